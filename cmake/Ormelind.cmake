@@ -1,0 +1,19 @@
+# ormelind_add_test(NAME <name> SOURCES <files...> LIBS <targets...>)
+# One QtTest executable per area; each run gets its own temporary XDG folders and HOME
+# (tests/run-isolated) and the offscreen platform plugin.
+function(ormelind_add_test)
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+    target_compile_definitions(${T_NAME} PRIVATE
+        ORMELIND_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        ORMELIND_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    add_test(NAME ${T_NAME}
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/run-isolated $<TARGET_FILE:${T_NAME}>)
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORMELIND_BUILD_DIR=${CMAKE_BINARY_DIR}"
+        TIMEOUT ${T_TIMEOUT})
+endfunction()

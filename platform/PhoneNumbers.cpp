@@ -1,0 +1,73 @@
+#include "platform/PhoneNumbers.h"
+
+#include <QLocale>
+
+#include <phonenumbers/phonenumber.pb.h>
+#include <phonenumbers/phonenumberutil.h>
+
+#include <string>
+
+using i18n::phonenumbers::PhoneNumber;
+using i18n::phonenumbers::PhoneNumberUtil;
+
+namespace {
+
+std::string regionCode(const QString& region)
+{
+    return region.isEmpty() ? std::string("ZZ") : region.toUpper().toStdString();
+}
+
+std::optional<QString> parseAndFormat(const QString& number, const QString& region,
+                                      PhoneNumberUtil::PhoneNumberFormat format)
+{
+    const PhoneNumberUtil* util = PhoneNumberUtil::GetInstance();
+    PhoneNumber parsed;
+    if (util->Parse(number.toStdString(), regionCode(region), &parsed) !=
+        PhoneNumberUtil::NO_PARSING_ERROR)
+        return std::nullopt;
+    std::string formatted;
+    util->Format(parsed, format, &formatted);
+    if (formatted.empty())
+        return std::nullopt;
+    return QString::fromStdString(formatted);
+}
+
+} // namespace
+
+namespace PhoneNumbers {
+
+QString currentRegion()
+{
+    const QLocale locale;
+    if (locale.territory() == QLocale::AnyTerritory)
+        return {};
+    return QLocale::territoryToCode(locale.territory());
+}
+
+std::optional<QString> formatE164(const QString& number, const QString& region)
+{
+    return parseAndFormat(number, region, PhoneNumberUtil::E164);
+}
+
+std::optional<QString> formatInternational(const QString& number, const QString& region)
+{
+    return parseAndFormat(number, region, PhoneNumberUtil::INTERNATIONAL);
+}
+
+int countryCodeForRegion(const QString& region)
+{
+    if (region.isEmpty())
+        return 0;
+    return PhoneNumberUtil::GetInstance()->GetCountryCodeForRegion(regionCode(region));
+}
+
+QString nationalPrefixForRegion(const QString& region)
+{
+    if (region.isEmpty())
+        return {};
+    std::string prefix;
+    PhoneNumberUtil::GetInstance()->GetNddPrefixForRegion(regionCode(region), true, &prefix);
+    return QString::fromStdString(prefix);
+}
+
+} // namespace PhoneNumbers

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The phone-number parser and formatter, on libphonenumber. Thread-safe.
+namespace PhoneNumbers {
+
+// The two-letter region of QLocale() (the current locale), or an empty text when the locale
+// names none.
+[[nodiscard]] QString currentRegion();
+
+// Parses `number` with `region` as the default region (empty: no default region, so only
+// numbers in international form parse). nullopt when the parser refuses the text.
+[[nodiscard]] std::optional<QString> formatE164(const QString& number, const QString& region);
+[[nodiscard]] std::optional<QString> formatInternational(const QString& number,
+                                                         const QString& region = {});
+
+// The country calling code of a region, 0 when unknown.
+[[nodiscard]] int countryCodeForRegion(const QString& region);
+// The national (trunk) prefix of a region ("0" for DE and GB), empty when it has none.
+[[nodiscard]] QString nationalPrefixForRegion(const QString& region);
+
+} // namespace PhoneNumbers

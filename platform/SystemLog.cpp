@@ -1,0 +1,85 @@
+#include "platform/SystemLog.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <cstdio>
+#include <syslog.h>
+
+namespace {
+
+QMutex s_mutex;
+bool s_capturing = false;
+QStringList s_lines;
+QStringList s_errorLines;
+
+void writeStderr(const QByteArray& utf8)
+{
+    std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+void systemLog(const QString& line)
+{
+    const QByteArray utf8 = line.toUtf8();
+    {
+        QMutexLocker lock(&s_mutex);
+        static const bool opened = [] {
+            openlog("Ormelind", LOG_PID, LOG_USER);
+            return true;
+        }();
+        Q_UNUSED(opened);
+        if (s_capturing)
+            s_lines.append(line);
+    }
+    syslog(LOG_NOTICE, "%s", utf8.constData());
+    writeStderr(utf8);
+}
+
+void standardErrorLine(const QString& line)
+{
+    {
+        QMutexLocker lock(&s_mutex);
+        if (s_capturing)
+            s_errorLines.append(line);
+    }
+    writeStderr(line.toUtf8());
+}
+
+LogCapture::LogCapture()
+{
+    QMutexLocker lock(&s_mutex);
+    s_capturing = true;
+    s_lines.clear();
+    s_errorLines.clear();
+}
+
+LogCapture::~LogCapture()
+{
+    QMutexLocker lock(&s_mutex);
+    s_capturing = false;
+    s_lines.clear();
+    s_errorLines.clear();
+}
+
+QStringList LogCapture::lines() const
+{
+    QMutexLocker lock(&s_mutex);
+    return s_lines;
+}
+
+QStringList LogCapture::errorLines() const
+{
+    QMutexLocker lock(&s_mutex);
+    return s_errorLines;
+}
+
+void LogCapture::clear()
+{
+    QMutexLocker lock(&s_mutex);
+    s_lines.clear();
+    s_errorLines.clear();
+}
