@@ -5,6 +5,8 @@ function(ormelind_add_test)
     cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+    # Test tables read better with plain string literals.
+    target_compile_options(${T_NAME} PRIVATE -UQT_NO_CAST_FROM_ASCII)
     target_compile_definitions(${T_NAME} PRIVATE
         ORMELIND_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         ORMELIND_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
