@@ -1,0 +1,115 @@
+#include "platform/InstallationSettings.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SecurityScopedBookmark.h"
+#include "platform/SystemLog.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void bookmarkResolvesWhileFolderExists();
+    void bookmarkRefusesForeignData_data();
+    void bookmarkRefusesForeignData();
+    void registeredDefaultsYieldToStoredValues();
+    void installationSettingsHaveDefaults();
+    void queuedNotificationsCoalesce();
+    void logCaptureSeesBothStreams();
+};
+
+void TestPlatform::bookmarkResolvesWhileFolderExists()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("with \"quotes\" and blanks"));
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray data = SecurityScopedBookmark::bookmarkDataForFolder(folder);
+    QString error;
+    QCOMPARE(SecurityScopedBookmark::resolve(data, &error), folder);
+    QVERIFY(error.isEmpty());
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(SecurityScopedBookmark::resolve(data, &error).isEmpty());
+    QVERIFY(!error.isEmpty());
+}
+
+void TestPlatform::bookmarkRefusesForeignData_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not json") << QByteArray("\x01\x02garbage");
+    QTest::newRow("other record") << QByteArray(R"({"path":"/tmp"})");
+    QTest::newRow("future version")
+        << QByteArray(R"({"type":"ormelind-folder-bookmark","version":2,"path":"/tmp"})");
+    QTest::newRow("relative path")
+        << QByteArray(R"({"type":"ormelind-folder-bookmark","version":1,"path":"tmp"})");
+}
+
+void TestPlatform::bookmarkRefusesForeignData()
+{
+    QFETCH(QByteArray, data);
+    QVERIFY(SecurityScopedBookmark::resolve(data).isEmpty());
+}
+
+void TestPlatform::registeredDefaultsYieldToStoredValues()
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.registerDefaults({{QStringLiteral("saveSendDocument"), true}});
+    QVERIFY(defaults.boolForKey(QStringLiteral("saveSendDocument")));
+    QVERIFY(!defaults.isStoredForKey(QStringLiteral("saveSendDocument")));
+    defaults.setObject(false, QStringLiteral("saveSendDocument"));
+    QVERIFY(!defaults.boolForKey(QStringLiteral("saveSendDocument")));
+    defaults.removeObjectForKey(QStringLiteral("saveSendDocument"));
+    QVERIFY(defaults.boolForKey(QStringLiteral("saveSendDocument")));
+
+    const QByteArray binary("\x00\xff\x10", 3);
+    defaults.setObject(binary, QStringLiteral("blob"));
+    defaults.synchronize();
+    QCOMPARE(defaults.dataForKey(QStringLiteral("blob")), binary);
+    QVERIFY(!defaults.hasObjectForKey(QStringLiteral("absent")));
+    QCOMPARE(defaults.stringForKey(QStringLiteral("absent")), QString());
+}
+
+void TestPlatform::installationSettingsHaveDefaults()
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    QVERIFY(!InstallationSettings::xmlRpcHost().isEmpty());
+    QVERIFY(!InstallationSettings::sipDomain().isEmpty());
+    QVERIFY(InstallationSettings::caCertificatePath().isEmpty());
+    defaults.setObject(QStringLiteral("127.0.0.1:8443"),
+                       QLatin1String(InstallationSettings::kXmlRpcHostKey));
+    QCOMPARE(InstallationSettings::xmlRpcHost(), QStringLiteral("127.0.0.1:8443"));
+    defaults.removeObjectForKey(QLatin1String(InstallationSettings::kXmlRpcHostKey));
+}
+
+void TestPlatform::queuedNotificationsCoalesce()
+{
+    NotificationCenter* center = NotificationCenter::defaultCenter();
+    QSignalSpy spy(center, &NotificationCenter::posted);
+    QObject sender;
+    center->enqueueNotificationName(QStringLiteral("PhoneBookDidChangeNotification"), &sender);
+    center->enqueueNotificationName(QStringLiteral("PhoneBookDidChangeNotification"), &sender);
+    center->enqueueNotificationName(QStringLiteral("ACTIVATESETTINGS"), &sender);
+    QCOMPARE(spy.count(), 0);
+    QTRY_COMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("PhoneBookDidChangeNotification"));
+    QCOMPARE(spy.at(0).at(1).value<QObject*>(), &sender);
+
+    center->postNotificationName(QStringLiteral("ACTIVATESETTINGS"));
+    QCOMPARE(spy.count(), 3);
+}
+
+void TestPlatform::logCaptureSeesBothStreams()
+{
+    LogCapture log;
+    systemLog(QStringLiteral("Error removing file at path: x"));
+    standardErrorLine(QStringLiteral("page failed"));
+    QCOMPARE(log.lines(), QStringList{QStringLiteral("Error removing file at path: x")});
+    QCOMPARE(log.errorLines(), QStringList{QStringLiteral("page failed")});
+}
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"
