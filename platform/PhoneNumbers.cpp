@@ -63,10 +63,16 @@ int countryCodeForRegion(const QString& region)
 
 QString nationalPrefixForRegion(const QString& region)
 {
+    return nationalPrefixForRegion(region, true);
+}
+
+QString nationalPrefixForRegion(const QString& region, bool stripNonDigits)
+{
     if (region.isEmpty())
         return {};
     std::string prefix;
-    PhoneNumberUtil::GetInstance()->GetNddPrefixForRegion(regionCode(region), true, &prefix);
+    PhoneNumberUtil::GetInstance()->GetNddPrefixForRegion(regionCode(region), stripNonDigits,
+                                                         &prefix);
     return QString::fromStdString(prefix);
 }
 

@@ -21,5 +21,8 @@ namespace PhoneNumbers {
 [[nodiscard]] int countryCodeForRegion(const QString& region);
 // The national (trunk) prefix of a region ("0" for DE and GB), empty when it has none.
 [[nodiscard]] QString nationalPrefixForRegion(const QString& region);
+// The same as the numbering data hold it when `stripNonDigits` is false (some regions' prefixes
+// carry non-digits, such as "~" for a second dial tone).
+[[nodiscard]] QString nationalPrefixForRegion(const QString& region, bool stripNonDigits);
 
 } // namespace PhoneNumbers
