@@ -1,0 +1,131 @@
+#include "app/addressbook/Predicate.h"
+
+struct Predicate::Node
+{
+    enum class Kind
+    {
+        Constant,
+        Equal,
+        BeginsWith,
+        Contains,
+        Or,
+        And
+    };
+    Kind kind = Kind::Constant;
+    bool constant = false;
+    QString key;
+    QVariant value;
+    QString foldedText;
+    QList<Predicate> subpredicates;
+};
+
+namespace {
+
+bool isAscii(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString Predicate::foldedForComparison(const QString& text)
+{
+    if (isAscii(text))
+        return text.toLower();
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_Enclosing &&
+            c.category() != QChar::Mark_SpacingCombining)
+            folded.append(c);
+    return folded.toCaseFolded();
+}
+
+Predicate Predicate::predicateWithValue(bool value)
+{
+    auto node = std::make_shared<Node>();
+    node->constant = value;
+    return Predicate(std::move(node));
+}
+
+Predicate Predicate::equal(const QString& key, const QVariant& value)
+{
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::Equal;
+    node->key = key;
+    node->value = value;
+    return Predicate(std::move(node));
+}
+
+Predicate Predicate::beginsWith(const QString& key, const QString& text)
+{
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::BeginsWith;
+    node->key = key;
+    node->foldedText = foldedForComparison(text);
+    return Predicate(std::move(node));
+}
+
+Predicate Predicate::contains(const QString& key, const QString& text)
+{
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::Contains;
+    node->key = key;
+    node->foldedText = foldedForComparison(text);
+    return Predicate(std::move(node));
+}
+
+Predicate Predicate::orPredicateWithSubpredicates(const QList<Predicate>& subpredicates)
+{
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::Or;
+    node->subpredicates = subpredicates;
+    return Predicate(std::move(node));
+}
+
+Predicate Predicate::andPredicateWithSubpredicates(const QList<Predicate>& subpredicates)
+{
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::And;
+    node->subpredicates = subpredicates;
+    return Predicate(std::move(node));
+}
+
+bool Predicate::evaluate(const ValueForKey& valueForKey) const
+{
+    const Node& node = *m_node;
+    switch (node.kind) {
+    case Node::Kind::Constant:
+        return node.constant;
+    case Node::Kind::Equal: {
+        const QVariant value = valueForKey(node.key);
+        if (!value.isValid() || !node.value.isValid())
+            return value.isValid() == node.value.isValid();
+        return value == node.value;
+    }
+    case Node::Kind::BeginsWith:
+    case Node::Kind::Contains: {
+        const QVariant value = valueForKey(node.key);
+        if (!value.isValid() || node.foldedText.isEmpty())
+            return false;
+        const QString folded = foldedForComparison(value.toString());
+        return node.kind == Node::Kind::BeginsWith ? folded.startsWith(node.foldedText)
+                                                   : folded.contains(node.foldedText);
+    }
+    case Node::Kind::Or:
+        for (const Predicate& sub : node.subpredicates)
+            if (sub.evaluate(valueForKey))
+                return true;
+        return false;
+    case Node::Kind::And:
+        for (const Predicate& sub : node.subpredicates)
+            if (!sub.evaluate(valueForKey))
+                return false;
+        return true;
+    }
+    return false;
+}

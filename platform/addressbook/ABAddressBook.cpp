@@ -1,0 +1,273 @@
+#include "platform/addressbook/ABAddressBook.h"
+
+#include "platform/addressbook/VCardReader.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SystemLog.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QFutureWatcher>
+#include <QStandardPaths>
+#include <QtConcurrent>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace {
+
+using Files = ABAddressBook::Files;
+using FileRecord = ABAddressBook::FileRecord;
+
+// A burst of writes is read once: after this much quiet, or at the latest after the longer
+// delay counted from the first change.
+constexpr int kQuietMs = 40;
+constexpr int kMaxDelayMs = 150;
+
+struct ScanResult
+{
+    Files files;
+    QStringList watchPaths;
+    bool changed = false;
+};
+
+bool statFile(const QString& path, FileRecord* record)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    record->size = static_cast<qint64>(st.st_size);
+    record->modifiedNs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    record->changedNs = static_cast<qint64>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    record->inode = static_cast<quint64>(st.st_ino);
+    return true;
+}
+
+bool sameFile(const FileRecord& a, const FileRecord& b)
+{
+    return a.size == b.size && a.modifiedNs == b.modifiedNs && a.changedNs == b.changedNs &&
+           a.inode == b.inode;
+}
+
+void readFile(const QString& root, const QString& relativePath, FileRecord* record)
+{
+    const QString path = root + QLatin1Char('/') + relativePath;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        systemLog(QStringLiteral("Could not read vCard file at path: %1 (%2)")
+                      .arg(path, file.errorString()));
+        record->persons.clear();
+        return;
+    }
+    const VCardReader::Result result = VCardReader::read(file.readAll(), relativePath);
+    if (!result.problems.isEmpty())
+        systemLog(QStringLiteral("Could not fully read vCard file at path: %1 (%2)")
+                      .arg(path, result.problems.join(QStringLiteral("; "))));
+    record->persons = result.persons;
+}
+
+QString nearestExistingFolder(const QString& path)
+{
+    QDir dir(path);
+    while (!dir.exists() && !dir.isRoot())
+        if (!dir.cdUp())
+            break;
+    return dir.absolutePath();
+}
+
+ScanResult scan(const QString& root, const Files& previous, const QSet<QString>& touched,
+                bool parallel)
+{
+    ScanResult result;
+    if (!QFileInfo(root).isDir()) {
+        result.watchPaths.append(nearestExistingFolder(root));
+        result.changed = !previous.isEmpty();
+        return result;
+    }
+    result.watchPaths.append(root);
+    QDirIterator dirs(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                      QDirIterator::Subdirectories);
+    while (dirs.hasNext())
+        result.watchPaths.append(dirs.next());
+
+    QStringList relativePaths;
+    const QDir rootDir(root);
+    QDirIterator files(root, {QStringLiteral("*.vcf")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        // Files inside hidden or symbolically linked folders are not the book's.
+        const QString relative = rootDir.relativeFilePath(path);
+        if (relative.contains(QLatin1String("/.")) || relative.startsWith(QLatin1Char('.')))
+            continue;
+        relativePaths.append(relative);
+    }
+    std::sort(relativePaths.begin(), relativePaths.end());
+
+    QStringList toRead;
+    for (const QString& relative : std::as_const(relativePaths)) {
+        FileRecord record;
+        const QString path = root + QLatin1Char('/') + relative;
+        if (!statFile(path, &record))
+            continue;
+        result.watchPaths.append(path);
+        const auto old = previous.constFind(relative);
+        if (old != previous.constEnd() && sameFile(*old, record) && !touched.contains(path)) {
+            result.files.insert(relative, *old);
+            continue;
+        }
+        result.files.insert(relative, record);
+        toRead.append(relative);
+    }
+    const auto readOne = [&root, &result](const QString& relative) {
+        readFile(root, relative, &result.files[relative]);
+    };
+    if (parallel && toRead.size() > 64) {
+        // Each file gets its own record, made above, so the reads do not share state.
+        for (const QString& relative : std::as_const(toRead))
+            (void)result.files[relative];
+        QtConcurrent::blockingMap(toRead, readOne);
+    } else {
+        std::for_each(toRead.cbegin(), toRead.cend(), readOne);
+    }
+    result.changed = !toRead.isEmpty() || result.files.size() != previous.size();
+    return result;
+}
+
+} // namespace
+
+ABAddressBook* ABAddressBook::sharedAddressBook()
+{
+    static ABAddressBook* book = [] {
+        QString folder =
+            UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("addressBookPath"));
+        if (folder.isEmpty())
+            folder = defaultFolderPath();
+        return new ABAddressBook(folder, QCoreApplication::instance());
+    }();
+    return book;
+}
+
+QString ABAddressBook::defaultFolderPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/contacts");
+}
+
+ABAddressBook::ABAddressBook(const QString& folderPath, QObject* parent)
+    : QObject(parent), m_folderPath(QDir::cleanPath(QDir(folderPath).absolutePath())),
+      m_watcher(new QFileSystemWatcher(this)), m_quietTimer(new QTimer(this)),
+      m_maxDelayTimer(new QTimer(this))
+{
+    m_quietTimer->setSingleShot(true);
+    m_quietTimer->setInterval(kQuietMs);
+    m_maxDelayTimer->setSingleShot(true);
+    m_maxDelayTimer->setInterval(kMaxDelayMs);
+    connect(m_quietTimer, &QTimer::timeout, this, &ABAddressBook::startRescan);
+    connect(m_maxDelayTimer, &QTimer::timeout, this, &ABAddressBook::startRescan);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { scheduleRescan(); });
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this,
+            [this](const QString& path) { scheduleRescan(path); });
+
+    const ScanResult first = scan(m_folderPath, {}, {}, true);
+    m_files = first.files;
+    rebuildPeople();
+    updateWatches(first.watchPaths);
+}
+
+ABAddressBook::~ABAddressBook() = default;
+
+void ABAddressBook::scheduleRescan(const QString& changedFile)
+{
+    if (!changedFile.isEmpty())
+        m_touchedFiles.insert(changedFile);
+    if (m_scanRunning) {
+        m_rescanPending = true;
+        return;
+    }
+    m_quietTimer->start();
+    if (!m_maxDelayTimer->isActive())
+        m_maxDelayTimer->start();
+}
+
+void ABAddressBook::startRescan()
+{
+    m_quietTimer->stop();
+    m_maxDelayTimer->stop();
+    m_scanRunning = true;
+    const QSet<QString> touched = std::exchange(m_touchedFiles, {});
+    auto* watcher = new QFutureWatcher<ScanResult>(this);
+    connect(watcher, &QFutureWatcher<ScanResult>::finished, this, [this, watcher] {
+        const ScanResult result = watcher->result();
+        watcher->deleteLater();
+        m_scanRunning = false;
+        applyScan(result.files, result.watchPaths, result.changed);
+        if (std::exchange(m_rescanPending, false))
+            scheduleRescan();
+    });
+    watcher->setFuture(QtConcurrent::run([root = m_folderPath, files = m_files, touched] {
+        return scan(root, files, touched, false);
+    }));
+}
+
+void ABAddressBook::applyScan(const Files& files, const QStringList& watchPaths, bool changed)
+{
+    m_files = files;
+    updateWatches(watchPaths);
+    if (!changed)
+        return;
+    rebuildPeople();
+    NotificationCenter::defaultCenter()->postNotificationName(
+        kABDatabaseChangedExternallyNotification, this);
+}
+
+void ABAddressBook::rebuildPeople()
+{
+    QStringList paths = m_files.keys();
+    std::sort(paths.begin(), paths.end());
+    m_people.clear();
+    // Ids must be unique across the book: a UID that an earlier card already has gets a suffix.
+    QSet<QString> ids;
+    for (const QString& path : std::as_const(paths)) {
+        for (ABPerson person : m_files.value(path).persons) {
+            if (ids.contains(person.uniqueId())) {
+                int n = 2;
+                while (ids.contains(person.uniqueId() + QLatin1Char('#') + QString::number(n)))
+                    ++n;
+                person.setUniqueId(person.uniqueId() + QLatin1Char('#') + QString::number(n));
+            }
+            ids.insert(person.uniqueId());
+            m_people.append(person);
+        }
+    }
+}
+
+void ABAddressBook::updateWatches(const QStringList& paths)
+{
+    const QStringList watched = m_watcher->files() + m_watcher->directories();
+    const QSet<QString> wanted(paths.cbegin(), paths.cend());
+    const QSet<QString> current(watched.cbegin(), watched.cend());
+    QStringList toRemove;
+    for (const QString& path : current)
+        if (!wanted.contains(path))
+            toRemove.append(path);
+    QStringList toAdd;
+    for (const QString& path : wanted)
+        if (!current.contains(path))
+            toAdd.append(path);
+    if (!toRemove.isEmpty())
+        m_watcher->removePaths(toRemove);
+    if (!toAdd.isEmpty()) {
+        const QStringList failed = m_watcher->addPaths(toAdd);
+        static bool warned = false;
+        if (!failed.isEmpty() && !std::exchange(warned, true))
+            systemLog(QStringLiteral("Could not watch %1 address book paths for changes, e.g. %2")
+                          .arg(failed.size())
+                          .arg(failed.first()));
+    }
+}
