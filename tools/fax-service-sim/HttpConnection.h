@@ -1,0 +1,47 @@
+#pragma once
+
+#include "HttpRequest.h"
+
+#include <QObject>
+
+class QSslSocket;
+
+// One client connection: reads HTTP/1.1 requests one after the other (keep-alive) and
+// writes the answer the server chooses for each. The connection deletes itself when the
+// peer goes away.
+class HttpConnection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit HttpConnection(QSslSocket* socket, QObject* parent = nullptr);
+
+    [[nodiscard]] bool isFromLoopback() const;
+
+    // Exactly one of these answers each request.
+    void respond(int status, const QByteArray& contentType, const QByteArray& body,
+                 const HttpHeaders& extraHeaders = {});
+    // Announces the whole body, sends its first half, then closes the connection.
+    void respondTruncated(int status, const QByteArray& contentType, const QByteArray& body);
+    // Closes the connection without an answer.
+    void drop();
+    // Never answers; the connection stays open until the peer closes it.
+    void stall();
+
+Q_SIGNALS:
+    void requestReceived(HttpConnection* connection, const HttpRequest& request);
+
+private:
+    void readAvailable();
+    // 1: a request was taken from the buffer; 0: more data needed; -1: the request is bad
+    // (answered and closed).
+    int takeRequest(HttpRequest* request);
+    void writeHead(int status, const QByteArray& contentType, qsizetype contentLength,
+                   const HttpHeaders& extraHeaders, bool close);
+    void fail(int status, const QByteArray& why);
+
+    QSslSocket* m_socket;
+    QByteArray m_buffer;
+    bool m_awaitingAnswer = false;
+    bool m_closeAfterAnswer = false;
+    bool m_finished = false; // closed, dropped or stalled: read nothing more
+};
