@@ -49,8 +49,11 @@ public:
     [[nodiscard]] std::optional<VLError> storeError() const { return m_storeError; }
 
 private:
+    void connectContext();
+
     std::unique_ptr<VLManagedObjectContext> m_managedObjectContext;
     std::shared_ptr<const VLManagedObjectModel> m_managedObjectModel;
     std::shared_ptr<VLPersistentStoreCoordinator> m_persistentStoreCoordinator;
     std::optional<VLError> m_storeError;
+    std::optional<VLError> m_coordinatorError; // why the last coordinator attempt failed
 };

@@ -66,6 +66,7 @@ protected:
 
 private:
     friend class VLManagedObjectContext;
+    friend class VLPredicate;
 
     struct ToOne
     {

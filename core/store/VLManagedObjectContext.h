@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QSqlQuery;
 class VLPersistentStoreCoordinator;
 
 // The records of the history store that the program works with: inserts by entity name,
@@ -89,7 +90,14 @@ private:
     friend class VLManagedObject;
     struct Private;
 
+    [[nodiscard]] const VLManagedObjectModel& model() const;
     void noteChanged(VLManagedObject* object);
+    void scheduleReport();
+    void destroyObject(VLManagedObject* object);
+    [[nodiscard]] bool isInsertedObject(const VLManagedObject* object) const;
+    [[nodiscard]] bool isUpdatedObject(const VLManagedObject* object) const;
+    [[nodiscard]] bool isDeletedObject(const VLManagedObject* object) const;
+    VLManagedObject* makeObjectFromRow(int entityIndex, const QSqlQuery& query);
     VLManagedObject* makeObject(int entityIndex);
     VLManagedObject* registeredObject(int entityIndex, qint64 primaryKey) const;
     VLManagedObject* objectForPrimaryKey(int entityIndex, qint64 primaryKey);

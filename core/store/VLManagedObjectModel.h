@@ -23,6 +23,7 @@ struct VLAttributeDescription
 {
     QString name;
     VLAttributeType type = VLAttributeType::String;
+    bool indexed = false; // the store keeps an index on it, for fetches that filter or sort by it
 };
 
 enum class VLDeleteRule
