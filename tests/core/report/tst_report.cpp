@@ -1,4 +1,9 @@
+#include "core/report/VLFaxReport.h"
+#include "core/report/VLFaxReportDelegate.h"
 #include "core/report/VLFaxReportFiller.h"
+#include "core/store/Connection.h"
+#include "core/store/Fax.h"
+#include "core/store/VLCoreDataController.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/SystemLog.h"
 
@@ -70,6 +75,18 @@ VLFaxReportValues fax(const QList<VLFaxReportTransmission>& transmissions = {})
     return values;
 }
 
+class RecordingDelegate : public VLFaxReportDelegate
+{
+public:
+    void renderPDFReport(const QString& html, Fax* fax) override
+    {
+        htmls << html;
+        faxes << fax;
+    }
+    QStringList htmls;
+    QList<Fax*> faxes;
+};
+
 } // namespace
 
 class TestReport : public QObject
@@ -91,6 +108,9 @@ private Q_SLOTS:
     void bundledCatalogs_data();
     void bundledCatalogs();
     void bundledReportRendersToPdf();
+    void reportOfStoredFax_data();
+    void reportOfStoredFax();
+    void reportWithoutFaxOrDelegate();
 };
 
 void TestReport::initTestCase()
@@ -369,6 +389,87 @@ void TestReport::bundledReportRendersToPdf()
                                     QStringLiteral("Sent successfully"),
                                     QStringLiteral("Error Code: 503"), QStringLiteral("1:15")})
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in ") + text));
+}
+
+void TestReport::reportOfStoredFax_data()
+{
+    QTest::addColumn<Reasons>("reasons");
+    QTest::addColumn<bool>("withLine");
+    QTest::addColumn<QString>("expectedPage");
+
+    const std::optional<QString> none;
+    QTest::newRow("sent") << Reasons{QStringLiteral("0")} << true
+                          << QStringLiteral(
+                                 "successfully|+49 30 1234567|+49 40 987654|3|15.01.2024|");
+    QTest::newRow("one sent, one open, no line")
+        << Reasons{QStringLiteral("0"), none} << false
+        << QStringLiteral("failed|+49 30 1234567||3|15.01.2024|");
+    QTest::newRow("no transmissions")
+        << Reasons{} << true
+        << QStringLiteral("successfully|+49 30 1234567|+49 40 987654|3|15.01.2024|");
+}
+
+void TestReport::reportOfStoredFax()
+{
+    QFETCH(Reasons, reasons);
+    QFETCH(bool, withLine);
+    QFETCH(QString, expectedPage);
+
+    VLManagedObjectContext* context =
+        VLCoreDataController::sharedInstance()->managedObjectContext();
+    QVERIFY(context);
+    const ResourceFixture resources(
+        QStringLiteral("<!-- **faxstate** -->|<!-- **faxnumber** -->|<!-- **faxline** -->|"
+                       "<!-- **faxpages** -->|<!-- **faxdate** -->|<!-- **faxreport** -->"),
+        QStringLiteral("[<!-- **faxsendsstate** -->;<!-- **faxsendpage** -->;"
+                       "<!-- **faxsendbegin** -->;<!-- **faxsendend** -->;"
+                       "<!-- **faxsendduration** -->]"));
+
+    auto* stored = context->insertNewObject<Fax>();
+    QVERIFY(stored);
+    stored->setNumber(QStringLiteral("+49301234567"));
+    if (withLine)
+        stored->setLine(QStringLiteral("4940987654"));
+    stored->setPages(3);
+    stored->setDate(kFaxDate);
+    QStringList expectedRows;
+    for (const auto& reason : reasons) {
+        auto* connection = context->insertNewObject<Connection>();
+        QVERIFY(connection);
+        connection->setPageRange(QStringLiteral("1-3"));
+        connection->setBeginDate(kFaxDate);
+        if (reason) {
+            connection->setReason(*reason);
+            connection->setFinishDate(kFaxDate.addSecs(75));
+        }
+        connection->setFax(stored);
+    }
+    // Rows follow the fax's own order of its connections.
+    for (const Connection* connection : stored->connections())
+        expectedRows << (connection->reason().isNull()
+                             ? QStringLiteral("[error Code: ;1-3;09:00:00;;]")
+                             : QStringLiteral("[successfully;1-3;09:00:00;09:01:15;1:15]"));
+
+    RecordingDelegate delegate;
+    VLFaxReport::generateFaxReportForFax(stored, &delegate);
+
+    QCOMPARE(delegate.htmls.size(), 1);
+    QCOMPARE(delegate.faxes.constFirst(), stored);
+    QCOMPARE(delegate.htmls.constFirst(), expectedPage + expectedRows.join(QString()));
+    context->deleteObject(stored);
+}
+
+void TestReport::reportWithoutFaxOrDelegate()
+{
+    const ResourceFixture resources(QStringLiteral("<!-- **faxstate** -->|<!-- **faxnumber** -->|"
+                                                   "<!-- **faxpages** -->|<!-- **faxreport** -->"),
+                                    QString());
+    RecordingDelegate delegate;
+    VLFaxReport::generateFaxReportForFax(nullptr, &delegate);
+    QCOMPARE(delegate.htmls, QStringList{QStringLiteral("successfully||0|")});
+    QCOMPARE(delegate.faxes, QList<Fax*>{nullptr});
+
+    VLFaxReport::generateFaxReportForFax(nullptr, nullptr);
 }
 
 QTEST_MAIN(TestReport)
