@@ -1,0 +1,159 @@
+#include "core/service/CVJSONConnection.h"
+
+#include "core/service/CVErrorCodes.h"
+#include "core/service/CVURLSession.h"
+#include "platform/InstallationSettings.h"
+#include "platform/keychain/KeychainAccess.h"
+#include "platform/SystemLog.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThread>
+
+namespace {
+
+constexpr int kTimeoutMilliseconds = 60 * 1000;
+
+// Errors below the HTTP layer (connection, TLS, time-out, proxy): the reply, if any, is not
+// complete and its status cannot be trusted.
+bool isTransportError(QNetworkReply::NetworkError error)
+{
+    const int code = static_cast<int>(error);
+    return (code >= QNetworkReply::ConnectionRefusedError &&
+            code <= QNetworkReply::UnknownNetworkError) ||
+           (code >= QNetworkReply::ProxyConnectionRefusedError &&
+            code <= QNetworkReply::UnknownProxyError);
+}
+
+} // namespace
+
+CVJSONConnection::CVJSONConnection()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application && thread() != application->thread())
+        moveToThread(application->thread());
+}
+
+CVJSONConnection::~CVJSONConnection() = default;
+
+QVariantMap CVJSONConnection::authorizationValues() const
+{
+    const QString username =
+        UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("username"));
+    const QString password =
+        KeychainAccess::passwordForAccount(QLatin1String(KeychainAccess::kPasswordAccount),
+                                           QLatin1String(KeychainAccess::kFaxService))
+            .value_or(QString());
+    // Both members are always present, so the service answers a missing account with its own
+    // refusal rather than a malformed request.
+    return {{QStringLiteral("username"), username}, {QStringLiteral("password"), password}};
+}
+
+QUrl CVJSONConnection::apiURL() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setAuthority(InstallationSettings::jsonApiHost());
+    url.setPath(QStringLiteral("/v1/authorization/token"));
+    return url;
+}
+
+CVJSONConnection::Request CVJSONConnection::request() const
+{
+    Request built;
+    built.request.setUrl(apiURL());
+    built.request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                               QNetworkRequest::AlwaysNetwork);
+    built.request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    built.request.setTransferTimeout(kTimeoutMilliseconds);
+    built.request.setRawHeader(QByteArrayLiteral("Content-Type"),
+                               QByteArrayLiteral("application/json"));
+    built.request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json"));
+    CVURLSession::applyTlsSettings(built.request);
+    built.body = QJsonDocument(QJsonObject::fromVariantMap(authorizationValues()))
+                     .toJson(QJsonDocument::Compact);
+    return built;
+}
+
+void CVJSONConnection::login()
+{
+    // The credentials are read here, on the calling thread; the request itself goes out on the
+    // main thread, which owns the URL session.
+    const Request built = request();
+    QMetaObject::invokeMethod(
+        this, [this, built] { start(built); }, Qt::AutoConnection);
+}
+
+void CVJSONConnection::start(const Request& built)
+{
+    ++m_requestsInFlight;
+    QNetworkReply* reply = CVURLSession::shared()->post(built.request, built.body);
+    // Deleting the client aborts its requests.
+    reply->setParent(this);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        handleReply(reply);
+    });
+}
+
+void CVJSONConnection::handleReply(QNetworkReply* reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 0 || isTransportError(reply->error())) {
+        queueFailure(CVErrorCodes::kTransportFailure);
+        return;
+    }
+    if (status != 200) {
+        systemLog(QStringLiteral("Some error occurred. response status code %1").arg(status));
+        queueFailure(status);
+        return;
+    }
+    // The body carries the token: it never reaches the log.
+    const QByteArray body = reply->readAll();
+    if (body.isEmpty()) {
+        queueFailure(CVErrorCodes::kTransportFailure);
+        return;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject() ||
+        !document.object().value(QLatin1String("token")).isString()) {
+        queueFailure(CVErrorCodes::kNoReadableValue);
+        return;
+    }
+    queueToken(document.object());
+}
+
+void CVJSONConnection::queueFailure(qint64 code)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, code] {
+            if (m_delegate)
+                m_delegate->didFailLoginWithErrorCode(code);
+            requestHandled();
+        },
+        Qt::QueuedConnection);
+}
+
+void CVJSONConnection::queueToken(const QJsonObject& reply)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, reply] {
+            if (m_delegate)
+                m_delegate->didReceiveLoginToken(reply.value(QLatin1String("token")).toString());
+            requestHandled();
+        },
+        Qt::QueuedConnection);
+}
+
+void CVJSONConnection::requestHandled()
+{
+    if (--m_requestsInFlight == 0)
+        deleteLater();
+}

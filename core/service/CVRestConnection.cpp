@@ -1,0 +1,312 @@
+#include "core/service/CVRestConnection.h"
+
+#include "core/service/CVErrorCodes.h"
+#include "core/service/CVURLSession.h"
+#include "core/service/XMLRPCDecoder.h"
+#include "core/service/XMLRPCEncoder.h"
+#include "platform/InstallationSettings.h"
+#include "platform/keychain/KeychainAccess.h"
+#include "platform/SystemLog.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThread>
+
+namespace {
+
+std::atomic<qint64> s_timeoutMs{60000};
+
+// Errors that say the exchange itself failed, as opposed to those Qt derives from an HTTP
+// status that did arrive.
+bool isTransportError(QNetworkReply::NetworkError error, int status)
+{
+    if (error == QNetworkReply::NoError)
+        return false;
+    if (status <= 0)
+        return true;
+    const int code = error;
+    if (code >= 201 && code <= 299)
+        return false; // 4xx content errors
+    if (code >= 401 && code <= 499)
+        return false; // 5xx server errors
+    if (error == QNetworkReply::ProtocolInvalidOperationError)
+        return false; // 400
+    if (error == QNetworkReply::ProxyAuthenticationRequiredError && status == 407)
+        return false;
+    return true;
+}
+
+QString headersDescription(const QNetworkReply* reply)
+{
+    QString text = QStringLiteral("{");
+    const auto pairs = reply->rawHeaderPairs();
+    for (const auto& pair : pairs)
+        text += QString::fromLatin1(pair.first) + QStringLiteral(" = ") +
+                QString::fromLatin1(pair.second) + QStringLiteral("; ");
+    if (!pairs.isEmpty())
+        text.chop(1);
+    return text + QStringLiteral("}");
+}
+
+QString delegateDescription(const CVRestConnectionDelegate* delegate)
+{
+    if (!delegate)
+        return QStringLiteral("(null)");
+    return QStringLiteral("<CVRestConnectionDelegate: 0x%1>")
+        .arg(reinterpret_cast<quintptr>(delegate), 0, 16);
+}
+
+} // namespace
+
+CVRestConnection::CVRestConnection()
+{
+    if (auto* application = QCoreApplication::instance();
+        application && thread() != application->thread())
+        moveToThread(application->thread());
+}
+
+CVRestConnection::~CVRestConnection()
+{
+    for (const QPointer<QNetworkReply>& reply : std::as_const(m_replies)) {
+        if (!reply)
+            continue;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+QString CVRestConnection::authorizationValue() const
+{
+    const QString name =
+        UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("username"));
+    const QString password =
+        KeychainAccess::passwordForAccount(QLatin1String(KeychainAccess::kPasswordAccount),
+                                           QLatin1String(KeychainAccess::kFaxService))
+            .value_or(QString());
+    const QByteArray credentials = (name + QLatin1Char(':') + password).toUtf8();
+    return QStringLiteral("Basic ") + QString::fromLatin1(credentials.toBase64());
+}
+
+QUrl CVRestConnection::apiURL() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setAuthority(InstallationSettings::xmlRpcHost());
+    url.setPath(QStringLiteral("/RPC2"));
+    return url;
+}
+
+CVRestConnection::Request
+CVRestConnection::requestWithXMLRPCEncoder(const XMLRPCEncoder& encoder) const
+{
+    QNetworkRequest request(apiURL());
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setTransferTimeout(static_cast<int>(s_timeoutMs.load()));
+    request.setRawHeader("Content-Type", "text/xml");
+    request.setRawHeader("Authorization", authorizationValue().toLatin1());
+    CVURLSession::applyTlsSettings(request);
+    return {request, encoder.encode()};
+}
+
+void CVRestConnection::sendFaxFileData(const QByteArray& data, const QString& toRemoteUr)
+{
+    QString number = toRemoteUr;
+    number.remove(QLatin1Char('+'));
+    QVariantMap session;
+    session.insert(QStringLiteral("RemoteUri"), QStringLiteral("sip:") + number + QLatin1Char('@') +
+                                                    InstallationSettings::sipDomain());
+    session.insert(QStringLiteral("TOS"), QStringLiteral("fax"));
+    session.insert(QStringLiteral("Content"), QString::fromLatin1(data.toBase64()));
+    const QString localSipUri =
+        UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("localSipUri"));
+    if (!localSipUri.isEmpty())
+        session.insert(QStringLiteral("LocalUri"), localSipUri);
+    post({CallKind::SessionStart, {}, delegate()},
+         XMLRPCEncoder(QStringLiteral("rondexa.SessionInitiate"), {session}));
+}
+
+void CVRestConnection::sessionStatusForID(const QString& sessionID)
+{
+    const QVariantMap parameters{{QStringLiteral("SessionID"), sessionID}};
+    post({CallKind::Status, sessionID, delegate()},
+         XMLRPCEncoder(QStringLiteral("rondexa.SessionStatusGet"), {parameters}));
+}
+
+void CVRestConnection::ownUriList()
+{
+    post({CallKind::OwnUriList, {}, delegate()},
+         XMLRPCEncoder(QStringLiteral("rondexa.OwnUriListGet"), {}));
+}
+
+void CVRestConnection::balance()
+{
+    post({CallKind::Balance, {}, delegate()},
+         XMLRPCEncoder(QStringLiteral("rondexa.BalanceGet"), {}));
+}
+
+void CVRestConnection::setTransferTimeoutForTesting(std::chrono::milliseconds timeout)
+{
+    s_timeoutMs.store(timeout.count());
+}
+
+void CVRestConnection::post(Call call, const XMLRPCEncoder& encoder)
+{
+    // Counted at once, so a reply finishing meanwhile cannot end the client.
+    m_outstanding.fetch_add(1);
+    const Request request = requestWithXMLRPCEncoder(encoder);
+    if (QThread::currentThread() == thread())
+        start(request, call);
+    else
+        QMetaObject::invokeMethod(
+            this, [this, request, call] { start(request, call); }, Qt::QueuedConnection);
+}
+
+void CVRestConnection::start(const Request& request, const Call& call)
+{
+    QNetworkReply* reply = CVURLSession::shared()->post(request.request, request.body);
+    m_replies.removeAll(nullptr);
+    m_replies.append(reply);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, call] { handleReply(reply, call); });
+}
+
+void CVRestConnection::handleReply(QNetworkReply* reply, const Call& call)
+{
+    reply->deleteLater();
+    m_replies.removeAll(reply);
+
+    const CallKind kind = call.kind;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool transportError = isTransportError(reply->error(), status);
+    const QByteArray body = reply->readAll();
+
+    if (kind == CallKind::OwnUriList || kind == CallKind::Balance)
+        systemLog(QStringLiteral("%1, %2").arg(status).arg(headersDescription(reply)));
+
+    if (status != 200) {
+        if (transportError) {
+            if (kind == CallKind::SessionStart)
+                systemLog(QStringLiteral("Error: ") + reply->errorString());
+            failLater(CVErrorCodes::kTransportFailure);
+        } else {
+            if (kind == CallKind::SessionStart || kind == CallKind::Balance)
+                systemLog(
+                    QStringLiteral("Some error occurred. response status code %1").arg(status));
+            if (kind == CallKind::SessionStart)
+                logDelegates(call);
+            failLater(status);
+        }
+        finishOne();
+        return;
+    }
+
+    if (body.isEmpty()) {
+        if (kind == CallKind::SessionStart)
+            systemLog(transportError ? QStringLiteral("Error: ") + reply->errorString()
+                                     : QStringLiteral("Some error occurred"));
+        failLater(CVErrorCodes::kTransportFailure);
+        finishOne();
+        return;
+    }
+
+    if (kind == CallKind::Balance)
+        systemLog(QStringLiteral("decoder: ") + QString::fromUtf8(body));
+    const auto decoder = std::make_shared<const XMLRPCDecoder>(body);
+    if (decoder->isFault()) {
+        systemLog(QStringLiteral("XML-RPC error: ") + decoder->faultString());
+        failLater(decoder);
+        finishOne();
+        return;
+    }
+    const QVariant value = decoder->object();
+    if (!value.isValid()) {
+        systemLog(QStringLiteral("Some error occurred"));
+        failLater(CVErrorCodes::kNoReadableValue);
+        finishOne();
+        return;
+    }
+    systemLog(QStringLiteral("[decoder object]: ") + XMLRPCDecoder::description(value));
+
+    // Every call expects a struct; anything else is as good as no value.
+    if (value.typeId() != QMetaType::QVariantMap) {
+        failLater(CVErrorCodes::kNoReadableValue);
+        finishOne();
+        return;
+    }
+
+    switch (kind) {
+    case CallKind::SessionStart: {
+        const QVariant sessionID = value.toMap().value(QStringLiteral("SessionID"));
+        if (sessionID.typeId() != QMetaType::QString) {
+            failLater(CVErrorCodes::kNoReadableValue);
+            break;
+        }
+        const QString identifier = sessionID.toString();
+        sessionStatusForID(identifier);
+        logDelegates(call);
+        if (CVRestConnectionDelegate* target = delegate())
+            target->didSendFaxFileSucceededWithSessionID(identifier);
+        break;
+    }
+    case CallKind::Status:
+        if (CVRestConnectionDelegate* target = delegate())
+            target->didReceiveSessionStatus(value.toMap(), call.sessionID);
+        break;
+    case CallKind::OwnUriList:
+        queueToMain([decoder](CVRestConnectionDelegate* target) {
+            target->didReceiveOwnUriList(decoder->object().toMap());
+        });
+        break;
+    case CallKind::Balance:
+        queueToMain([decoder](CVRestConnectionDelegate* target) {
+            target->didReceiveBalance(decoder->object().toMap());
+        });
+        break;
+    }
+    finishOne();
+}
+
+void CVRestConnection::failLater(qint64 code)
+{
+    queueToMain([code](CVRestConnectionDelegate* target) { target->didFailWithErrorCode(code); });
+}
+
+void CVRestConnection::failLater(const std::shared_ptr<const XMLRPCDecoder>& decoder)
+{
+    queueToMain([decoder](CVRestConnectionDelegate* target) {
+        target->didFailWithErrorCode(decoder->faultCode());
+    });
+}
+
+void CVRestConnection::queueToMain(std::function<void(CVRestConnectionDelegate*)> message)
+{
+    // No delegate now, no message; when it runs, the message goes to the delegate of that moment.
+    if (!delegate())
+        return;
+    m_outstanding.fetch_add(1);
+    QMetaObject::invokeMethod(
+        this,
+        [this, message = std::move(message)] {
+            if (CVRestConnectionDelegate* target = delegate())
+                message(target);
+            finishOne();
+        },
+        Qt::QueuedConnection);
+}
+
+void CVRestConnection::logDelegates(const Call& call) const
+{
+    systemLog(QStringLiteral("myDel %1").arg(delegateDescription(call.issuingDelegate)));
+    systemLog(QStringLiteral("ddelelgate: %1").arg(delegateDescription(delegate())));
+}
+
+void CVRestConnection::finishOne()
+{
+    if (m_outstanding.fetch_sub(1) == 1)
+        deleteLater();
+}

@@ -1,0 +1,57 @@
+#include "core/service/CVURLSession.h"
+
+#include "platform/InstallationSettings.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QThread>
+
+namespace CVURLSession {
+
+QNetworkAccessManager* shared()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    Q_ASSERT(QCoreApplication::instance() &&
+             QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return manager;
+}
+
+void applyTlsSettings(QNetworkRequest& request)
+{
+    const QString path = InstallationSettings::caCertificatePath();
+    if (path.isEmpty())
+        return;
+
+    // The system's certificates are loaded once per certificate file; a changed file is read
+    // again.
+    static QMutex mutex;
+    static QString cachedPath;
+    static QDateTime cachedModified;
+    static QSslConfiguration cachedConfiguration;
+    const QDateTime modified = QFileInfo(path).lastModified();
+
+    QMutexLocker lock(&mutex);
+    if (path != cachedPath || modified != cachedModified) {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        QList<QSslCertificate> certificates = QSslConfiguration::systemCaCertificates();
+        certificates += QSslCertificate::fromPath(path, QSsl::Pem);
+        configuration.setCaCertificates(certificates);
+        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        cachedConfiguration = configuration;
+        cachedPath = path;
+        cachedModified = modified;
+    }
+    request.setSslConfiguration(cachedConfiguration);
+}
+
+} // namespace CVURLSession
