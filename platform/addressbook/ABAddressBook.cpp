@@ -135,7 +135,16 @@ ScanResult scan(const QString& root, const Files& previous, const QSet<QString>&
     } else {
         std::for_each(toRead.cbegin(), toRead.cend(), readOne);
     }
-    result.changed = !toRead.isEmpty() || result.files.size() != previous.size();
+    // A write that leaves a file's cards as they were is no change of the book.
+    result.changed = result.files.size() != previous.size();
+    for (const QString& relative : std::as_const(toRead)) {
+        const auto old = previous.constFind(relative);
+        if (old == previous.constEnd() || old->persons != result.files.value(relative).persons)
+            result.changed = true;
+    }
+    for (auto it = previous.cbegin(); it != previous.cend(); ++it)
+        if (!result.files.contains(it.key()))
+            result.changed = true;
     return result;
 }
 

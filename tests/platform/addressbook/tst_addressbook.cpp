@@ -1,0 +1,394 @@
+#include "platform/addressbook/ABAddressBook.h"
+#include "platform/addressbook/VCardReader.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SystemLog.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray pngBytes()
+{
+    QImage image(4, 2, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Fills in the photo placeholders of a sample: %PHOTO% (Base64 on one line) and %PHOTO76%
+// (Base64 folded at 76 characters with a leading space, as vCard 2.1 writers do).
+QByteArray sample(QByteArray text)
+{
+    const QByteArray base64 = pngBytes().toBase64();
+    QByteArray folded;
+    for (qsizetype i = 0; i < base64.size(); i += 76)
+        folded += "\r\n " + base64.mid(i, 76);
+    text.replace("\n", "\r\n");
+    text.replace("%PHOTO76%", folded);
+    text.replace("%PHOTO%", base64);
+    return text;
+}
+
+QString text(const ABPerson& person, const QString& property)
+{
+    return person.valueForProperty(property).toString();
+}
+
+// One line per person, so that a table row states everything read from a card.
+QString describe(const ABPerson& person)
+{
+    QStringList groups;
+    for (const ABGroup& group : person.parentGroups())
+        groups.append(group.valueForProperty(kABGroupNameProperty).toString());
+    QStringList phones;
+    const auto multi = person.valueForProperty(kABPhoneProperty).value<ABMultiValue>();
+    for (int i = 0; i < multi.count(); ++i)
+        phones.append(multi.labelAtIndex(i) + QLatin1Char('=') + multi.valueAtIndex(i));
+    return QStringList{person.uniqueId(),
+                       text(person, kABFirstNameProperty),
+                       text(person, kABMiddleNameProperty),
+                       text(person, kABLastNameProperty),
+                       text(person, kABOrganizationProperty),
+                       text(person, kABNicknameProperty),
+                       groups.join(QLatin1Char(',')),
+                       QString::number(person.valueForProperty(kABPersonFlags).toInt()),
+                       person.imageData() == pngBytes() ? QStringLiteral("photo")
+                       : person.imageData().isEmpty()   ? QStringLiteral("-")
+                                                        : QStringLiteral("other photo"),
+                       phones.join(QLatin1Char(';'))}
+        .join(QLatin1Char('|'));
+}
+
+QStringList phoneIds(const ABPerson& person)
+{
+    QStringList ids;
+    const auto multi = person.valueForProperty(kABPhoneProperty).value<ABMultiValue>();
+    for (int i = 0; i < multi.count(); ++i)
+        ids.append(multi.identifierAtIndex(i));
+    return ids;
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+QByteArray card(const char* uid, const char* name, const char* tel)
+{
+    return QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:") + uid + "\r\nN:" + name +
+           ";;;;\r\nTEL;TYPE=CELL:" + tel + "\r\nEND:VCARD\r\n";
+}
+
+int changeNotifications(const QSignalSpy& spy, ABAddressBook* book)
+{
+    int count = 0;
+    for (const QList<QVariant>& args : spy)
+        if (args.at(0).toString() == kABDatabaseChangedExternallyNotification &&
+            args.at(1).value<QObject*>() == book)
+            ++count;
+    return count;
+}
+
+} // namespace
+
+class TestAddressBook : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void readsEachVersion_data();
+    void readsEachVersion();
+    void labelsFromTypes_data();
+    void labelsFromTypes();
+    void badInput_data();
+    void badInput();
+    void idsWithoutUidAreStable();
+    void phoneIdsFollowNumbers();
+    void readsFolderAndLogsBadFiles();
+    void announcesOneChangePerBurst();
+    void folderThatAppearsLater();
+};
+
+void TestAddressBook::readsEachVersion_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("2.1 quoted-printable, charset, bare types, folded Base64 photo")
+        << sample("BEGIN:VCARD\n"
+                  "VERSION:2.1\n"
+                  "N;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:M=FCller;J=FC=\n"
+                  "rgen;;;\n"
+                  "ORG;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:B=C3=A4ckerei;Vertrieb\n"
+                  "TEL;CELL;VOICE:+49 170 1234567\n"
+                  "TEL;WORK;FAX:030 12345-99\n"
+                  "TEL;HOME:030 7654321\n"
+                  "PHOTO;ENCODING=BASE64;TYPE=PNG:%PHOTO76%\n"
+                  "\n"
+                  "UID:u-21\n"
+                  "END:VCARD\n")
+        << QStringList{QStringLiteral("u-21|Jürgen||Müller|Bäckerei|||0|photo|mobile=+49 170 "
+                                      "1234567;work fax=030 12345-99;home=030 7654321")};
+    QTest::newRow("3.0 folding, escapes, TYPE spellings, item labels, categories")
+        << sample("BEGIN:VCARD\n"
+                  "VERSION:3.0\n"
+                  "UID:u-30\n"
+                  "N:Berg;Anna;Maria,Luise;Dr.;\n"
+                  "FN:Dr. Anna Berg\n"
+                  "ORG:Nordlicht\\, Berg \\; Co;Einkauf\n"
+                  "NICKNAME:Anni\n"
+                  "CATEGORIES:Friends,Work\\, Team\n"
+                  "X-ABShowAs:COMPANY\n"
+                  "TEL;TYPE=CELL,VOICE:+49 170 555\n"
+                  "tel;type=WORK;type=pref:+49 30 12\n"
+                  " 345\n"
+                  "item1.TEL:+49 30 999\n"
+                  "item1.X-ABLabel:_$!<Pager>!$_\n"
+                  "item2.TEL:0800 111\n"
+                  "item2.X-ABLabel:Zentrale\n"
+                  "PHOTO;ENCODING=b;TYPE=PNG:%PHOTO%\n"
+                  "END:VCARD\n")
+        << QStringList{QStringLiteral("u-30|Anna|Maria Luise|Berg|Nordlicht, Berg ; Co|Anni|"
+                                      "Friends,Work, Team|1|photo|mobile=+49 170 555;work=+49 30 "
+                                      "12345;pager=+49 30 999;Zentrale=0800 111")};
+    QTest::newRow("4.0 kind org, tel URIs, quoted types, data URI photo, two cards")
+        << sample("BEGIN:VCARD\n"
+                  "VERSION:4.0\n"
+                  "UID:urn:uuid:0b3c1d2e-0000-4000-8000-000000000001\n"
+                  "KIND:org\n"
+                  "FN:Nordlicht AG\n"
+                  "TEL;VALUE=uri;TYPE=\"voice,work\":tel:+49-30-12345\n"
+                  "TEL;TYPE=fax,home:tel:+49-30-12399\n"
+                  "PHOTO:data:image/png;base64,%PHOTO%\n"
+                  "END:VCARD\n"
+                  "BEGIN:VCARD\n"
+                  "VERSION:4.0\n"
+                  "UID:u-40b\n"
+                  "FN:Kai\n"
+                  "TEL;TYPE=main:+49 40 1\n"
+                  "END:VCARD\n")
+        << QStringList{QStringLiteral("urn:uuid:0b3c1d2e-0000-4000-8000-000000000001||||"
+                                      "Nordlicht AG|||1|photo|work=+49-30-12345;home fax=+49-30-"
+                                      "12399"),
+                       QStringLiteral("u-40b|Kai||||||0|-|main=+49 40 1")};
+}
+
+void TestAddressBook::readsEachVersion()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QStringList, expected);
+    const VCardReader::Result result = VCardReader::read(data, QStringLiteral("a.vcf"));
+    QStringList described;
+    for (const ABPerson& person : result.persons)
+        described.append(describe(person));
+    QCOMPARE(described, expected);
+    QCOMPARE(result.problems, QStringList());
+}
+
+void TestAddressBook::labelsFromTypes_data()
+{
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QString>("explicitLabel");
+    QTest::addColumn<QString>("expected");
+    const QString none;
+    QTest::newRow("cell") << QStringList{"cell"} << none << "mobile";
+    QTest::newRow("mobile") << QStringList{"mobile"} << none << "mobile";
+    QTest::newRow("iphone") << QStringList{"iphone", "cell"} << none << "mobile";
+    QTest::newRow("cell and work") << QStringList{"cell", "work"} << none << "mobile";
+    QTest::newRow("work") << QStringList{"work", "voice"} << none << "work";
+    QTest::newRow("home") << QStringList{"home"} << none << "home";
+    QTest::newRow("work fax") << QStringList{"work", "fax"} << none << "work fax";
+    QTest::newRow("home fax") << QStringList{"fax", "home"} << none << "home fax";
+    QTest::newRow("fax alone") << QStringList{"fax"} << none << "work fax";
+    QTest::newRow("pager") << QStringList{"pager"} << none << "pager";
+    QTest::newRow("main") << QStringList{"main"} << none << "main";
+    QTest::newRow("voice") << QStringList{"voice", "pref"} << none << "other";
+    QTest::newRow("no type") << QStringList{} << none << "other";
+    QTest::newRow("standard label") << QStringList{"cell"} << "_$!<HomeFAX>!$_"
+                                    << "home fax";
+    QTest::newRow("own label") << QStringList{"cell"} << "Ferienhaus"
+                               << "Ferienhaus";
+}
+
+void TestAddressBook::labelsFromTypes()
+{
+    QFETCH(QStringList, types);
+    QFETCH(QString, explicitLabel);
+    QFETCH(QString, expected);
+    QCOMPARE(VCardReader::labelForTypes(types, explicitLabel), expected);
+    QCOMPARE(ABLocalizedPropertyOrLabel(expected), expected); // English: the label itself
+}
+
+void TestAddressBook::badInput_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("persons");
+    QTest::addColumn<QString>("firstPerson");
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("not a vCard") << QByteArray("\x89PNG\r\n\x1a\n\0\0garbage", 16) << 0 << ""
+                                 << "no vCard found";
+    QTest::newRow("empty file") << QByteArray() << 0 << ""
+                                << "";
+    QTest::newRow("unterminated card")
+        << sample("BEGIN:VCARD\nVERSION:3.0\nUID:u1\nN:Berg;Anna;;;\nTEL:123\n") << 1
+        << "u1|Anna||Berg||||0|-|other=123"
+        << "card without END";
+    QTest::newRow("undecodable photo, next card still read")
+        << sample("BEGIN:VCARD\nUID:u1\nTEL:1\nPHOTO;ENCODING=b:!!!not base64!!!\nEND:VCARD\n"
+                  "BEGIN:VCARD\nUID:u2\nTEL:2\nEND:VCARD\n")
+        << 2 << "u1|||||||0|-|other=1"
+        << "undecodable photo";
+    QTest::newRow("photo reference is not followed")
+        << sample("BEGIN:VCARD\nUID:u1\nPHOTO;VALUE=uri:file:///etc/passwd\nEND:VCARD\n") << 1
+        << "u1|||||||0|-|"
+        << "";
+    QTest::newRow("card without TEL")
+        << sample("BEGIN:VCARD\nUID:u1\nN:Berg;;;;\nEND:VCARD\n") << 1 << "u1|||Berg||||0|-|"
+        << "";
+    QTest::newRow("embedded agent card")
+        << sample("BEGIN:VCARD\nVERSION:2.1\nUID:u1\nAGENT:\nBEGIN:VCARD\nUID:agent\nTEL:9\n"
+                  "END:VCARD\nTEL:1\nEND:VCARD\n")
+        << 1 << "u1|||||||0|-|other=1"
+        << "";
+    QTest::newRow("line without colon")
+        << sample("BEGIN:VCARD\nUID:u1\nthis is no property\nTEL:1\nEND:VCARD\n") << 1
+        << "u1|||||||0|-|other=1"
+        << "unreadable line";
+    QTest::newRow("repeated UID gets its own id")
+        << sample("BEGIN:VCARD\nUID:u1\nTEL:1\nEND:VCARD\nBEGIN:VCARD\nUID:u1\nTEL:2\nEND:VCARD\n")
+        << 2 << "u1|||||||0|-|other=1"
+        << "repeated UID";
+}
+
+void TestAddressBook::badInput()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, persons);
+    QFETCH(QString, firstPerson);
+    QFETCH(QString, problem);
+    const VCardReader::Result result = VCardReader::read(data, QStringLiteral("bad.vcf"));
+    QCOMPARE(result.persons.size(), persons);
+    if (persons > 0)
+        QCOMPARE(describe(result.persons.first()), firstPerson);
+    QCOMPARE(result.problems, problem.isEmpty() ? QStringList() : QStringList{problem});
+    QSet<QString> ids;
+    for (const ABPerson& person : result.persons)
+        ids.insert(person.uniqueId());
+    QCOMPARE(ids.size(), result.persons.size());
+}
+
+void TestAddressBook::idsWithoutUidAreStable()
+{
+    const QByteArray twoSame = sample("BEGIN:VCARD\nN:Berg;Anna;;;\nTEL:1\nEND:VCARD\n"
+                                      "BEGIN:VCARD\nN:Berg;Anna;;;\nTEL:1\nEND:VCARD\n");
+    const auto first = VCardReader::read(twoSame, QStringLiteral("a.vcf"));
+    const auto again = VCardReader::read(twoSame, QStringLiteral("a.vcf"));
+    const auto otherFile = VCardReader::read(twoSame, QStringLiteral("b.vcf"));
+    QCOMPARE(first.persons.size(), 2);
+    QVERIFY(!first.persons.at(0).uniqueId().isEmpty());
+    QVERIFY(first.persons.at(0).uniqueId() != first.persons.at(1).uniqueId());
+    QCOMPARE(again.persons.at(0).uniqueId(), first.persons.at(0).uniqueId());
+    QCOMPARE(again.persons.at(1).uniqueId(), first.persons.at(1).uniqueId());
+    QVERIFY(otherFile.persons.at(0).uniqueId() != first.persons.at(0).uniqueId());
+}
+
+void TestAddressBook::phoneIdsFollowNumbers()
+{
+    const auto before = VCardReader::read(
+        sample("BEGIN:VCARD\nUID:p\nTEL;TYPE=CELL:+49 170 1\nTEL:030 2\nTEL:030 2\nEND:VCARD\n"),
+        QStringLiteral("p.vcf"));
+    // Relabelled and reformatted, one number gone, one added: the kept numbers keep their ids.
+    const auto after = VCardReader::read(
+        sample("BEGIN:VCARD\nUID:p\nTEL:0800 3\nTEL;TYPE=WORK:030-2\nTEL;TYPE=HOME:+49 (170) "
+               "1\nEND:VCARD\n"),
+        QStringLiteral("p.vcf"));
+    const QStringList idsBefore = phoneIds(before.persons.first());
+    const QStringList idsAfter = phoneIds(after.persons.first());
+    QCOMPARE(QSet<QString>(idsBefore.cbegin(), idsBefore.cend()).size(), 3);
+    QVERIFY(!idsBefore.contains(idsAfter.at(0)));
+    QCOMPARE(idsAfter.at(1), idsBefore.at(1));
+    QCOMPARE(idsAfter.at(2), idsBefore.at(0));
+}
+
+void TestAddressBook::readsFolderAndLogsBadFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("b.vcf"), card("u-b", "Berg", "1")));
+    QVERIFY(writeFile(dir.filePath("sub/deeper/a.VCF"), card("u-a", "Adler", "2")));
+    QVERIFY(writeFile(dir.filePath("sub/c.vcf"), card("u-a", "Copy", "3"))); // repeated UID
+    QVERIFY(writeFile(dir.filePath(".hidden/h.vcf"), card("u-h", "Hidden", "4")));
+    QVERIFY(writeFile(dir.filePath("notes.txt"), card("u-t", "Text", "5")));
+    QVERIFY(writeFile(dir.filePath("broken.vcf"), QByteArray("BEGIN:VCARD\nUID:u-x\nTEL:6\n")));
+    QVERIFY(writeFile(dir.filePath("garbage.vcf"), QByteArray(500, '\xff')));
+
+    LogCapture log;
+    ABAddressBook book(dir.path());
+    QStringList described;
+    for (const ABPerson& person : book.people())
+        described.append(person.uniqueId() + QLatin1Char(' ') + text(person, kABLastNameProperty));
+    QCOMPARE(described, (QStringList{"u-b Berg", "u-x ", "u-a Copy", "u-a#2 Adler"}));
+    QCOMPARE(log.lines().size(), 2);
+    QVERIFY(log.lines().at(0).contains(dir.filePath("broken.vcf")));
+    QVERIFY(log.lines().at(1).contains(dir.filePath("garbage.vcf")));
+}
+
+void TestAddressBook::announcesOneChangePerBurst()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("anna.vcf"), card("anna", "Berg", "1")));
+    QVERIFY(writeFile(dir.filePath("sub/kai.vcf"), card("kai", "Adler", "2")));
+    ABAddressBook book(dir.path());
+    QCOMPARE(book.people().size(), 2);
+    QSignalSpy spy(NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+
+    // In place, a new file in a subfolder, and a renamed-over file, all in one burst.
+    QVERIFY(writeFile(dir.filePath("anna.vcf"), card("anna", "Berg", "11")));
+    QVERIFY(writeFile(dir.filePath("sub/new.vcf"), card("new", "Neu", "3")));
+    QVERIFY(writeFile(dir.filePath("sub/kai.tmp"), card("kai", "Adler-Kern", "2")));
+    QVERIFY(QFile::rename(dir.filePath("sub/kai.tmp"), dir.filePath("sub/kai.vcf")) ||
+            (QFile::remove(dir.filePath("sub/kai.vcf")) &&
+             QFile::rename(dir.filePath("sub/kai.tmp"), dir.filePath("sub/kai.vcf"))));
+    QTRY_COMPARE(book.people().size(), 3);
+    QCOMPARE(changeNotifications(spy, &book), 1);
+    const QList<ABPerson> people = book.people();
+    QCOMPARE(text(people.at(1), kABLastNameProperty), QStringLiteral("Adler-Kern"));
+    QCOMPARE(people.at(0).valueForProperty(kABPhoneProperty).value<ABMultiValue>().valueAtIndex(0),
+             QStringLiteral("11"));
+
+    // Removal.
+    QVERIFY(QFile::remove(dir.filePath("anna.vcf")));
+    QTRY_COMPARE(book.people().size(), 2);
+    QCOMPARE(changeNotifications(spy, &book), 2);
+
+    // A new subfolder with a file in it.
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("later")));
+    QVERIFY(writeFile(dir.filePath("later/x.vcf"), card("x", "X", "9")));
+    QTRY_COMPARE(book.people().size(), 3);
+}
+
+void TestAddressBook::folderThatAppearsLater()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("contacts"));
+    ABAddressBook book(folder);
+    QCOMPARE(book.people().size(), 0);
+    QSignalSpy spy(NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeFile(folder + QStringLiteral("/a.vcf"), card("a", "A", "1")));
+    QTRY_COMPARE(book.people().size(), 1);
+    QCOMPARE(changeNotifications(spy, &book), 1);
+}
+
+QTEST_GUILESS_MAIN(TestAddressBook)
+#include "tst_addressbook.moc"
