@@ -1,0 +1,95 @@
+#include "platform/keychain/InMemoryKeychain.h"
+#include "platform/keychain/KeychainAccess.h"
+#include "platform/keychain/SecretServiceKeychain.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+// The same cases run against the in-memory double and, inside a D-Bus session with an
+// unlocked keyring, against the Secret Service.
+class KeychainTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void storeAndRead_data();
+    void storeAndRead();
+    void failingDoubleReadsAsAbsent();
+    void storeReachesTheInstalledStore();
+
+private:
+    static std::shared_ptr<KeychainStore> makeStore(const QString& kind);
+};
+
+std::shared_ptr<KeychainStore> KeychainTest::makeStore(const QString& kind)
+{
+    if (kind == u"memory")
+        return std::make_shared<InMemoryKeychain>();
+    return std::make_shared<SecretServiceKeychain>();
+}
+
+void KeychainTest::storeAndRead_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<QString>("password");
+
+    const bool haveSession = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+    for (const QString& store : {u"memory"_s, u"secret-service"_s}) {
+        if (store == u"secret-service" && !haveSession)
+            continue;
+        const QByteArray prefix = store.toLatin1() + ": ";
+        QTest::newRow(prefix + "plain") << store << u"secret"_s;
+        QTest::newRow(prefix + "colon and quotes") << store << u"a:b\"c'd"_s;
+        QTest::newRow(prefix + "non-ASCII") << store << u"pässwörd €"_s;
+        QTest::newRow(prefix + "empty password is a password") << store << QString();
+    }
+}
+
+void KeychainTest::storeAndRead()
+{
+    QFETCH(QString, store);
+    QFETCH(QString, password);
+    const auto keychain = makeStore(store);
+    // Each row and run gets its own service name, so no two share an item.
+    const QString service = u"calnivo Fax test %1 %2"_s.arg(QCoreApplication::applicationPid())
+                                .arg(QString::fromLatin1(QTest::currentDataTag()));
+
+    QCOMPARE(keychain->passwordForAccount(u"password"_s, service), std::nullopt);
+
+    QVERIFY(keychain->storePassword(u"first"_s, u"password"_s, service));
+    QVERIFY(keychain->storePassword(password, u"password"_s, service)); // replaces
+    QCOMPARE(keychain->passwordForAccount(u"password"_s, service), std::optional(password));
+    QCOMPARE(keychain->passwordForAccount(u"other"_s, service), std::nullopt);
+    QCOMPARE(keychain->passwordForAccount(u"password"_s, service + u" other"_s), std::nullopt);
+}
+
+void KeychainTest::failingDoubleReadsAsAbsent()
+{
+    InMemoryKeychain keychain;
+    QVERIFY(keychain.storePassword(u"secret"_s, u"password"_s, u"calnivo Fax"_s));
+    keychain.setFailing(true);
+    QCOMPARE(keychain.passwordForAccount(u"password"_s, u"calnivo Fax"_s), std::nullopt);
+    QVERIFY(!keychain.storePassword(u"new"_s, u"password"_s, u"calnivo Fax"_s));
+    keychain.setFailing(false);
+    QCOMPARE(keychain.passwordForAccount(u"password"_s, u"calnivo Fax"_s),
+             std::optional(u"secret"_s));
+}
+
+void KeychainTest::storeReachesTheInstalledStore()
+{
+    const auto keychain = std::make_shared<InMemoryKeychain>();
+    KeychainAccess::setStore(keychain);
+    const QString service = QLatin1String(KeychainAccess::kFaxService);
+    const QString account = QLatin1String(KeychainAccess::kPasswordAccount);
+    QCOMPARE(service, u"calnivo Fax"_s);
+    QCOMPARE(account, u"password"_s);
+
+    QVERIFY(KeychainAccess::storePassword(u"secret"_s, account, service));
+    QCOMPARE(keychain->passwordForAccount(account, service), std::optional(u"secret"_s));
+    QCOMPARE(KeychainAccess::passwordForAccount(account, service), std::optional(u"secret"_s));
+    KeychainAccess::setStore(nullptr);
+}
+
+QTEST_GUILESS_MAIN(KeychainTest)
+#include "tst_keychain.moc"
