@@ -160,6 +160,9 @@ void FaxServiceSim::stop()
             m_process->waitForFinished(10000);
         }
     }
+    // A crash or a sanitizer report of the stand-in shows up here.
+    if (m_process->exitStatus() != QProcess::NormalExit || m_process->exitCode() != 0)
+        qWarning() << "fax-service-sim ended with status" << m_process->exitCode();
     delete m_process;
     m_process = nullptr;
     m_port = 0;
