@@ -27,7 +27,8 @@ struct VLFaxReportValues
 
 // Fills the report templates of the core bundle with `values`. Every value is HTML-escaped
 // before it goes in. Without the bundle or a template it logs one line naming the missing file
-// and fills a minimal built-in report instead, so there is always a page to render.
+// and fills a minimal built-in report instead, so there is always a page to render; without
+// the bundle, texts show their keys.
 namespace VLFaxReportFiller {
 
 [[nodiscard]] QString filledReport(const VLFaxReportValues& values);
