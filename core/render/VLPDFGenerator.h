@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+namespace Poppler {
+class Document;
+}
+
+// The fax look and the composition of PDF files. Class operations only.
+class VLPDFGenerator
+{
+public:
+    VLPDFGenerator() = delete;
+
+    // Renders every page of the PDF `data` onto a white 2380 x 3368 pixel canvas (the page as
+    // viewers show it, fitted and centred), turns it black and white and writes the result to
+    // "_processedFaxFile.pdf": one 595 x 842 point page per input page, in order, each holding
+    // one CCITT G4 image. `useType` 0 thresholds at the level of `threshold` (index 0-4 for
+    // 0.34, 0.55, 0.70, 0.84, 0.99, any other index 0.84); any other type diffuses the error.
+    // `header` is accepted and not drawn.
+    //
+    // Contract: synchronous and callable from any thread, the main thread included. It takes
+    // renderLock() for its whole run, so renderings never overlap; pages are rendered in
+    // parallel on worker threads of the render library's own pool while the caller waits.
+    // Bytes that are no readable PDF (or a locked one) give a file without pages; a page that
+    // cannot be rasterised gives a blank page; each such problem writes one log line. Returns
+    // the document opened from the written file, or null when the file could not be written
+    // (a stale "_processedFaxFile.pdf" is then removed, so nobody sends an old rendering).
+    static std::unique_ptr<Poppler::Document> generatePDFWithData(const QByteArray& data,
+                                                                  const QString& header,
+                                                                  qint64 useType, qint64 threshold);
+
+    // The same rendering off the calling thread: renderings asked for this way run one after
+    // another on a background thread; `done` is then called on `context`'s thread with the
+    // page count of the written file (-1 when it could not be written). `done` is not called
+    // when `context` was destroyed meanwhile.
+    static void generatePDFInBackground(const QByteArray& data, const QString& header,
+                                        qint64 useType, qint64 threshold, QObject* context,
+                                        std::function<void(int pageCount)> done);
+
+    // Held by every rendering while it writes "_processedFaxFile.pdf". Whoever else rewrites
+    // that file (a page reorder) takes it too. Never take it while holding it.
+    static QMutex& renderLock();
+
+    // Every page of every listed file, in list order, written to "_merge.pdf" and moved onto
+    // `destination`. A file that does not open adds no pages. With `forReport` each page is
+    // scaled down (never up) and centred, its rotation applied, on a 595.2 x 841.8 point page.
+    // While the default "faxReportSavePathData" is set and does not resolve, the destination
+    // is left unchanged. A result without any page never replaces the destination.
+    static void combinePDFURLs(const QList<QUrl>& urls, const QUrl& destination, bool forReport);
+
+    // Page 1 of `cover`, then the pages of `document` (without its page 1 when
+    // `hasExistingCoverSheet`), written to "_merge.pdf" and moved onto `destination`. When
+    // `document` cannot be read, nothing is changed.
+    static void combineCoverSheet(const QUrl& cover, const QUrl& document, const QUrl& destination,
+                                  bool hasExistingCoverSheet);
+
+    // Every page of `source` but page `page` (1-based), written to "_merge.pdf" and moved onto
+    // `destination`. A source with fewer than two pages changes nothing; a number out of range
+    // writes the document again unchanged.
+    static void removePage(qint64 page, const QUrl& source, const QUrl& destination);
+
+    // The threshold of an index (0.84 for any index outside 0-4).
+    [[nodiscard]] static float thresholdForIndex(qint64 index);
+
+    // Worker threads used by one rendering; 0 (the default) means one per core.
+    static void setMaximumRenderThreads(int count);
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QTemporaryDir>
+
+class TestGraphicsAdditions : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void comparisonValues_data();
+    void comparisonValues();
+    void threshold_data();
+    void threshold();
+    void thresholdLeavesReceiverAndFillers();
+    void diffusion_data();
+    void diffusion();
+    void diffusionGivesOnlyBlackAndWhite();
+    void gray();
+    void packing_data();
+    void packing();
+};
+
+class TestVLPDFGenerator : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void fitOnCanvas_data();
+    void fitOnCanvas();
+    void viewerOrientationAndCropBox();
+    void renderedOutput_data();
+    void renderedOutput();
+    void thresholdIndex_data();
+    void thresholdIndex();
+    void badInput_data();
+    void badInput();
+    void goldenPage();
+    void backgroundRendering();
+    void join_data();
+    void join();
+    void joinWithBookmark_data();
+    void joinWithBookmark();
+    void joinKeepsDestinationWhenNothingReadable();
+    void coverSheet_data();
+    void coverSheet();
+    void removePage_data();
+    void removePage();
+    void pageHeader_data();
+    void pageHeader();
+
+private:
+    QString m_support;
+};
