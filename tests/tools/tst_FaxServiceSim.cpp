@@ -1,5 +1,7 @@
 #include "support/FaxServiceSim.h"
 
+#include "platform/InstallationSettings.h"
+
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -29,6 +31,11 @@ QByteArray call(const QString& method, const QString& structXml = QString())
                           "</methodCall>")
         .arg(method, params)
         .toUtf8();
+}
+
+QByteArray basic(const QString& password)
+{
+    return "Basic " + (FaxServiceSim::username() + QLatin1Char(':') + password).toUtf8().toBase64();
 }
 
 QString member(const QString& name, const QString& text)
@@ -76,6 +83,7 @@ private Q_SLOTS:
     void sessionStartChecksItsParameters();
     void answersBalanceOwnNumbersAndUnknownMethods();
     void checksCredentials();
+    void pointsTheServiceSettingsAtItself();
     void tokenEndpoint_data();
     void tokenEndpoint();
     void answerSwitches_data();
@@ -88,7 +96,9 @@ private Q_SLOTS:
     void rejectsMalformedControl();
 
 private:
-    Answer post(const QString& path, const QByteArray& body, bool withAuthorization = true,
+    // `authorization` is the header's value; empty sends none.
+    Answer post(const QString& path, const QByteArray& body,
+                const QByteArray& authorization = basic(FaxServiceSim::password()),
                 int transferTimeoutMs = 0);
     QString startSession();
 
@@ -113,18 +123,14 @@ void FaxServiceSimTest::init()
     QVERIFY(m_sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 200}}));
 }
 
-Answer FaxServiceSimTest::post(const QString& path, const QByteArray& body, bool withAuthorization,
-                               int transferTimeoutMs)
+Answer FaxServiceSimTest::post(const QString& path, const QByteArray& body,
+                               const QByteArray& authorization, int transferTimeoutMs)
 {
     QNetworkRequest request(QUrl(QStringLiteral("https://%1%2").arg(m_sim.host(), path)));
     request.setSslConfiguration(m_tls);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
-    if (withAuthorization)
-        request.setRawHeader(
-            "Authorization",
-            "Basic " + (FaxServiceSim::username() + QLatin1Char(':') + FaxServiceSim::password())
-                           .toUtf8()
-                           .toBase64());
+    if (!authorization.isEmpty())
+        request.setRawHeader("Authorization", authorization);
     if (transferTimeoutMs > 0)
         request.setTransferTimeout(transferTimeoutMs);
     QNetworkReply* reply = m_network.post(request, body);
@@ -137,7 +143,8 @@ Answer FaxServiceSimTest::post(const QString& path, const QByteArray& body, bool
     }
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.error = reply->error();
-    answer.body = reply->readAll();
+    if (reply->isOpen())
+        answer.body = reply->readAll();
     reply->deleteLater();
     return answer;
 }
@@ -267,10 +274,19 @@ void FaxServiceSimTest::answersBalanceOwnNumbersAndUnknownMethods()
 
 void FaxServiceSimTest::checksCredentials()
 {
-    const Answer missing =
-        post(QStringLiteral("/RPC2"), call(QStringLiteral("rondexa.BalanceGet")), false);
-    QCOMPARE(missing.status, 401);
-    QVERIFY(m_sim.requests().size() == 1);
+    const QByteArray balance = call(QStringLiteral("rondexa.BalanceGet"));
+    QCOMPARE(post(QStringLiteral("/RPC2"), balance, QByteArray()).status, 401);
+    QCOMPARE(post(QStringLiteral("/RPC2"), balance, basic(QStringLiteral("secreT"))).status, 401);
+    QCOMPARE(post(QStringLiteral("/RPC2"), balance, "Bearer x").status, 401);
+    QCOMPARE(m_sim.requests().size(), 3);
+}
+
+void FaxServiceSimTest::pointsTheServiceSettingsAtItself()
+{
+    m_sim.useForService();
+    QCOMPARE(InstallationSettings::xmlRpcHost(), m_sim.host());
+    QCOMPARE(InstallationSettings::jsonApiHost(), m_sim.host());
+    QCOMPARE(InstallationSettings::caCertificatePath(), m_sim.caCertificatePath());
 }
 
 void FaxServiceSimTest::tokenEndpoint_data()
@@ -292,7 +308,7 @@ void FaxServiceSimTest::tokenEndpoint()
     QFETCH(QByteArray, body);
     QFETCH(int, status);
     QFETCH(QString, token);
-    const Answer answer = post(QStringLiteral("/v1/authorization/token"), body, false);
+    const Answer answer = post(QStringLiteral("/v1/authorization/token"), body, QByteArray());
     QCOMPARE(answer.status, status);
     QCOMPARE(
         QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("token")).toString(),
@@ -356,7 +372,7 @@ void FaxServiceSimTest::answerSwitches()
     const QByteArray body = path == QLatin1String("/RPC2")
                                 ? call(QStringLiteral("rondexa.BalanceGet"))
                                 : QByteArray(R"({"username":"user","password":"secret"})");
-    const Answer answer = post(path, body, true, 1000);
+    const Answer answer = post(path, body, basic(FaxServiceSim::password()), 1000);
     QCOMPARE(answer.status, status);
     QCOMPARE(int(answer.error), error);
     if (!bodyPattern.isEmpty())
@@ -440,7 +456,8 @@ void FaxServiceSimTest::recordsRequests()
 {
     const QByteArray body = call(QStringLiteral("rondexa.BalanceGet"));
     post(QStringLiteral("/RPC2"), body);
-    post(QStringLiteral("/v1/authorization/token"), QByteArray(R"({"username":"ü"})"), false);
+    post(QStringLiteral("/v1/authorization/token"), QByteArray(R"({"username":"ü"})"),
+         QByteArray());
 
     const QJsonArray requests = m_sim.requests();
     QCOMPARE(requests.size(), 2);
