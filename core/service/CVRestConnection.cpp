@@ -183,7 +183,8 @@ void CVRestConnection::handleReply(QNetworkReply* reply, const Call& call)
     const CallKind kind = call.kind;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool transportError = isTransportError(reply->error(), status);
-    const QByteArray body = reply->readAll();
+    // A reply aborted by its time-out is closed and has nothing to read.
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
 
     if (kind == CallKind::OwnUriList || kind == CallKind::Balance)
         systemLog(QStringLiteral("%1, %2").arg(status).arg(headersDescription(reply)));
