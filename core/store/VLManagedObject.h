@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QVarLengthArray>
 
 #include <optional>
 
@@ -91,7 +92,8 @@ private:
     const VLEntityDescription* m_entity;
     int m_entityIndex;
     qint64 m_primaryKey = 0;
-    QList<QVariant> m_values;
-    mutable QList<ToOne> m_toOne;   // one per relationship; used for to-one ones
-    mutable QList<ToMany> m_toMany; // one per relationship; used for to-many ones
+    // Kept inline: a fetch makes hundreds of thousands of records, and each allocation counts.
+    QVarLengthArray<QVariant, 10> m_values;
+    mutable QVarLengthArray<ToOne, 2> m_toOne;   // one per relationship; used for to-one ones
+    mutable QVarLengthArray<ToMany, 2> m_toMany; // one per relationship; used for to-many ones
 };
