@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/service/CVRestConnectionDelegate.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+
+class CVRestConnection;
+class VLFaxReportDelegate;
+
+// Brings the open transmissions of the history store up to date. An open transmission is a
+// Connection without a reason whose sessionID is present and not empty. Each update asks the
+// service for the status of the (at most 500) oldest open transmissions by beginDate, all on one
+// CVRestConnection; a reply telling that a session has ended ("StatusCode" other than 200, or
+// "SessionStatus" "sent" or "failed") closes every stored transmission of that session with the
+// reason "0" for "sent", else the decimal "StatusCode", and rebuilds its fax's report for
+// `delegate`. Failed requests change nothing; the transmission is asked again next time.
+//
+// Lives on the main thread, which owns the store's main context. It runs one update when made
+// and then one per interval until it is destroyed; there is nothing to drive.
+class CVFaxSessionStateQueue : public QObject, public CVRestConnectionDelegate
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds kDefaultInterval{60 * 1000};
+    static constexpr int kFetchLimit = 500;
+
+    explicit CVFaxSessionStateQueue(std::chrono::milliseconds interval = kDefaultInterval,
+                                    QObject* parent = nullptr);
+    ~CVFaxSessionStateQueue() override;
+
+    // Receives renderPDFReport() for every report the poller rebuilds; not owned.
+    [[nodiscard]] VLFaxReportDelegate* delegate() const { return m_delegate; }
+    void setDelegate(VLFaxReportDelegate* delegate) { m_delegate = delegate; }
+
+    // One update: fetches the open transmissions and asks the status of each.
+    void updateOpenSessionStates();
+
+    // Arrives inside the client's reply handling; the outcome is recorded in a later turn of the
+    // main thread's event loop.
+    void didReceiveSessionStatus(const QVariantMap& status, const QString& forID) override;
+
+private:
+    void recordSessionStatus(const QVariantMap& status, const QString& sessionID);
+
+    QTimer _timer;
+    VLFaxReportDelegate* m_delegate = nullptr;
+    // Clients that may still answer; their delegate is cleared when the poller goes first.
+    QList<QPointer<CVRestConnection>> m_clients;
+};
