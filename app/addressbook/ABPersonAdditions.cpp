@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QPainter>
+#include <QSet>
+#include <QtConcurrent>
 
 #include <cmath>
 
@@ -97,6 +99,57 @@ QList<QImage> imagesWithData(const QByteArray& data, const QString& uuid,
         }
         images.append({size, resizedImageWithSize(decoded, size)});
         results.append(images.last().image);
+    }
+    return results;
+}
+
+QList<QList<QImage>> imagesWithDataForPersons(const QList<std::pair<QByteArray, QString>>& photos,
+                                              const QList<QSizeF>& sizes)
+{
+    struct Job
+    {
+        QString uuid;
+        QByteArray data;
+        QList<QSizeF> sizes;
+        QList<QImage> images; // empty when the data do not decode
+    };
+    // The first request of a person decides, as it would when asked one after the other.
+    QList<Job> jobs;
+    QSet<QString> scheduled;
+    for (const auto& [data, uuid] : photos) {
+        if (data.isEmpty() || scheduled.contains(uuid))
+            continue;
+        scheduled.insert(uuid);
+        const QList<SizedImage> cached = photoCache().value(uuid);
+        QList<QSizeF> missing;
+        for (const QSizeF& size : sizes)
+            if (!cachedImage(cached, size) && !missing.contains(size))
+                missing.append(size);
+        if (!missing.isEmpty())
+            jobs.append({uuid, data, missing, {}});
+    }
+    QtConcurrent::blockingMap(jobs, [](Job& job) {
+        const QImage decoded = QImage::fromData(job.data);
+        if (decoded.isNull())
+            return;
+        for (const QSizeF& size : std::as_const(job.sizes))
+            job.images.append(resizedImageWithSize(decoded, size));
+    });
+    QSet<QString> undecodable;
+    for (const Job& job : std::as_const(jobs)) {
+        QList<SizedImage>& images = photoCache()[job.uuid];
+        if (job.images.isEmpty())
+            undecodable.insert(job.uuid);
+        for (qsizetype i = 0; i < job.images.size(); ++i)
+            images.append({job.sizes.at(i), job.images.at(i)});
+    }
+    QList<QList<QImage>> results;
+    results.reserve(photos.size());
+    for (const auto& [data, uuid] : photos) {
+        if (undecodable.contains(uuid))
+            results.append(QList<QImage>(sizes.size()));
+        else
+            results.append(imagesWithData(data, uuid, sizes));
     }
     return results;
 }

@@ -5,6 +5,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <utility>
+
 // Contact-photo operations. Sizes are in points, one pixel each. Main thread only: the photo
 // cache is not locked.
 namespace ABPersonAdditions {
@@ -25,5 +27,11 @@ namespace ABPersonAdditions {
 // imageWithData for several sizes at once, decoding the data at most once.
 [[nodiscard]] QList<QImage> imagesWithData(const QByteArray& data, const QString& uuid,
                                            const QList<QSizeF>& sizes);
+
+// imagesWithData for many persons ({data, uuid} each): the same answers as asking one after the
+// other, with the decoding of uncached photos spread over the thread pool.
+[[nodiscard]] QList<QList<QImage>>
+imagesWithDataForPersons(const QList<std::pair<QByteArray, QString>>& photos,
+                         const QList<QSizeF>& sizes);
 
 } // namespace ABPersonAdditions

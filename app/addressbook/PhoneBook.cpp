@@ -68,6 +68,7 @@ void PhoneBook::fillWithAddressBookEntries()
 void PhoneBook::updateWithAddressBookEntries()
 {
     QSet<QString> vanished;
+    vanished.reserve(m_entriesByUniqueID.size());
     for (const PhoneBookEntryPtr& entry : std::as_const(m_entriesByUniqueID))
         if (!entry->isHandMade())
             vanished.insert(entry->uniqueID());
@@ -104,10 +105,11 @@ void PhoneBook::removeEntryForUniqueID(const QString& uniqueID)
     if (found != m_entriesByUniqueID.constEnd()) {
         const PhoneBookEntryPtr entry = *found;
         m_entriesByUniqueID.erase(found);
-        for (auto it = m_positions.find(entry.get());
-             it != m_positions.end() && it.key() == entry.get(); it = m_positions.erase(it)) {
-            m_allEntries[*it] = nullptr;
+        if (const auto position = m_positions.constFind(entry.get());
+            position != m_positions.constEnd()) {
+            m_allEntries[*position] = nullptr;
             ++m_holes;
+            m_positions.erase(position);
         }
     }
     didChange();

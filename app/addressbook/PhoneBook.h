@@ -5,7 +5,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QMultiHash>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -74,7 +73,7 @@ private:
     // Removals leave holes (null) that the next read of the list closes, so replacing every
     // entry of a large book costs linear time.
     mutable QList<PhoneBookEntryPtr> m_allEntries;
-    mutable QMultiHash<const PhoneBookEntry*, qsizetype> m_positions;
+    mutable QHash<const PhoneBookEntry*, qsizetype> m_positions;
     mutable qsizetype m_holes = 0;
     int m_changeDepth = 0;
 };

@@ -9,6 +9,9 @@
 #include "platform/ResourceFolder.h"
 
 #include <QHash>
+#include <QtConcurrent>
+
+#include <algorithm>
 
 namespace {
 
@@ -42,19 +45,31 @@ QString stringProperty(const ABPerson& person, const QString& property)
     return person.valueForProperty(property).toString();
 }
 
-// The number in the form of the user's own country: "+" read as "00", and "00" with the
-// region's calling code replaced by its national prefix.
-QString nationalForm(const QString& unified)
+struct NationalRule
+{
+    QString callingCodePrefix; // "00" and the region's calling code
+    QString nationalPrefix;    // empty when the region has none
+};
+
+NationalRule currentNationalRule()
 {
     const QString region = PhoneNumbers::currentRegion();
-    const QString callingCodePrefix =
-        QStringLiteral("00") + QString::number(PhoneNumbers::countryCodeForRegion(region));
-    const QString national = PhoneNumbers::nationalPrefixForRegion(region, false);
+    return {QStringLiteral("00") + QString::number(PhoneNumbers::countryCodeForRegion(region)),
+            PhoneNumbers::nationalPrefixForRegion(region, false)};
+}
+
+// The number in the form of the user's own country: "+" read as "00", and "00" with the
+// region's calling code replaced by its national prefix.
+QString nationalForm(const QString& unified, const QString& callingCodePrefix,
+                     const QString& nationalPrefix)
+{
+    if (nationalPrefix.isEmpty())
+        return unified;
     QString m = unified;
     if (m.startsWith(QLatin1Char('+')))
         m.replace(0, 1, QStringLiteral("00"));
-    if (!national.isEmpty() && m.startsWith(callingCodePrefix))
-        return national + m.mid(callingCodePrefix.size());
+    if (m.startsWith(callingCodePrefix))
+        return nationalPrefix + m.mid(callingCodePrefix.size());
     return unified;
 }
 
@@ -118,8 +133,16 @@ QString PhoneBookEntry::combinedStringForFieldArray(const QStringList& keys) con
 
 void PhoneBookEntry::updateDependentValues()
 {
+    const NationalRule rule = currentNationalRule();
+    updateDependentValues(rule.callingCodePrefix, rule.nationalPrefix);
+}
+
+void PhoneBookEntry::updateDependentValues(const QString& callingCodePrefix,
+                                           const QString& nationalPrefix)
+{
     setValue(Key::unifiedPhoneNumber,
-             nationalForm(SearchingAdditions::unifiedPhoneNumber(value(Key::phoneNumber))));
+             nationalForm(SearchingAdditions::unifiedPhoneNumber(value(Key::phoneNumber)),
+                          callingCodePrefix, nationalPrefix));
     QString sortKey;
     for (Key key :
          {Key::lastName, Key::firstName, Key::middleName, Key::companyName, Key::ABRecordID})
@@ -162,24 +185,44 @@ QString PhoneBookEntry::displayString() const
 QList<PhoneBookEntryPtr> PhoneBookEntry::entriesWithABRecords(const QList<ABPerson>& people)
 {
     static const QList<QSizeF> kSizes = {QSizeF(32, 32), QSizeF(64, 64)};
-    QList<PhoneBookEntryPtr> entries;
+    struct Person
+    {
+        ABPerson person;
+        ABMultiValue phones;
+        QImage small;
+        QImage big;
+        QList<PhoneBookEntryPtr> entries;
+    };
+    // Photos and named images on this thread (their caches are not locked); only persons with
+    // a phone number look at their photo.
+    QList<Person> persons;
+    QList<std::pair<QByteArray, QString>> photos;
     for (const ABPerson& person : people) {
-        const QVariant phoneValue = person.valueForProperty(kABPhoneProperty);
-        const ABMultiValue phones = phoneValue.value<ABMultiValue>();
-        const int count = phones.count();
-        if (count == 0)
+        const ABMultiValue phones = person.valueForProperty(kABPhoneProperty).value<ABMultiValue>();
+        if (phones.count() == 0)
             continue;
-        const QList<QImage> images =
-            ABPersonAdditions::imagesWithData(person.imageData(), person.uniqueId(), kSizes);
-        QImage small = images.at(0);
-        QImage big = images.at(1);
-        if (small.isNull()) {
-            const bool company = (person.valueForProperty(kABPersonFlags).toInt() &
+        persons.append({person, phones, {}, {}, {}});
+        photos.append({person.imageData(), person.uniqueId()});
+    }
+    const QList<QList<QImage>> images = ABPersonAdditions::imagesWithDataForPersons(photos, kSizes);
+    const QImage companyImage = NamedImages::imageNamed(QStringLiteral("CompanyImage"));
+    const QImage personImage = NamedImages::imageNamed(QStringLiteral("PersonImage"));
+    for (qsizetype i = 0; i < persons.size(); ++i) {
+        Person& p = persons[i];
+        p.small = images.at(i).at(0);
+        p.big = images.at(i).at(1);
+        if (p.small.isNull()) {
+            const bool company = (p.person.valueForProperty(kABPersonFlags).toInt() &
                                   kABShowAsMask) == kABShowAsCompany;
-            small = NamedImages::imageNamed(company ? QStringLiteral("CompanyImage")
-                                                    : QStringLiteral("PersonImage"));
-            big = small;
+            p.small = company ? companyImage : personImage;
+            p.big = p.small;
         }
+    }
+
+    // The region cannot change while the build runs: it is read once for all entries.
+    const NationalRule rule = currentNationalRule();
+    const auto build = [&rule](Person& p) {
+        const ABPerson& person = p.person;
         QStringList searchable;
         if (const QString nickname = stringProperty(person, kABNicknameProperty);
             !nickname.isEmpty())
@@ -193,17 +236,28 @@ QList<PhoneBookEntryPtr> PhoneBookEntry::entriesWithABRecords(const QList<ABPers
         base.setValue(Key::middleName, stringProperty(person, kABMiddleNameProperty));
         base.setValue(Key::lastName, stringProperty(person, kABLastNameProperty));
         base.setValue(Key::companyName, stringProperty(person, kABOrganizationProperty));
-        base.setImages(small, big);
+        base.setImages(p.small, p.big);
         base.setValue(Key::searchableInformation, searchable.join(QLatin1Char(' ')));
-        for (int i = 0; i < count; ++i) {
+        p.entries.reserve(p.phones.count());
+        for (int i = 0; i < p.phones.count(); ++i) {
             auto entry = std::make_shared<PhoneBookEntry>(base);
-            entry->setValue(Key::uniqueID, phones.identifierAtIndex(i));
-            entry->setValue(Key::phoneLabel, ABLocalizedPropertyOrLabel(phones.labelAtIndex(i)));
-            entry->setValue(Key::phoneNumber, ABLocalizedPropertyOrLabel(phones.valueAtIndex(i)));
-            entry->updateDependentValues();
-            entries.append(std::move(entry));
+            entry->setValue(Key::uniqueID, p.phones.identifierAtIndex(i));
+            entry->setValue(Key::phoneLabel, ABLocalizedPropertyOrLabel(p.phones.labelAtIndex(i)));
+            entry->setValue(Key::phoneNumber, ABLocalizedPropertyOrLabel(p.phones.valueAtIndex(i)));
+            entry->updateDependentValues(rule.callingCodePrefix, rule.nationalPrefix);
+            p.entries.append(std::move(entry));
         }
-    }
+    };
+    // The entries of one person do not depend on any other's, so a large book is built on
+    // the thread pool.
+    if (persons.size() >= 512)
+        QtConcurrent::blockingMap(persons, build);
+    else
+        std::for_each(persons.begin(), persons.end(), build);
+
+    QList<PhoneBookEntryPtr> entries;
+    for (const Person& p : std::as_const(persons))
+        entries.append(p.entries);
     return entries;
 }
 

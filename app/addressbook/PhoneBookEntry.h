@@ -81,6 +81,8 @@ public:
 
 private:
     [[nodiscard]] QStringList nameParts() const;
+    // With the region's "00" + calling code and national prefix, as read for a whole batch.
+    void updateDependentValues(const QString& callingCodePrefix, const QString& nationalPrefix);
 
     std::array<QString, kTextKeyCount> m_values;
     QImage m_personImage;

@@ -27,8 +27,9 @@ using FileRecord = ABAddressBook::FileRecord;
 
 // A burst of writes is read once: after this much quiet, or at the latest after the longer
 // delay counted from the first change.
-constexpr int kQuietMs = 40;
+constexpr int kQuietMs = 30;
 constexpr int kMaxDelayMs = 150;
+constexpr int kPathsPerWatcher = 256;
 
 struct ScanResult
 {
@@ -79,6 +80,34 @@ QString nearestExistingFolder(const QString& path)
         if (!dir.cdUp())
             break;
     return dir.absolutePath();
+}
+
+// Re-reads only the touched files of the book, when no folder changed.
+ScanResult rescanTouched(const QString& root, const Files& previous, const QSet<QString>& touched,
+                         const QStringList& watchPaths)
+{
+    ScanResult result{previous, watchPaths, false};
+    const QString prefix = root + QLatin1Char('/');
+    for (const QString& path : touched) {
+        if (!path.startsWith(prefix))
+            continue;
+        const QString relative = path.mid(prefix.size());
+        auto it = result.files.find(relative);
+        if (it == result.files.end())
+            continue;
+        FileRecord record;
+        if (!statFile(path, &record)) {
+            result.files.erase(it);
+            result.changed = true;
+            continue;
+        }
+        const QList<ABPerson> before = it->persons;
+        *it = record;
+        readFile(root, relative, &*it);
+        if (it->persons != before)
+            result.changed = true;
+    }
+    return result;
 }
 
 ScanResult scan(const QString& root, const Files& previous, const QSet<QString>& touched,
@@ -170,8 +199,7 @@ QString ABAddressBook::defaultFolderPath()
 
 ABAddressBook::ABAddressBook(const QString& folderPath, QObject* parent)
     : QObject(parent), m_folderPath(QDir::cleanPath(QDir(folderPath).absolutePath())),
-      m_watcher(new QFileSystemWatcher(this)), m_quietTimer(new QTimer(this)),
-      m_maxDelayTimer(new QTimer(this))
+      m_quietTimer(new QTimer(this)), m_maxDelayTimer(new QTimer(this))
 {
     m_quietTimer->setSingleShot(true);
     m_quietTimer->setInterval(kQuietMs);
@@ -179,9 +207,6 @@ ABAddressBook::ABAddressBook(const QString& folderPath, QObject* parent)
     m_maxDelayTimer->setInterval(kMaxDelayMs);
     connect(m_quietTimer, &QTimer::timeout, this, &ABAddressBook::startRescan);
     connect(m_maxDelayTimer, &QTimer::timeout, this, &ABAddressBook::startRescan);
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { scheduleRescan(); });
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this,
-            [this](const QString& path) { scheduleRescan(path); });
 
     const ScanResult first = scan(m_folderPath, {}, {}, true);
     m_files = first.files;
@@ -210,6 +235,7 @@ void ABAddressBook::startRescan()
     m_maxDelayTimer->stop();
     m_scanRunning = true;
     const QSet<QString> touched = std::exchange(m_touchedFiles, {});
+    const bool folderTouched = std::exchange(m_folderTouched, false);
     auto* watcher = new QFutureWatcher<ScanResult>(this);
     connect(watcher, &QFutureWatcher<ScanResult>::finished, this, [this, watcher] {
         const ScanResult result = watcher->result();
@@ -219,8 +245,10 @@ void ABAddressBook::startRescan()
         if (std::exchange(m_rescanPending, false))
             scheduleRescan();
     });
-    watcher->setFuture(QtConcurrent::run([root = m_folderPath, files = m_files, touched] {
-        return scan(root, files, touched, false);
+    watcher->setFuture(QtConcurrent::run([root = m_folderPath, files = m_files, touched,
+                                          folderTouched, watched = m_watchedPaths.keys()] {
+        return folderTouched ? scan(root, files, touched, false)
+                             : rescanTouched(root, files, touched, watched);
     }));
 }
 
@@ -256,27 +284,61 @@ void ABAddressBook::rebuildPeople()
     }
 }
 
+QFileSystemWatcher* ABAddressBook::watcherForNewPath()
+{
+    if (!m_watchers.isEmpty() &&
+        m_watchers.last()->files().size() + m_watchers.last()->directories().size() <
+            kPathsPerWatcher)
+        return m_watchers.last();
+    for (QFileSystemWatcher* watcher : std::as_const(m_watchers))
+        if (watcher->files().size() + watcher->directories().size() < kPathsPerWatcher)
+            return watcher;
+    auto* watcher = new QFileSystemWatcher(this);
+    connect(watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        m_folderTouched = true;
+        scheduleRescan();
+    });
+    connect(watcher, &QFileSystemWatcher::fileChanged, this,
+            [this](const QString& path) { scheduleRescan(path); });
+    m_watchers.append(watcher);
+    return watcher;
+}
+
 void ABAddressBook::updateWatches(const QStringList& paths)
 {
-    const QStringList watched = m_watcher->files() + m_watcher->directories();
     const QSet<QString> wanted(paths.cbegin(), paths.cend());
-    const QSet<QString> current(watched.cbegin(), watched.cend());
-    QStringList toRemove;
-    for (const QString& path : current)
-        if (!wanted.contains(path))
-            toRemove.append(path);
-    QStringList toAdd;
-    for (const QString& path : wanted)
-        if (!current.contains(path))
-            toAdd.append(path);
-    if (!toRemove.isEmpty())
-        m_watcher->removePaths(toRemove);
-    if (!toAdd.isEmpty()) {
-        const QStringList failed = m_watcher->addPaths(toAdd);
-        static bool warned = false;
-        if (!failed.isEmpty() && !std::exchange(warned, true))
-            systemLog(QStringLiteral("Could not watch %1 address book paths for changes, e.g. %2")
-                          .arg(failed.size())
-                          .arg(failed.first()));
+    QSet<QString> watched;
+    for (const QFileSystemWatcher* watcher : std::as_const(m_watchers)) {
+        for (const QString& path : watcher->files())
+            watched.insert(path);
+        for (const QString& path : watcher->directories())
+            watched.insert(path);
     }
+    // A file replaced by a rename is no longer watched by its watcher: it is added again.
+    for (auto it = m_watchedPaths.begin(); it != m_watchedPaths.end();) {
+        QFileSystemWatcher* watcher = it.value();
+        const bool stillWatched = watched.contains(it.key());
+        if (!wanted.contains(it.key()) || !stillWatched) {
+            if (stillWatched)
+                watcher->removePath(it.key());
+            it = m_watchedPaths.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    QStringList failed;
+    for (const QString& path : paths) {
+        if (m_watchedPaths.contains(path))
+            continue;
+        QFileSystemWatcher* watcher = watcherForNewPath();
+        if (watcher->addPath(path))
+            m_watchedPaths.insert(path, watcher);
+        else
+            failed.append(path);
+    }
+    static bool warned = false;
+    if (!failed.isEmpty() && !std::exchange(warned, true))
+        systemLog(QStringLiteral("Could not watch %1 address book paths for changes, e.g. %2")
+                      .arg(failed.size())
+                      .arg(failed.first()));
 }

@@ -60,10 +60,15 @@ private:
     QString m_folderPath;
     Files m_files;
     QList<ABPerson> m_people;
-    QFileSystemWatcher* m_watcher = nullptr;
+    QFileSystemWatcher* watcherForNewPath();
+    // Several watchers, each holding a few hundred paths: a watcher's cost of adding a path
+    // grows with the number of paths it holds.
+    QList<QFileSystemWatcher*> m_watchers;
+    QHash<QString, QFileSystemWatcher*> m_watchedPaths;
     QTimer* m_quietTimer = nullptr;
     QTimer* m_maxDelayTimer = nullptr;
     QSet<QString> m_touchedFiles;
+    bool m_folderTouched = false; // an entry of a watched folder was added, removed or renamed
     bool m_scanRunning = false;
     bool m_rescanPending = false;
 };

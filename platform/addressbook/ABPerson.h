@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMetaType>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -75,55 +76,44 @@ private:
     QString m_name;
 };
 
-// One card of the address book. A value type; absent properties are null texts.
+// One card of the address book. An implicitly shared value type; absent properties are null
+// texts.
 class ABPerson
 {
 public:
-    [[nodiscard]] QString uniqueId() const { return m_uniqueId; }
+    ABPerson();
+    ABPerson(const ABPerson&);
+    ABPerson& operator=(const ABPerson&);
+    ~ABPerson();
+
+    [[nodiscard]] QString uniqueId() const;
     // kABFirstNameProperty ... kABNicknameProperty: QString; kABPersonFlags: int;
     // kABPhoneProperty: ABMultiValue. Invalid for an absent property.
     [[nodiscard]] QVariant valueForProperty(const QString& property) const;
     // The photo's encoded bytes, empty when the card has none.
-    [[nodiscard]] QByteArray imageData() const { return m_imageData; }
+    [[nodiscard]] QByteArray imageData() const;
     [[nodiscard]] QList<ABGroup> parentGroups() const;
 
-    void setUniqueId(const QString& uniqueId) { m_uniqueId = uniqueId; }
+    void setUniqueId(const QString& uniqueId);
     // Empty texts are stored as absent.
-    void setFirstName(const QString& text) { m_firstName = nullIfEmpty(text); }
-    void setMiddleName(const QString& text) { m_middleName = nullIfEmpty(text); }
-    void setLastName(const QString& text) { m_lastName = nullIfEmpty(text); }
-    void setOrganization(const QString& text) { m_organization = nullIfEmpty(text); }
-    void setNickname(const QString& text) { m_nickname = nullIfEmpty(text); }
-    void setFlags(int flags) { m_flags = flags; }
-    void setImageData(const QByteArray& data) { m_imageData = data; }
-    void setGroupNames(const QStringList& names) { m_groupNames = names; }
+    void setFirstName(const QString& text);
+    void setMiddleName(const QString& text);
+    void setLastName(const QString& text);
+    void setOrganization(const QString& text);
+    void setNickname(const QString& text);
+    void setFlags(int flags);
+    void setImageData(const QByteArray& data);
+    void setGroupNames(const QStringList& names);
     // `key` tells one number of the card from the others; the phone value's identifier is made
     // from the person's id and this key.
     void appendPhone(const QString& key, const QString& label, const QString& value);
-    [[nodiscard]] int phoneCount() const { return static_cast<int>(m_phones.size()); }
+    [[nodiscard]] int phoneCount() const;
 
-    friend bool operator==(const ABPerson&, const ABPerson&) = default;
+    friend bool operator==(const ABPerson& a, const ABPerson& b);
 
 private:
-    static QString nullIfEmpty(const QString& text) { return text.isEmpty() ? QString() : text; }
-
-    struct Phone
-    {
-        QString key;
-        QString label;
-        QString value;
-        friend bool operator==(const Phone&, const Phone&) = default;
-    };
-    QString m_uniqueId;
-    QString m_firstName;
-    QString m_middleName;
-    QString m_lastName;
-    QString m_organization;
-    QString m_nickname;
-    int m_flags = 0;
-    QByteArray m_imageData;
-    QStringList m_groupNames;
-    QList<Phone> m_phones;
+    struct Data;
+    QSharedDataPointer<Data> d;
 };
 
 // The label or property name in the user's language; a text that is neither comes back as it
