@@ -212,6 +212,7 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void partialDelegateGetsOnlyWhatItImplements();
+    void queuedMessageGoesToTheCurrentDelegate_data();
     void queuedMessageGoesToTheCurrentDelegate();
     void callsFromAnotherThread();
 
@@ -437,10 +438,6 @@ void ServiceClientTest::balanceAndOwnNumbersOnOneClient()
     QCOMPARE(names, sortedExpected);
 
     for (const Recorder::Message& message : std::as_const(recorder.messages)) {
-        // Every message of these calls comes queued, after its reply's handling.
-        const qsizetype at = m_sequence.events.indexOf(message.name);
-        QVERIFY(at > 0);
-        QCOMPARE(m_sequence.events.at(at - 1), u"after-reply"_s);
         if (message.name == u"didReceiveBalance") {
             const QVariantMap balance = message.first.toMap().value(u"CurrentBalance"_s).toMap();
             QCOMPARE(balance.value(u"TotalIncludingVat"_s), QVariant(12.5));
@@ -608,8 +605,19 @@ void ServiceClientTest::partialDelegateGetsOnlyWhatItImplements()
         u"rondexa.SessionStatusGet"_s));
 }
 
+void ServiceClientTest::queuedMessageGoesToTheCurrentDelegate_data()
+{
+    QTest::addColumn<int>("call");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("balance") << int(Call::Balance) << u"didReceiveBalance"_s;
+    QTest::newRow("own numbers") << int(Call::OwnUriList) << u"didReceiveOwnUriList"_s;
+    QTest::newRow("failure") << int(Call::Status) << u"didFailWithErrorCode"_s;
+}
+
 void ServiceClientTest::queuedMessageGoesToTheCurrentDelegate()
 {
+    QFETCH(int, call);
+    QFETCH(QString, expected);
     Recorder first(&m_sequence);
     Recorder second(&m_sequence);
     CVRestConnection* client = makeClient(&first);
@@ -619,9 +627,9 @@ void ServiceClientTest::queuedMessageGoesToTheCurrentDelegate()
         if (m_client)
             m_client->setDelegate(&second);
     };
-    client->balance();
+    issue(client, Call(call));
     QTRY_COMPARE(second.messages.size(), 1);
-    QCOMPARE(second.messages.at(0).name, u"didReceiveBalance"_s);
+    QCOMPARE(second.messages.at(0).name, expected);
     QVERIFY(first.messages.isEmpty());
 }
 
