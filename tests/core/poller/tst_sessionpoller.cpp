@@ -5,6 +5,7 @@
 #include "core/store/VLCoreDataController.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "platform/keychain/KeychainAccess.h"
+#include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
 #include "support/FaxServiceSim.h"
 
@@ -327,17 +328,24 @@ void TestSessionPoller::outlivedByItsRequests()
     QVERIFY(context()->save());
     fixSession(QStringLiteral("outlived"), QStringLiteral("sent"), 200);
 
+    LogCapture capture;
     ReportRecorder early;
-    {
-        CVFaxSessionStateQueue gone(kNoSecondUpdate);
-        gone.setDelegate(&early);
-    }
-    // The first poller's reply arrives after it has gone and must reach nobody.
+    auto* gone = new CVFaxSessionStateQueue(kNoSecondUpdate);
+    gone->setDelegate(&early);
+    delete gone;
     ReportRecorder reports;
     ObservedPoller poller(kNoSecondUpdate);
     poller.setDelegate(&reports);
+
+    // Each client logs a reply's value just before it hands it on: once both lines are there,
+    // the reply asked by the first poller has been handled after that poller had gone.
+    const auto valueLines = [&capture] {
+        return capture.lines()
+            .filter(QRegularExpression(QStringLiteral("^\\[decoder object\\]")))
+            .size();
+    };
+    QTRY_COMPARE(valueLines(), 2);
     QTRY_COMPARE(poller.handled, QStringList{QStringLiteral("outlived")});
-    QTRY_COMPARE(askedSessionIDs().size(), 2);
     QCOMPARE(connection->reason(), QStringLiteral("0"));
     QVERIFY(early.faxes.isEmpty());
 }
