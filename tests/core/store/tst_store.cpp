@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+Q_DECLARE_METATYPE(VLPredicate)
+
 namespace {
 
 const QString kStoreName = QStringLiteral("Velcaro.sqlite");
@@ -591,7 +593,6 @@ private Q_SLOTS:
     }
 };
 
-Q_DECLARE_METATYPE(VLPredicate)
 
 QTEST_GUILESS_MAIN(StoreTest)
 #include "tst_store.moc"
