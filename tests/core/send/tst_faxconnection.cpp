@@ -1,0 +1,811 @@
+#include "core/files/OBApplicationHelper.h"
+#include "core/files/TableInBundle.h"
+#include "core/files/VLFaxFileManager.h"
+#include "core/send/VLFaxConnection.h"
+#include "core/service/CVURLSession.h"
+#include "core/store/Connection.h"
+#include "core/store/Fax.h"
+#include "core/store/VLCoreDataController.h"
+#include "platform/InstallationSettings.h"
+#include "platform/keychain/InMemoryKeychain.h"
+#include "platform/keychain/KeychainAccess.h"
+#include "platform/UserDefaults.h"
+#include "support/FaxServiceSim.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kJobTimeoutMs = 60000;
+
+// Everything a delegate of the job receives, in the order it arrives.
+struct Event
+{
+    enum Kind
+    {
+        Progress,
+        Report,
+        AllDone
+    };
+    Kind kind = Progress;
+    double progress = 0.0;
+    int state = 0;
+    QString title;
+    QString number;
+    QVariant reason;
+    QString errorTitle;
+    QPointer<Fax> fax;
+    // What the job held when the message was delivered.
+    QPointer<Fax> jobFax;
+    QString jobDestination;
+    QDateTime beginDate; // of the job's current transmission, when it has one
+};
+
+class Recorder : public VLFaxConnectionDelegate
+{
+public:
+    void changedProgress(double progress, VLFaxProgressState state, const QString& title,
+                         const QString& destinationNumber, const QVariant& errorReason,
+                         const QString& errorReasonTitle, Fax* fax) override
+    {
+        Event event;
+        event.progress = progress;
+        event.state = state;
+        event.title = title;
+        event.number = destinationNumber;
+        event.reason = errorReason;
+        event.errorTitle = errorReasonTitle;
+        event.fax = fax;
+        if (job) {
+            event.jobFax = job->currentFax();
+            event.jobDestination = job->destinationNumber();
+            if (Connection* connection = job->currentConnection())
+                event.beginDate = connection->beginDate();
+        }
+        add(event);
+    }
+
+    void renderPDFReport(const QString& html, Fax* fax) override
+    {
+        Event event;
+        event.kind = Event::Report;
+        event.title = html;
+        event.fax = fax;
+        add(event);
+    }
+
+    void sendingAllFaxCompleted(VLFaxConnection* connection) override
+    {
+        Event event;
+        event.kind = Event::AllDone;
+        completedBy = connection;
+        add(event);
+    }
+
+    [[nodiscard]] bool done() const
+    {
+        return !events.isEmpty() && events.constLast().kind == Event::AllDone;
+    }
+    [[nodiscard]] QList<Event> outcomes() const
+    {
+        QList<Event> result;
+        for (const Event& event : events) {
+            if (event.kind == Event::Progress &&
+                (event.state == VLFaxProgressStateSent || event.state == VLFaxProgressStateFailed))
+                result.append(event);
+        }
+        return result;
+    }
+    [[nodiscard]] int countFor(int state, const QString& number) const
+    {
+        return int(std::count_if(events.begin(), events.end(), [&](const Event& event) {
+            return event.kind == Event::Progress && event.state == state && event.number == number;
+        }));
+    }
+    [[nodiscard]] int count(int state) const
+    {
+        return int(std::count_if(events.begin(), events.end(), [state](const Event& event) {
+            return event.kind == Event::Progress && event.state == state;
+        }));
+    }
+    // The kinds and states in order, with runs of one progress state folded into one entry:
+    // "0 1 report 2 done".
+    [[nodiscard]] QString sequence() const
+    {
+        QStringList parts;
+        for (const Event& event : events) {
+            QString part = event.kind == Event::Report    ? QStringLiteral("report")
+                           : event.kind == Event::AllDone ? QStringLiteral("done")
+                                                          : QString::number(event.state);
+            if (parts.isEmpty() || parts.constLast() != part || event.kind != Event::Progress)
+                parts.append(part);
+        }
+        return parts.join(QLatin1Char(' '));
+    }
+
+    QPointer<VLFaxConnection> job;
+    QList<Event> events;
+    VLFaxConnection* completedBy = nullptr;
+    std::function<void(const Event&)> onEvent;
+
+private:
+    void add(const Event& event)
+    {
+        events.append(event);
+        if (onEvent)
+            onEvent(event);
+    }
+};
+
+// A PDF of `pages` pages with a black bar on each.
+QByteArray makePdf(int pages)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(QPageSize(QSizeF(595, 842), QPageSize::Point));
+    QPainter painter(&writer);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        painter.fillRect(QRectF(50, 50 + 40 * page, 300, 30), Qt::black);
+    }
+    painter.end();
+    return bytes;
+}
+
+VLManagedObjectContext* context()
+{
+    return VLCoreDataController::sharedInstance()->managedObjectContext();
+}
+
+template<class T> QList<T*> fetchAll()
+{
+    return context()
+        ->fetchObjects<T>(VLFetchRequest(QLatin1String(T::kEntityName)))
+        .value_or(QList<T*>());
+}
+
+QString copyPath(const Fax* fax)
+{
+    return VLFaxFileManager::filePathForTemporarySendFaxFile(fax->file());
+}
+
+QJsonObject json(const QString& text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+} // namespace
+
+class TestFaxConnection : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void receiverValues_data();
+    void receiverValues();
+    void oneRecipientSent();
+    void twoRecipientsBothSent();
+    void recordsAndCopies();
+    void closesAsFailed_data();
+    void closesAsFailed();
+    void statusWithoutAnswerKeepsPolling();
+    void unknownStatusKeepsSessionRunning();
+    void lateRepliesAreIgnored();
+    void lateFailureLeavesNextRecipientAlone();
+    void beginDateFollowsLastState();
+    void closesWithoutSending_data();
+    void closesWithoutSending();
+
+private:
+    VLFaxConnection* startJob(const QByteArray& pdf, const QVariantList& recipients);
+    [[nodiscard]] QStringList requestedMethods();
+    void fixSession(const QString& sessionID, const QString& status);
+
+    FaxServiceSim m_sim;
+    Recorder m_recorder;
+    QByteArray m_onePage;
+};
+
+void TestFaxConnection::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    KeychainAccess::setStore(std::make_shared<InMemoryKeychain>());
+    QVERIFY(m_sim.start());
+    QVERIFY(context());
+    m_onePage = makePdf(1);
+}
+
+void TestFaxConnection::init()
+{
+    m_sim.reset();
+    m_sim.useForService();
+    QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 150})"))));
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setObject(FaxServiceSim::username(), QStringLiteral("username"));
+    defaults.setObject(QStringLiteral("sip.test"),
+                       QLatin1String(InstallationSettings::kSipDomainKey));
+    defaults.removeObjectForKey(QStringLiteral("localUri"));
+    defaults.removeObjectForKey(QStringLiteral("faxReportSavePathData"));
+    QVERIFY(KeychainAccess::storePassword(FaxServiceSim::password(), QStringLiteral("password"),
+                                          QStringLiteral("calnivo Fax")));
+    for (VLManagedObject* fax : fetchAll<Fax>())
+        context()->deleteObject(fax);
+    QVERIFY(context()->save());
+    m_recorder.events.clear();
+    m_recorder.onEvent = nullptr;
+    m_recorder.completedBy = nullptr;
+}
+
+void TestFaxConnection::cleanup()
+{
+    // A job is gone once its all-done message has been delivered.
+    if (m_recorder.job)
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder.job.isNull(), kJobTimeoutMs);
+    CVURLSession::shared()->clearConnectionCache();
+}
+
+VLFaxConnection* TestFaxConnection::startJob(const QByteArray& pdf, const QVariantList& recipients)
+{
+    auto* job = new VLFaxConnection;
+    job->setTrafficInterval(20ms);
+    job->setDelegate(&m_recorder);
+    job->setCoverSubject(QStringLiteral("Offer"));
+    m_recorder.job = job;
+    job->startSendingFaxForPDFData(pdf, recipients);
+    return job;
+}
+
+QStringList TestFaxConnection::requestedMethods()
+{
+    static const QRegularExpression name(QStringLiteral("<methodName>([^<]*)</methodName>"));
+    QStringList methods;
+    for (const QJsonValue& value : m_sim.requests())
+        methods.append(
+            name.match(value.toObject().value(QLatin1String("body")).toString()).captured(1));
+    return methods;
+}
+
+void TestFaxConnection::fixSession(const QString& sessionID, const QString& status)
+{
+    QVERIFY(m_sim.control(QStringLiteral("session"), {{QStringLiteral("SessionID"), sessionID},
+                                                      {QStringLiteral("status"), status},
+                                                      {QStringLiteral("StatusCode"), 200}}));
+}
+
+void TestFaxConnection::receiverValues_data()
+{
+    QTest::addColumn<QVariant>("token");
+    QTest::addColumn<QString>("phoneNumber");
+    QTest::addColumn<QString>("recordID");
+
+    const auto entry = [](const QVariant& uniqueID) {
+        return QVariant(QVariantMap{{"unifiedPhoneNumber", "0301234567"},
+                                    {"uniqueID", uniqueID},
+                                    {"ABRecordID", "ignored"}});
+    };
+    QTest::newRow("typed") << QVariant("030 1234567") << "030 1234567"
+                           << "";
+    QTest::newRow("entry, text id") << entry("123") << "0301234567"
+                                    << "123";
+    QTest::newRow("entry, id with trailing text") << entry(" 42abc") << "0301234567"
+                                                  << "42";
+    QTest::newRow("entry, negative id") << entry("-7") << "0301234567"
+                                        << "-7";
+    QTest::newRow("entry, id without digits") << entry("abc") << "0301234567"
+                                              << "0";
+    QTest::newRow("entry, integer id") << entry(qint64(9876543210)) << "0301234567"
+                                       << "9876543210";
+    QTest::newRow("entry, no id") << entry(QVariant()) << "0301234567"
+                                  << "0";
+    QTest::newRow("other object") << QVariant(42) << ""
+                                  << "";
+}
+
+void TestFaxConnection::receiverValues()
+{
+    QFETCH(QVariant, token);
+    QFETCH(QString, phoneNumber);
+    QFETCH(QString, recordID);
+
+    VLFaxConnection job;
+    job.setReceiverNumbers({token, QVariant("second")});
+    QCOMPARE(job.currentReceiverPhoneNumber(), phoneNumber);
+    QCOMPARE(job.currentReceiverABRecordID(), recordID);
+    QVERIFY(!job.currentReceiverPhoneNumber().isNull());
+    QVERIFY(!job.currentReceiverABRecordID().isNull());
+}
+
+void TestFaxConnection::oneRecipientSent()
+{
+    // One state per 300 ms and a status every 20 ms: "queued" and "sending" are both seen.
+    QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 300})"))));
+    QPointer<VLFaxConnection> job = startJob(m_onePage, {QVariant("030 1234567")});
+    const VLFaxConnection* const jobAddress = job.data();
+    QVERIFY(m_recorder.events.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+
+    QCOMPARE(m_recorder.sequence(), QStringLiteral("0 1 report 2 done"));
+    const QList<Fax*> faxes = fetchAll<Fax>();
+    QCOMPARE(faxes.size(), 1);
+    Fax* fax = faxes.constFirst();
+    for (const Event& event : std::as_const(m_recorder.events)) {
+        if (event.kind == Event::AllDone)
+            continue;
+        QCOMPARE(event.fax.data(), fax);
+        if (event.kind == Event::Report)
+            continue;
+        QCOMPARE(event.number, QStringLiteral("030 1234567"));
+        QCOMPARE(event.errorTitle, QString());
+        QVERIFY(!event.reason.isValid());
+        switch (event.state) {
+        case VLFaxProgressStateQueued:
+            QCOMPARE(event.progress, 1.0);
+            QCOMPARE(event.title, TableInBundle::coreLocalizedString("fax_trasmit_queued"));
+            break;
+        case VLFaxProgressStateSending:
+            QCOMPARE(event.progress, 1.0);
+            QCOMPARE(event.title, TableInBundle::coreLocalizedString("fax_trasmit_data"));
+            break;
+        case VLFaxProgressStateSent:
+            QCOMPARE(event.progress, 1.0); // the status's "progress"
+            QCOMPARE(event.title, TableInBundle::coreLocalizedString("fax_succeeded"));
+            break;
+        default:
+            QFAIL("unexpected state");
+        }
+    }
+    QVERIFY(m_recorder.completedBy == jobAddress);
+
+    const QList<Connection*> connections = fax->connections();
+    QCOMPARE(connections.size(), 1);
+    Connection* connection = connections.constFirst();
+    QCOMPARE(connection->reason(), QStringLiteral("0"));
+    QVERIFY(connection->sessionID().startsWith(QLatin1String("sim-")));
+    QVERIFY(connection->finishDate().isValid());
+    QVERIFY(connection->beginDate() <= connection->finishDate());
+    // The job, and with it its status timer, is gone once all-done has been delivered.
+    QTRY_VERIFY(job.isNull());
+}
+
+void TestFaxConnection::twoRecipientsBothSent()
+{
+    startJob(m_onePage, {QVariant("030 1111111"), QVariant("030 2222222")});
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+
+    const QList<Event> outcomes = m_recorder.outcomes();
+    QCOMPARE(outcomes.size(), 2);
+    QCOMPARE(m_recorder.events.constLast().kind, Event::AllDone);
+    QCOMPARE(m_recorder.events.at(m_recorder.events.size() - 2).state, VLFaxProgressStateSent);
+
+    const Event& first = outcomes.at(0);
+    QCOMPARE(first.state, VLFaxProgressStateSent);
+    QCOMPARE(first.number, QStringLiteral("030 1111111"));
+    QCOMPARE(first.fax->number(), QStringLiteral("+49301111111"));
+    // The second recipient had been started when the first outcome was delivered.
+    QCOMPARE(first.jobDestination, QStringLiteral("030 2222222"));
+    QVERIFY(first.jobFax);
+    QVERIFY(first.jobFax != first.fax);
+
+    const Event& second = outcomes.at(1);
+    QCOMPARE(second.state, VLFaxProgressStateSent);
+    QCOMPARE(second.number, QStringLiteral("030 2222222"));
+    QCOMPARE(second.fax.data(), first.jobFax.data());
+
+    // Each recipient: its progress, its report, then its outcome.
+    QStringList order;
+    for (const Event& event : std::as_const(m_recorder.events)) {
+        if (event.kind == Event::Report || event.state == VLFaxProgressStateSent)
+            order.append(QStringLiteral("%1 %2").arg(event.kind).arg(event.fax->number()));
+    }
+    QCOMPARE(order,
+             QStringList({"1 +49301111111", "0 +49301111111", "1 +49302222222", "0 +49302222222"}));
+    for (const Fax* fax : {first.fax.data(), second.fax.data()})
+        QCOMPARE(fax->connections().constFirst()->reason(), QStringLiteral("0"));
+}
+
+void TestFaxConnection::recordsAndCopies()
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setObject(QStringLiteral("+4930555000100"), QStringLiteral("localUri"));
+    const QByteArray bookmark("bookmark-of-the-report-folder");
+    defaults.setObject(bookmark, QStringLiteral("faxReportSavePathData"));
+
+    const QVariantMap entry{{"unifiedPhoneNumber", "0401234567"}, {"uniqueID", "123"}};
+    VLFaxConnection* job = startJob(makePdf(3), {QVariant("0301234567"), entry});
+    job->setDocumentType(1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+
+    QList<Fax*> faxes = fetchAll<Fax>();
+    QCOMPARE(faxes.size(), 2);
+    std::sort(faxes.begin(), faxes.end(),
+              [](const Fax* a, const Fax* b) { return a->number() < b->number(); });
+    const QStringList numbers{"+49301234567", "+49401234567"};
+    const QStringList contacts{"", "123"};
+    QStringList initiates;
+    for (const QJsonValue& value : m_sim.requests()) {
+        const QString body = value.toObject().value(QLatin1String("body")).toString();
+        if (body.contains(QLatin1String("rondexa.SessionInitiate")))
+            initiates.append(body);
+    }
+    QCOMPARE(initiates.size(), 2);
+
+    for (int i = 0; i < 2; ++i) {
+        const Fax* fax = faxes.at(i);
+        QCOMPARE(fax->number(), numbers.at(i));
+        QCOMPARE(fax->contact(), contacts.at(i));
+        QCOMPARE(fax->line(), QStringLiteral("+4930555000100"));
+        QCOMPARE(fax->fileURL(), bookmark);
+        QCOMPARE(fax->subject(), QStringLiteral("Offer"));
+        QCOMPARE(fax->coverSheet(), std::optional<bool>(false));
+        QCOMPARE(fax->pages(), std::optional<qint32>(3));
+        // The first recipient was started before the type changed.
+        QCOMPARE(fax->algorithm(), std::optional<qint64>(i == 0 ? 0 : 1));
+
+        const QString expectedName =
+            QLocale().toString(fax->date(), QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
+            QLatin1Char('-') + numbers.at(i) + QStringLiteral(".pdf");
+        QCOMPARE(fax->file(), expectedName);
+        QCOMPARE(QFileInfo(copyPath(fax)).absolutePath(),
+                 QDir(OBApplicationHelper::applicationSupportFolder()).absolutePath());
+        QFile copy(copyPath(fax));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        const QByteArray bytes = copy.readAll();
+        QVERIFY(bytes.startsWith("%PDF-"));
+        // What was sent is the kept copy, to the number without its "+".
+        const QString sent = initiates.at(i);
+        QVERIFY(sent.contains(QString::fromLatin1(bytes.toBase64())));
+        QVERIFY(sent.contains(QStringLiteral("sip:%1@sip.test").arg(numbers.at(i).mid(1))));
+
+        const QList<Connection*> connections = fax->connections();
+        QCOMPARE(connections.size(), 1);
+        QCOMPARE(connections.constFirst()->pageRange(), QStringLiteral("1-3"));
+        QCOMPARE(connections.constFirst()->pages(), std::optional<qint32>(3));
+    }
+    QVERIFY(faxes.at(0)->file() != faxes.at(1)->file());
+}
+
+void TestFaxConnection::closesAsFailed_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("afterFirstSending");
+    QTest::addColumn<qint64>("code");
+    QTest::addColumn<bool>("sessionStarted");
+
+    const QString status = QStringLiteral(R"({"method": "rondexa.SessionStatusGet", %1})");
+    const QString start = QStringLiteral(R"({"method": "rondexa.SessionInitiate", %1})");
+    QTest::newRow("status failed with code 200")
+        << R"({"sessionOutcome": "failed"})" << false << qint64(200) << true;
+    QTest::newRow("status code 401")
+        << status.arg(R"("statusCode": 401)") << false << qint64(401) << true;
+    QTest::newRow("status code 503 while sending")
+        << status.arg(R"("statusCode": 503, "count": 1)") << true << qint64(503) << true;
+    QTest::newRow("status request HTTP 500")
+        << status.arg(R"("httpStatus": 500)") << false << qint64(500) << true;
+    QTest::newRow("status request fault 200 (failure message 200)")
+        << status.arg(R"("fault": {"faultCode": 200, "faultString": "odd"})") << false << qint64(-1)
+        << true;
+    QTest::newRow("status reply without a value")
+        << status.arg(R"("rawBody": "no xml")") << false << qint64(-1) << true;
+    QTest::newRow("session start HTTP 401")
+        << start.arg(R"("httpStatus": 401)") << false << qint64(401) << false;
+    QTest::newRow("session start fault")
+        << start.arg(R"("fault": {"faultCode": 4, "faultString": "busy"})") << false << qint64(4)
+        << false;
+    QTest::newRow("session start without answer")
+        << start.arg(R"("drop": true)") << false << qint64(-2) << false;
+}
+
+void TestFaxConnection::closesAsFailed()
+{
+    QFETCH(QString, failure);
+    QFETCH(bool, afterFirstSending);
+    QFETCH(qint64, code);
+    QFETCH(bool, sessionStarted);
+
+    if (afterFirstSending) {
+        m_recorder.onEvent = [this, failure](const Event& event) {
+            if (event.kind == Event::Progress && event.state == VLFaxProgressStateSending &&
+                m_recorder.count(VLFaxProgressStateSending) == 1)
+                QVERIFY(m_sim.control(QString(), json(failure)));
+        };
+        QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 300})"))));
+    } else {
+        QVERIFY(m_sim.control(QString(), json(failure)));
+    }
+    // The first recipient fails; the second one is started anyway and gets its own outcome.
+    startJob(m_onePage, {QVariant("030 1234567"), QVariant("030 7654321")});
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.outcomes().size() >= 1, kJobTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+
+    const Event outcome = m_recorder.outcomes().constFirst();
+    QCOMPARE(outcome.state, VLFaxProgressStateFailed);
+    QCOMPARE(outcome.progress, 0.0);
+    QCOMPARE(outcome.title, TableInBundle::coreLocalizedString("fax_failed"));
+    QCOMPARE(outcome.number, QStringLiteral("030 1234567"));
+    QCOMPARE(outcome.reason, QVariant(code));
+    QCOMPARE(outcome.errorTitle, code == 401 ? TableInBundle::coreLocalizedString("error_auth")
+                                             : QStringLiteral("Error Code: %1").arg(code));
+    QVERIFY(outcome.fax);
+    const Connection* connection = outcome.fax->connections().constFirst();
+    QCOMPARE(connection->reason(), QString::number(code));
+    QVERIFY(connection->finishDate().isValid());
+    QCOMPARE(connection->sessionID().isEmpty(), !sessionStarted);
+    const QString sequence = m_recorder.sequence();
+    if (afterFirstSending)
+        QVERIFY2(sequence.startsWith(QLatin1String("0 1 report -1 ")), qPrintable(sequence));
+    else
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^(0 )?(1 )?report -1 ")).match(sequence).hasMatch(),
+            qPrintable(sequence));
+    QCOMPARE(m_recorder.outcomes().size(), 2);
+    QCOMPARE(m_recorder.outcomes().at(1).number, QStringLiteral("030 7654321"));
+}
+
+void TestFaxConnection::statusWithoutAnswerKeepsPolling()
+{
+    // Dropped status requests (the first one included) give -2: the fax goes on.
+    QVERIFY(m_sim.control(QString(), json(QStringLiteral(
+                                         R"({"method": "rondexa.SessionStatusGet", "drop": true,
+                                             "count": 6})"))));
+    startJob(m_onePage, {QVariant("030 1234567")});
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+    QCOMPARE(m_recorder.outcomes().size(), 1);
+    QCOMPARE(m_recorder.outcomes().constFirst().state, VLFaxProgressStateSent);
+    QCOMPARE(fetchAll<Connection>().constFirst()->reason(), QStringLiteral("0"));
+    QVERIFY(requestedMethods().count(QStringLiteral("rondexa.SessionStatusGet")) > 6);
+}
+
+void TestFaxConnection::unknownStatusKeepsSessionRunning()
+{
+    QVERIFY(m_sim.control(QString(), json(QStringLiteral(
+                                         R"({"method": "rondexa.SessionStatusGet",
+                                             "status": "rescheduled"})"))));
+    QPointer<VLFaxConnection> job = startJob(m_onePage, {QVariant("030 1234567")});
+    QTRY_COMPARE_WITH_TIMEOUT(job->lastState(), QStringLiteral("rescheduled"), kJobTimeoutMs);
+    // Several more replies of the same kind change nothing.
+    const int asked = requestedMethods().size();
+    QTRY_VERIFY_WITH_TIMEOUT(requestedMethods().size() > asked + 3, kJobTimeoutMs);
+    QVERIFY(job);
+    QVERIFY(job->isTrafficTimerActive());
+    QVERIFY(m_recorder.events.isEmpty());
+    QVERIFY(job->currentConnection());
+    QVERIFY(job->currentConnection()->reason().isNull());
+
+    m_sim.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+    QCOMPARE(m_recorder.outcomes().constFirst().state, VLFaxProgressStateSent);
+}
+
+void TestFaxConnection::lateRepliesAreIgnored()
+{
+    // Sessions stay "queued" until the test moves them.
+    QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 600000})"))));
+    QPointer<VLFaxConnection> job =
+        startJob(m_onePage, {QVariant("030 1111111"), QVariant("030 2222222")});
+    QTRY_VERIFY_WITH_TIMEOUT(!job->sessionID().isEmpty(), kJobTimeoutMs);
+    const QString first = job->sessionID();
+    const QVariantMap closing{
+        {"SessionID", first}, {"SessionStatus", "failed"}, {"StatusCode", 503}};
+
+    // Not yet closed: a status for another session, and one for this session without a code.
+    job->didReceiveSessionStatus(closing, QStringLiteral("sim-other"));
+    job->didReceiveSessionStatus({{"SessionStatus", "failed"}}, first);
+    fixSession(first, QStringLiteral("sent"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.outcomes().size() == 1, kJobTimeoutMs);
+    QCOMPARE(m_recorder.outcomes().constFirst().state, VLFaxProgressStateSent);
+
+    // The second transmission, requested and then running, ignores replies about the first.
+    job->didReceiveSessionStatus(closing, first);
+    QTRY_VERIFY_WITH_TIMEOUT(job->sessionID() != first, kJobTimeoutMs);
+    const int queuedBefore =
+        m_recorder.countFor(VLFaxProgressStateQueued, QStringLiteral("030 2222222"));
+    job->didReceiveSessionStatus(closing, first);
+    // A message produced after the injected status was handled.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_recorder.countFor(VLFaxProgressStateQueued, QStringLiteral("030 2222222")) > queuedBefore,
+        kJobTimeoutMs);
+    QCOMPARE(m_recorder.outcomes().size(), 1);
+    QVERIFY(job->currentConnection());
+    QVERIFY(job->currentConnection()->reason().isNull());
+
+    fixSession(job->sessionID(), QStringLiteral("sent"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+    for (const Connection* connection : fetchAll<Connection>())
+        QCOMPARE(connection->reason(), QStringLiteral("0"));
+}
+
+void TestFaxConnection::lateFailureLeavesNextRecipientAlone()
+{
+    // Statuses asked every 20 ms; once the first session is sending, every status request
+    // fails. The first failure closes the first transmission; failures of its other requests
+    // still in flight arrive while the second is requested and must not close it: the second
+    // closes only through a request of its own session.
+    QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 300})"))));
+    m_recorder.onEvent = [this](const Event& event) {
+        if (event.kind == Event::Progress && event.state == VLFaxProgressStateSending &&
+            m_recorder.count(VLFaxProgressStateSending) == 1)
+            QVERIFY(m_sim.control(QString(), json(QStringLiteral(
+                                                 R"({"method": "rondexa.SessionStatusGet",
+                                                     "httpStatus": 503})"))));
+    };
+    startJob(m_onePage, {QVariant("030 1111111"), QVariant("030 2222222")});
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+
+    const QList<Event> outcomes = m_recorder.outcomes();
+    QCOMPARE(outcomes.size(), 2);
+    for (const Event& outcome : outcomes) {
+        QCOMPARE(outcome.reason, QVariant(qint64(503)));
+        const Connection* connection = outcome.fax->connections().constFirst();
+        QCOMPARE(connection->reason(), QStringLiteral("503"));
+        QVERIFY(!connection->sessionID().isEmpty());
+    }
+}
+
+void TestFaxConnection::beginDateFollowsLastState()
+{
+    QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 600000})"))));
+    QPointer<VLFaxConnection> job =
+        startJob(m_onePage, {QVariant("030 1111111"), QVariant("030 2222222")});
+
+    // First recipient, `lastState` empty, then "queued": the first "sending" sets it anew.
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.count(VLFaxProgressStateQueued) >= 1, kJobTimeoutMs);
+    const QDateTime startedFirst = m_recorder.events.constFirst().beginDate;
+    QVERIFY(startedFirst.isValid());
+    const QDateTime beforeSending = QDateTime::currentDateTime();
+    fixSession(job->sessionID(), QStringLiteral("sending"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.count(VLFaxProgressStateSending) >= 1, kJobTimeoutMs);
+    QVERIFY(job->currentConnection()->beginDate() >= beforeSending);
+    QVERIFY(startedFirst < beforeSending);
+
+    // Second recipient after "sent": its statuses are dropped for a while, then "sending"
+    // comes first; its begin date stays the one of its session start.
+    const QString first = job->sessionID();
+    m_recorder.onEvent = [this](const Event& event) {
+        if (event.kind == Event::Progress && event.state == VLFaxProgressStateSent)
+            QVERIFY(m_sim.control(QString(), json(QStringLiteral(
+                                                 R"({"method": "rondexa.SessionStatusGet",
+                                                     "drop": true})"))));
+    };
+    fixSession(first, QStringLiteral("sent"));
+    QTRY_VERIFY_WITH_TIMEOUT(!job->sessionID().isEmpty() && job->sessionID() != first,
+                             kJobTimeoutMs);
+    QCOMPARE(job->lastState(), QStringLiteral("sent"));
+    const int asked = requestedMethods().size();
+    QTRY_VERIFY_WITH_TIMEOUT(requestedMethods().size() >= asked + 3, kJobTimeoutMs);
+    const QDateTime beforeSecondSending = QDateTime::currentDateTime();
+    m_sim.reset();
+    fixSession(job->sessionID(), QStringLiteral("sending"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_recorder.countFor(VLFaxProgressStateSending, QStringLiteral("030 2222222")) >= 1,
+        kJobTimeoutMs);
+    const QDateTime startedSecond = job->currentConnection()->beginDate();
+    QVERIFY(startedSecond < beforeSecondSending);
+    QCOMPARE(job->lastState(), QStringLiteral("sending"));
+
+    // "queued" before the next "sending" makes that one set the date again.
+    fixSession(job->sessionID(), QStringLiteral("queued"));
+    QTRY_COMPARE_WITH_TIMEOUT(job->lastState(), QStringLiteral("queued"), kJobTimeoutMs);
+    const QDateTime beforeResending = QDateTime::currentDateTime();
+    fixSession(job->sessionID(), QStringLiteral("sending"));
+    QTRY_COMPARE_WITH_TIMEOUT(job->lastState(), QStringLiteral("sending"), kJobTimeoutMs);
+    QVERIFY(job->currentConnection()->beginDate() >= beforeResending);
+
+    fixSession(job->sessionID(), QStringLiteral("sent"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+}
+
+void TestFaxConnection::closesWithoutSending_data()
+{
+    QTest::addColumn<QByteArray>("pdf");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("blockCopy");
+    QTest::addColumn<qint64>("code");
+    QTest::addColumn<QString>("recordedNumber");
+    QTest::addColumn<QString>("fileNumber");
+
+    const QByteArray onePage = makePdf(1);
+    QTest::newRow("unreadable destination")
+        << onePage << "no/../number" << false << VLFaxConnectionReason::kInvalidDestination
+        << "no/../number"
+        << "no_.._number";
+    QTest::newRow("empty destination")
+        << onePage << "" << false << VLFaxConnectionReason::kInvalidDestination << ""
+        << "";
+    QTest::newRow("rendering without pages")
+        << QByteArray("not a pdf") << "030 1234567" << false
+        << VLFaxConnectionReason::kRenderingFailed << "+49301234567"
+        << "+49301234567";
+    QTest::newRow("copy cannot be written")
+        << onePage << "030 1234567" << true << VLFaxConnectionReason::kCopyFailed << "+49301234567"
+        << "+49301234567";
+}
+
+void TestFaxConnection::closesWithoutSending()
+{
+    QFETCH(QByteArray, pdf);
+    QFETCH(QString, destination);
+    QFETCH(bool, blockCopy);
+    QFETCH(qint64, code);
+    QFETCH(QString, recordedNumber);
+    QFETCH(QString, fileNumber);
+
+    // A folder where the copy would go makes the write fail.
+    QStringList blockers;
+    if (blockCopy) {
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int second = -1; second < 60; ++second) {
+            const QString name =
+                QLocale().toString(now.addSecs(second), QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
+                QLatin1Char('-') + recordedNumber + QStringLiteral(".pdf");
+            blockers.append(VLFaxFileManager::filePathForTemporarySendFaxFile(name));
+            QVERIFY(QDir().mkpath(blockers.constLast()));
+        }
+    }
+
+    // The recipient that cannot be sent is followed by one that can.
+    QPointer<VLFaxConnection> job = startJob(pdf, {QVariant(destination), QVariant("030 7654321")});
+    QVERIFY(m_recorder.events.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+    for (const QString& blocker : std::as_const(blockers))
+        QDir(blocker).removeRecursively();
+
+    const QList<Event> outcomes = m_recorder.outcomes();
+    QCOMPARE(outcomes.size(), 2);
+    const Event& failed = outcomes.constFirst();
+    QCOMPARE(failed.state, VLFaxProgressStateFailed);
+    QCOMPARE(failed.number, destination);
+    QCOMPARE(failed.reason, QVariant(code));
+    QCOMPARE(failed.errorTitle, QStringLiteral("Error Code: %1").arg(code));
+    QVERIFY(m_recorder.sequence().startsWith(QLatin1String("report -1 ")));
+    QCOMPARE(m_recorder.events.constFirst().fax.data(), failed.fax.data());
+
+    const Fax* fax = failed.fax;
+    QVERIFY(fax);
+    QCOMPARE(fax->number(), recordedNumber);
+    QVERIFY(fax->file().endsWith(QLatin1Char('-') + fileNumber + QStringLiteral(".pdf")));
+    QCOMPARE(VLFaxFileManager::bareFileName(fax->file()), fax->file());
+    const Connection* connection = fax->connections().constFirst();
+    QCOMPARE(connection->reason(), QString::number(code));
+    QVERIFY(connection->finishDate().isValid());
+    QVERIFY(connection->sessionID().isEmpty());
+    if (code == VLFaxConnectionReason::kInvalidDestination)
+        QVERIFY(QFile::exists(copyPath(fax)));
+    if (code == VLFaxConnectionReason::kRenderingFailed)
+        QCOMPARE(fax->pages(), std::optional<qint32>(0));
+
+    // Only the second recipient reached the service, unless its rendering failed as well.
+    const bool secondSendable = code != VLFaxConnectionReason::kRenderingFailed;
+    QCOMPARE(requestedMethods().count(QStringLiteral("rondexa.SessionInitiate")),
+             secondSendable ? 1 : 0);
+    QCOMPARE(outcomes.at(1).number, QStringLiteral("030 7654321"));
+    QCOMPARE(outcomes.at(1).state,
+             secondSendable ? VLFaxProgressStateSent : VLFaxProgressStateFailed);
+}
+
+QTEST_MAIN(TestFaxConnection)
+#include "tst_faxconnection.moc"
