@@ -641,7 +641,7 @@ void TestFaxConnection::lateRepliesAreIgnored()
 
 void TestFaxConnection::lateFailureLeavesNextRecipientAlone()
 {
-    // Statuses asked every 20 ms; once the first session is sending, every status request
+    // A status asked every millisecond; once the first session is sending, every status request
     // fails. The first failure closes the first transmission; failures of its other requests
     // still in flight arrive while the second is requested and must not close it: the second
     // closes only through a request of its own session.
@@ -653,7 +653,8 @@ void TestFaxConnection::lateFailureLeavesNextRecipientAlone()
                                                  R"({"method": "rondexa.SessionStatusGet",
                                                      "httpStatus": 503})"))));
     };
-    startJob(m_onePage, {QVariant("030 1111111"), QVariant("030 2222222")});
+    VLFaxConnection* job = startJob(m_onePage, {QVariant("030 1111111"), QVariant("030 2222222")});
+    job->setTrafficInterval(1ms);
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
 
     const QList<Event> outcomes = m_recorder.outcomes();
