@@ -497,6 +497,7 @@ Result read(const QByteArray& data, const QString& sourceName)
     std::optional<CardBuilder> card;
     QByteArray cardText;
     int nestedDepth = 0;
+    bool agentValueFollows = false; // the last line was "AGENT:" with its card still to come
     bool sawCard = false;
     QHash<QString, int> madeUpIdCounts;
     QSet<QString> uids;
@@ -535,8 +536,16 @@ Result read(const QByteArray& data, const QString& sourceName)
             }
             continue;
         }
-        if (begin) { // an embedded card (vCard 2.1 AGENT) is not a person of the book
+        if (begin && (nestedDepth > 0 || agentValueFollows)) {
+            // An embedded card (vCard 2.1 AGENT) is not a person of the book.
             ++nestedDepth;
+            agentValueFollows = false;
+            continue;
+        }
+        if (begin) { // the open card lacks its END: it ends here, and the new one is read
+            addProblem(&result.problems, QStringLiteral("card without END"));
+            finishCard();
+            card.emplace();
             continue;
         }
         if (end) {
@@ -554,10 +563,12 @@ Result read(const QByteArray& data, const QString& sourceName)
         ContentLine line;
         if (text.trimmed().isEmpty())
             continue;
+        agentValueFollows = false;
         if (!parseContentLine(text, &line)) {
             addProblem(&result.problems, QStringLiteral("unreadable line"));
             continue;
         }
+        agentValueFollows = line.name == "AGENT" && line.value.trimmed().isEmpty();
         card->add(line, &result.problems);
     }
     if (card) {

@@ -261,6 +261,10 @@ void TestAddressBook::badInput_data()
                   "END:VCARD\nTEL:1\nEND:VCARD\n")
         << 1 << "u1|||||||0|-|other=1"
         << "";
+    QTest::newRow("unterminated card, next card still read")
+        << sample("BEGIN:VCARD\nUID:u1\nTEL:1\nBEGIN:VCARD\nUID:u2\nTEL:2\nEND:VCARD\n") << 2
+        << "u1|||||||0|-|other=1"
+        << "card without END";
     QTest::newRow("line without colon")
         << sample("BEGIN:VCARD\nUID:u1\nthis is no property\nTEL:1\nEND:VCARD\n") << 1
         << "u1|||||||0|-|other=1"
