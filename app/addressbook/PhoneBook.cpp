@@ -105,12 +105,11 @@ void PhoneBook::removeEntryForUniqueID(const QString& uniqueID)
     if (found != m_entriesByUniqueID.constEnd()) {
         const PhoneBookEntryPtr entry = *found;
         m_entriesByUniqueID.erase(found);
-        if (const auto position = m_positions.constFind(entry.get());
-            position != m_positions.constEnd()) {
-            m_allEntries[*position] = nullptr;
+        for (const qsizetype position : m_positions.values(entry.get())) {
+            m_allEntries[position] = nullptr;
             ++m_holes;
-            m_positions.erase(position);
         }
+        m_positions.remove(entry.get());
     }
     didChange();
 }

@@ -73,7 +73,8 @@ private:
     // Removals leave holes (null) that the next read of the list closes, so replacing every
     // entry of a large book costs linear time.
     mutable QList<PhoneBookEntryPtr> m_allEntries;
-    mutable QHash<const PhoneBookEntry*, qsizetype> m_positions;
+    // Every position of an entry in the list: one entry may be added more than once.
+    mutable QMultiHash<const PhoneBookEntry*, qsizetype> m_positions;
     mutable qsizetype m_holes = 0;
     int m_changeDepth = 0;
 };

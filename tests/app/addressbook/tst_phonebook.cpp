@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -140,6 +141,9 @@ private Q_SLOTS:
 
 void TestPhoneBook::initTestCase()
 {
+    // The cards below go into the default address book: never the user's own, even when this
+    // runs outside tests/run-isolated.
+    QStandardPaths::setTestModeEnabled(true);
     QLocale::setDefault(localeForRegion(QStringLiteral("DE")));
     writeCard(QStringLiteral("anna.vcf"), kAnnaCard);
     writeCard(QStringLiteral("work/nordlicht.vcf"), kNordlichtCard);
@@ -601,6 +605,14 @@ void TestPhoneBook::addAndRemoveBrackets()
     QCOMPARE(didChange.size(), 6);
     QCOMPARE(didChange.at(0).at(0).toString(), QStringLiteral("allEntries"));
     QCOMPARE(didChange.at(1).at(0).toString(), QStringLiteral("entriesByUniqueID"));
+
+    // An entry added twice is in the list twice; its removal takes both out.
+    book->addEntry(entry);
+    book->addEntry(entry);
+    QCOMPARE(book->allEntries().size(), count + 2);
+    book->removeEntryForUniqueID(entry->uniqueID());
+    QVERIFY(!book->allEntries().contains(entry));
+    QCOMPARE(book->allEntries().size(), count);
 }
 
 QTEST_GUILESS_MAIN(TestPhoneBook)
