@@ -83,6 +83,7 @@ void CVJSONConnection::login()
 {
     // The credentials are read here, on the calling thread; the request itself goes out on the
     // main thread, which owns the URL session.
+    m_requestsInFlight.fetch_add(1);
     const Request built = request();
     QMetaObject::invokeMethod(
         this, [this, built] { start(built); }, Qt::AutoConnection);
@@ -90,7 +91,6 @@ void CVJSONConnection::login()
 
 void CVJSONConnection::start(const Request& built)
 {
-    ++m_requestsInFlight;
     QNetworkReply* reply = CVURLSession::shared()->post(built.request, built.body);
     // Deleting the client aborts its requests.
     reply->setParent(this);
@@ -103,17 +103,18 @@ void CVJSONConnection::start(const Request& built)
 void CVJSONConnection::handleReply(QNetworkReply* reply)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 0 || isTransportError(reply->error())) {
-        queueFailure(CVErrorCodes::kTransportFailure);
-        return;
-    }
     if (status != 200) {
+        if (status == 0 || isTransportError(reply->error())) {
+            queueFailure(CVErrorCodes::kTransportFailure);
+            return;
+        }
         systemLog(QStringLiteral("Some error occurred. response status code %1").arg(status));
         queueFailure(status);
         return;
     }
+    // Status 200: whatever body arrived is read, even when the connection broke afterwards.
     // The body carries the token: it never reaches the log.
-    const QByteArray body = reply->readAll();
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     if (body.isEmpty()) {
         queueFailure(CVErrorCodes::kTransportFailure);
         return;
@@ -154,6 +155,6 @@ void CVJSONConnection::queueToken(const QJsonObject& reply)
 
 void CVJSONConnection::requestHandled()
 {
-    if (--m_requestsInFlight == 0)
+    if (m_requestsInFlight.fetch_sub(1) == 1)
         deleteLater();
 }

@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <atomic>
+
 class QNetworkReply;
 
 // The messages of a CVJSONConnection, both queued to the main thread's event loop. A delegate
@@ -21,9 +23,10 @@ public:
     // The reply's member "token", unchanged.
     virtual void didReceiveLoginToken(const QString& /*token*/) {}
     // The HTTP status of a reply other than 200, CVErrorCodes::kNoReadableValue (-1) for a reply
-    // whose JSON is no object holding a text "token", or CVErrorCodes::kTransportFailure (-2)
-    // when no usable answer came (no connection, time-out, TLS failure, a lost connection,
-    // status 200 with an empty body).
+    // whose JSON is no object holding a text "token" (a body cut short included), or
+    // CVErrorCodes::kTransportFailure (-2) when no usable answer came (no connection, time-out,
+    // TLS failure, a connection lost before a status other than 200 was complete, status 200
+    // with an empty body).
     virtual void didFailLoginWithErrorCode(qint64 /*code*/) {}
 };
 
@@ -72,5 +75,7 @@ private:
     void requestHandled();
 
     CVJSONConnectionDelegate* m_delegate = nullptr;
-    int m_requestsInFlight = 0;
+    // Counted in login(), on the calling thread, so that a reply handled meanwhile cannot end
+    // the client while a request from another thread is still on its way to the main thread.
+    std::atomic<int> m_requestsInFlight{0};
 };

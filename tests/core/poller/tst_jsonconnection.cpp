@@ -61,6 +61,7 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void loginFromWorkerThread();
+    void loginFromWorkerWhileAnswering();
 
 private:
     void setAccount(const QString& username, const std::optional<QString>& password);
@@ -196,8 +197,9 @@ void TestJSONConnection::failures_data()
                               << right << QString() << CVErrorCodes::kNoReadableValue << none;
     QTest::newRow("status 200, empty body") << inject("emptyBody", true) << right << QString()
                                             << CVErrorCodes::kTransportFailure << none;
-    QTest::newRow("truncated reply") << inject("truncate", true) << right << QString()
-                                     << CVErrorCodes::kTransportFailure << none;
+    // Status 200 with a body cut short: the body is read, and holds no token.
+    QTest::newRow("truncated reply")
+        << inject("truncate", true) << right << QString() << CVErrorCodes::kNoReadableValue << none;
     QTest::newRow("dropped connection")
         << inject("drop", true) << right << QString() << CVErrorCodes::kTransportFailure << none;
     // A second stand-in, whose certificate no trusted authority has signed.
@@ -249,6 +251,33 @@ void TestJSONConnection::loginFromWorkerThread()
     QVERIFY(worker->wait());
     QTRY_COMPARE(delegate.tokens, QStringList{QStringLiteral("sim-token-for-user")});
     QVERIFY(delegate.onMainThread);
+    QTRY_VERIFY(client.isNull());
+}
+
+void TestJSONConnection::loginFromWorkerWhileAnswering()
+{
+    // The second login is issued from another thread while the first token is being delivered,
+    // so the first request is done before the second has reached the main thread.
+    struct Relogin : RecordingDelegate
+    {
+        void didReceiveLoginToken(const QString& token) override
+        {
+            RecordingDelegate::didReceiveLoginToken(token);
+            if (tokens.size() != 1)
+                return;
+            std::unique_ptr<QThread> worker(QThread::create([this] { client->login(); }));
+            worker->start();
+            worker->wait();
+        }
+        QPointer<CVJSONConnection> client;
+    };
+
+    Relogin delegate;
+    delegate.client = new CVJSONConnection;
+    delegate.client->setDelegate(&delegate);
+    QPointer<CVJSONConnection> client = delegate.client;
+    client->login();
+    QTRY_COMPARE(delegate.tokens.size(), 2);
     QTRY_VERIFY(client.isNull());
 }
 
