@@ -140,9 +140,7 @@ private:
                     m_xml.skipCurrentElement();
                     continue;
                 }
-                const QVariant item = readValue(depth + 1);
-                if (item.isValid())
-                    list.append(item);
+                list.append(readValue(depth + 1));
             }
         }
         return list;

@@ -16,7 +16,7 @@
 // ("yyyyMMddTHH:mm:ss" or "yyyy-MM-ddTHH:mm:ss", else null), base64 -> QByteArray,
 // array -> QVariantList, struct -> QVariantMap (names trimmed, null members left out, a later
 // member replaces an earlier one of the same name). Any other type element is null; a null
-// inside an array is left out as well. Null is an invalid QVariant.
+// inside an array keeps its place. Null is an invalid QVariant.
 class XMLRPCDecoder
 {
 public:

@@ -185,10 +185,10 @@ void ServiceWireTest::decoder_data()
                                              << QVariant(QByteArray("\x00\xff"
                                                                     "abc",
                                                                     5));
-    QTest::newRow("array in document order")
-        << response("<array><data><value><i4>1</i4></value><value>two</value>"
+    QTest::newRow("array in document order, null kept in its place")
+        << response("<array><data><value><i4>1</i4></value><value>two</value><value><nil/></value>"
                     "<value><array><data/></array></value></data></array>")
-        << QVariant(QVariantList{qint64(1), u"two"_s, QVariantList{}});
+        << QVariant(QVariantList{qint64(1), u"two"_s, QVariant(), QVariantList{}});
     QTest::newRow("struct: names trimmed, null left out, later member wins")
         << response("<struct>" + member(" name \n", "<string>a</string>") +
                     member("bad", "<dateTime.iso8601>x</dateTime.iso8601>") +
