@@ -283,10 +283,13 @@ void TestSessionPoller::failedRequestChangesNothing_data()
 {
     QTest::addColumn<QJsonObject>("failure");
 
-    const auto once = [](const char* key, const QJsonValue& value) {
+    const auto times = [](int count, const char* key, const QJsonValue& value) {
         return QJsonObject{{QStringLiteral("method"), QStringLiteral("rondexa.SessionStatusGet")},
-                           {QStringLiteral("count"), 1},
+                           {QStringLiteral("count"), count},
                            {QLatin1String(key), value}};
+    };
+    const auto once = [times](const char* key, const QJsonValue& value) {
+        return times(1, key, value);
     };
     QTest::newRow("HTTP 503") << once("httpStatus", 503);
     QTest::newRow("fault") << once(
@@ -294,7 +297,9 @@ void TestSessionPoller::failedRequestChangesNothing_data()
                              {QStringLiteral("faultString"), QStringLiteral("busy")}});
     QTest::newRow("not XML-RPC") << once("rawBody", QStringLiteral("<html>busy</html>"));
     QTest::newRow("empty body") << once("emptyBody", true);
-    QTest::newRow("dropped connection") << once("drop", true);
+    // Qt sends a request again once when a kept-alive connection closes unanswered; a single
+    // drop could go unseen.
+    QTest::newRow("dropped connection") << times(2, "drop", true);
     // A status that names no code cannot tell failure from success.
     QTest::newRow("status without StatusCode") << once(
         "rawBody", QStringLiteral("<?xml version=\"1.0\"?><methodResponse><params><param><value>"
