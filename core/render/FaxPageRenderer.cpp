@@ -77,11 +77,15 @@ std::optional<PageFit> fitOfPage(const Poppler::Page& page, QString* reason)
 {
     const QSizeF size = page.pageSizeF();
     std::optional<PageFit> fit = pageFitForSize(size);
-    if (!fit && reason)
-        *reason =
-            QStringLiteral("The page has an unusable size (%1 x %2 points) and was left blank.")
-                .arg(size.width())
-                .arg(size.height());
+    if (!fit) {
+        // No page bitmap can be made for an empty fit: the bitmap context's own failure text.
+        standardErrorLine(QStringLiteral("Context not created!"));
+        if (reason)
+            *reason =
+                QStringLiteral("The page has an unusable size (%1 x %2 points) and was left blank.")
+                    .arg(size.width())
+                    .arg(size.height());
+    }
     return fit;
 }
 
@@ -149,8 +153,12 @@ std::unique_ptr<Poppler::Document> openDocument(const QByteArray& data, QString*
 
 QImage createRGBBitmapContext(int width, int height)
 {
+    if (width <= 0 || height <= 0) {
+        standardErrorLine(QStringLiteral("Context not created!"));
+        return {};
+    }
     const qint64 bytes = 4 * qint64(width) * qint64(height);
-    if (width <= 0 || height <= 0 || bytes > std::numeric_limits<std::int32_t>::max()) {
+    if (bytes > std::numeric_limits<std::int32_t>::max()) {
         standardErrorLine(QStringLiteral("Memory not allocated!"));
         return {};
     }

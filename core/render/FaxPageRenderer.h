@@ -43,13 +43,14 @@ struct PageFit
 [[nodiscard]] std::unique_ptr<Poppler::Document> openDocument(const QByteArray& data,
                                                               QString* reason = nullptr);
 
-// A zero-filled (fully transparent) ARGB32 premultiplied bitmap, or null with the line
-// "Memory not allocated!" on standard error when 4 x width x height does not fit 32 bits or
-// cannot be had.
+// A zero-filled (fully transparent) ARGB32 premultiplied bitmap, or null with a line on
+// standard error: "Context not created!" for a width or height below 1, "Memory not
+// allocated!" when 4 x width x height does not fit 32 bits or cannot be had.
 [[nodiscard]] QImage createRGBBitmapContext(int width, int height);
 
 // The canvas with page `pageNumber` (1-based) fitted and centred on white; null when the page
-// is missing or the canvas cannot be made. A page that cannot be drawn leaves the canvas white.
+// is missing or the canvas cannot be made. A page that cannot be drawn leaves the canvas white;
+// one whose size gives no page bitmap also writes "Context not created!" to standard error.
 [[nodiscard]] QImage rasterizePDFPage(Poppler::Document& document, int pageNumber);
 
 // Draws `left` at x = 10 and `right` at x = width - 40, baselines 15 points below the top of

@@ -1,5 +1,7 @@
 #include "core/render/GraphicsAdditions.h"
 
+#include "platform/SystemLog.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -51,12 +53,14 @@ QImage grayRepresentation(const QImage& image)
     if (source.format() != QImage::Format_ARGB32_Premultiplied &&
         source.format() != QImage::Format_RGB32)
         source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (source.isNull())
+    QImage gray;
+    if (!source.isNull())
+        gray = QImage(source.size(), QImage::Format_Grayscale8);
+    if (gray.isNull()) {
+        systemLog(QStringLiteral(
+            "***  -[NSBitmapImageRep(GraphicsAdditions) grayRepresentation] context is nil"));
         return {};
-
-    QImage gray(source.size(), QImage::Format_Grayscale8);
-    if (gray.isNull())
-        return {};
+    }
     const int width = source.width();
     for (int y = 0; y < source.height(); ++y) {
         const auto* in = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y));

@@ -11,7 +11,7 @@ namespace GraphicsAdditions {
 
 // A Grayscale8 image of the same size (0 black, 255 white). Colour pixels are weighted
 // 77:150:29 (ITU-R BT.601) after premultiplication, so a transparent pixel comes out black.
-// Null for a null argument or when the image cannot be allocated.
+// Null for a null argument, or (with a log line) when the image cannot be allocated.
 [[nodiscard]] QImage grayRepresentation(const QImage& image);
 
 // A copy in which every pixel is `onColour` when the largest of its red, green and blue

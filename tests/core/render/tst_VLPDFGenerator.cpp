@@ -312,6 +312,34 @@ void TestVLPDFGenerator::fitOnCanvas()
     QVERIFY(FaxPageRenderer::rasterizePDFPage(*doc, 0).isNull());
 }
 
+void TestVLPDFGenerator::bitmapContext_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("error"); // the standard-error text, empty when made
+    QTest::newRow("canvas") << QSize(2380, 3368) << QString();
+    QTest::newRow("one pixel") << QSize(1, 1) << QString();
+    QTest::newRow("no width") << QSize(0, 3368) << "Context not created!";
+    QTest::newRow("negative height") << QSize(10, -1) << "Context not created!";
+    QTest::newRow("beyond 32 bits") << QSize(40000, 40000) << "Memory not allocated!";
+}
+
+void TestVLPDFGenerator::bitmapContext()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, error);
+    LogCapture log;
+    const QImage bitmap = FaxPageRenderer::createRGBBitmapContext(size.width(), size.height());
+    if (!error.isEmpty()) {
+        QVERIFY(bitmap.isNull());
+        QCOMPARE(log.errorLines(), QStringList{error});
+        return;
+    }
+    QCOMPARE(bitmap.size(), size);
+    QCOMPARE(bitmap.format(), QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(bitmap.pixel(size.width() - 1, size.height() - 1), qRgba(0, 0, 0, 0));
+    QCOMPARE(log.errorLines(), QStringList());
+}
+
 void TestVLPDFGenerator::viewerOrientationAndCropBox()
 {
     // A black block in the upper left of an A4 page, the page turned a quarter clockwise:
@@ -447,16 +475,17 @@ void TestVLPDFGenerator::thresholdIndex()
 void TestVLPDFGenerator::badInput_data()
 {
     QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<int>("pages");    // -1: whatever a reader recovers
-    QTest::addColumn<int>("logLines"); // -1: not checked
+    QTest::addColumn<int>("pages");     // -1: whatever a reader recovers
+    QTest::addColumn<int>("logLines");  // -1: not checked
+    QTest::addColumn<int>("noContext"); // "Context not created!" lines on standard error
     const QByteArray good = makePdf({QSizeF(595, 842), QSizeF(595, 842)}, paintMixed);
-    QTest::newRow("no PDF") << QByteArray("hello, this is not a PDF") << 0 << 1;
-    QTest::newRow("empty") << QByteArray() << 0 << 1;
-    QTest::newRow("truncated") << good.left(good.size() / 2) << -1 << -1;
+    QTest::newRow("no PDF") << QByteArray("hello, this is not a PDF") << 0 << 1 << 0;
+    QTest::newRow("empty") << QByteArray() << 0 << 1 << 0;
+    QTest::newRow("truncated") << good.left(good.size() / 2) << -1 << -1 << 0;
     QByteArray damaged = good;
     for (qsizetype i = damaged.size() / 3; i < damaged.size() / 3 + 400; ++i)
         damaged[i] = 'x';
-    QTest::newRow("damaged") << damaged << -1 << -1;
+    QTest::newRow("damaged") << damaged << -1 << -1 << 0;
     QTest::newRow("encrypted with a password")
         << editPages(
                good, [](QPDFObjectHandle) {},
@@ -464,16 +493,16 @@ void TestVLPDFGenerator::badInput_data()
                    w.setR6EncryptionParameters("user", "owner", true, true, true, true, true, true,
                                                qpdf_r3p_full, true);
                })
-        << 0 << 1;
+        << 0 << 1 << 0;
     QTest::newRow("zero page box") << editPages(good, [](QPDFObjectHandle page) {
         page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 0 0]"));
-    }) << 2 << -1;
+    }) << 2 << -1 << 0; // the reader puts a default box in its place
     QTest::newRow("absurd page box") << editPages(good, [](QPDFObjectHandle page) {
         page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 14400 0.01]"));
-    }) << 2 << -1;
+    }) << 2 << 1 << 2;
     QTest::newRow("tiny page box") << editPages(good, [](QPDFObjectHandle page) {
         page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 0.001 0.001]"));
-    }) << 2 << -1;
+    }) << 2 << -1 << 0;
 }
 
 void TestVLPDFGenerator::badInput()
@@ -481,6 +510,7 @@ void TestVLPDFGenerator::badInput()
     QFETCH(QByteArray, input);
     QFETCH(int, pages);
     QFETCH(int, logLines);
+    QFETCH(int, noContext);
     LogCapture log;
     const std::unique_ptr<Poppler::Document> result =
         VLPDFGenerator::generatePDFWithData(input, QString(), 0, 2);
@@ -491,6 +521,7 @@ void TestVLPDFGenerator::badInput()
         QVERIFY(result->numPages() <= 2);
     if (logLines >= 0)
         QCOMPARE(log.lines().size(), logLines);
+    QCOMPARE(log.errorLines(), QStringList(noContext, QStringLiteral("Context not created!")));
     for (int i = 0; i < result->numPages(); ++i)
         QCOMPARE(result->page(i)->pageSizeF(), QSizeF(595, 842));
 }
@@ -633,25 +664,36 @@ void TestVLPDFGenerator::join()
 
 void TestVLPDFGenerator::joinWithBookmark_data()
 {
-    QTest::addColumn<bool>("resolvable");
-    QTest::newRow("bookmark resolves: destination replaced") << true;
-    QTest::newRow("bookmark gone: nothing changes") << false;
+    QTest::addColumn<QString>("bookmark");  // none, resolves, gone
+    QTest::addColumn<bool>("folderExists"); // the destination's folder
+    QTest::addColumn<QString>("logPrefix"); // of the one log line, empty for none
+    QTest::newRow("bookmark resolves: destination replaced") << "resolves" << true << QString();
+    QTest::newRow("bookmark gone: nothing changes") << "gone" << true << QString();
+    QTest::newRow("no bookmark, failed move") << "none" << false << "Error: ";
+    QTest::newRow("bookmark resolves, failed move") << "resolves" << false << "Error Move File: ";
+    QTest::newRow("bookmark gone, no move tried") << "gone" << false << QString();
 }
 
 void TestVLPDFGenerator::joinWithBookmark()
 {
-    QFETCH(bool, resolvable);
+    QFETCH(QString, bookmark);
+    QFETCH(bool, folderExists);
+    QFETCH(QString, logPrefix);
     const QString reports = m_support + QStringLiteral("/reports");
     const QString gone = m_support + QStringLiteral("/gone");
     QDir().mkpath(reports);
     QDir().mkpath(gone);
-    OBUserDefaults::userDefaults().setObject(
-        SecurityScopedBookmark::bookmarkDataForFolder(resolvable ? reports : gone),
-        QStringLiteral("faxReportSavePathData"));
+    if (bookmark != QLatin1String("none"))
+        OBUserDefaults::userDefaults().setObject(
+            SecurityScopedBookmark::bookmarkDataForFolder(
+                bookmark == QLatin1String("resolves") ? reports : gone),
+            QStringLiteral("faxReportSavePathData"));
     QDir(gone).removeRecursively();
 
-    const QString report = reports + QStringLiteral("/fax.pdf");
-    writeFile(report, makePdf({QSizeF(100, 100)}));
+    const QString report =
+        reports + (folderExists ? QStringLiteral("/fax.pdf") : QStringLiteral("/missing/fax.pdf"));
+    if (folderExists)
+        writeFile(report, makePdf({QSizeF(100, 100)}));
     const QByteArray before = readFile(report);
     VLFaxFileManager::writeReportFileForData(makePdf({QSizeF(595, 842), QSizeF(595, 842)}));
     VLFaxFileManager::writeOriginaleFileForData(makePdf({QSizeF(612, 792)}));
@@ -660,13 +702,21 @@ void TestVLPDFGenerator::joinWithBookmark()
     VLPDFGenerator::combinePDFURLs({QUrl::fromLocalFile(VLFaxFileManager::filePathForReport()),
                                     QUrl::fromLocalFile(VLFaxFileManager::filePathForOriginale())},
                                    QUrl::fromLocalFile(report), true);
-    if (resolvable) {
+    if (logPrefix.isEmpty()) {
+        QCOMPARE(log.lines(), QStringList());
+    } else {
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY2(log.lines().first().startsWith(logPrefix), qPrintable(log.lines().first()));
+    }
+    if (bookmark != QLatin1String("gone") && folderExists) {
         QCOMPARE(pageSizes(report).size(), 3);
         QVERIFY(!QFile::exists(VLFaxFileManager::filePathForFaxMerge()));
-    } else {
-        QCOMPARE(readFile(report), before);
-        QVERIFY(QFile::exists(VLFaxFileManager::filePathForFaxMerge()));
-        QCOMPARE(log.lines(), QStringList());
+        return;
+    }
+    // Stopped or failed: the destination is as it was and the result waits in "_merge.pdf".
+    QCOMPARE(readFile(report), before);
+    QCOMPARE(pageSizes(VLFaxFileManager::filePathForFaxMerge()).size(), 3);
+    if (bookmark == QLatin1String("gone") && folderExists) {
         // The working document is a destination like any other.
         const QByteArray working = readFile(VLFaxFileManager::filePathForOriginale());
         VLPDFGenerator::combinePDFURLs(

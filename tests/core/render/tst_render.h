@@ -27,6 +27,8 @@ private Q_SLOTS:
     void init();
     void fitOnCanvas_data();
     void fitOnCanvas();
+    void bitmapContext_data();
+    void bitmapContext();
     void viewerOrientationAndCropBox();
     void renderedOutput_data();
     void renderedOutput();
