@@ -18,9 +18,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QMutexLocker>
-#include <QPointer>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -280,20 +278,32 @@ void VLPDFGenerator::generatePDFInBackground(const QByteArray& data, const QStri
                                              qint64 useType, qint64 threshold, QObject* context,
                                              std::function<void(int pageCount)> done)
 {
-    QPointer<QObject> receiver(context);
-    backgroundQueue().start([=, done = std::move(done)]() mutable {
-        const std::unique_ptr<Poppler::Document> document =
-            generatePDFWithData(data, header, useType, threshold);
-        const int pageCount = document ? document->numPages() : -1;
-        if (!receiver)
-            return;
-        QMetaObject::invokeMethod(
-            receiver.data(),
+    // The outcome travels through a connection to `context`, made here while it surely lives:
+    // Qt drops the connection, and any call already queued, when `context` is destroyed, so
+    // the worker never touches a receiver that may be going away on its own thread.
+    auto pageCount = std::make_shared<std::atomic<int>>(-1);
+    QObject* relay = nullptr;
+    if (context) {
+        relay = new QObject;
+        QObject::connect(
+            relay, &QObject::destroyed, context,
             [done = std::move(done), pageCount] {
                 if (done)
-                    done(pageCount);
+                    done(pageCount->load());
             },
             Qt::QueuedConnection);
+        relay->moveToThread(nullptr); // taken over by the worker thread, which deletes it
+    }
+    backgroundQueue().start([=] {
+        {
+            const std::unique_ptr<Poppler::Document> document =
+                generatePDFWithData(data, header, useType, threshold);
+            pageCount->store(document ? document->numPages() : -1);
+        }
+        if (relay) {
+            relay->moveToThread(QThread::currentThread());
+            delete relay;
+        }
     });
 }
 
