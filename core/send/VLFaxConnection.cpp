@@ -156,14 +156,7 @@ void VLFaxConnection::startSendingFaxForPDFData(const QByteArray& pdfData,
     m_receiverNumbers = receiverNumbers;
     if (m_receiverNumbers.isEmpty()) {
         // Nothing to do; the job still ends the way its delegate expects.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_delegate)
-                    m_delegate->sendingAllFaxCompleted(this);
-            },
-            Qt::QueuedConnection);
-        deleteLater();
+        queueAllDone();
         return;
     }
     startSendingFax();
@@ -452,18 +445,24 @@ void VLFaxConnection::handleSentAndFailedStatus(const QVariantMap& status)
     m_statusAfterSending = false;
 
     if (m_receiverNumbers.isEmpty()) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_delegate)
-                    m_delegate->sendingAllFaxCompleted(this);
-            },
-            Qt::QueuedConnection);
-        // Posted after the message above, so the message is delivered first.
-        deleteLater();
+        queueAllDone();
         return;
     }
     startSendingFax();
+}
+
+void VLFaxConnection::queueAllDone()
+{
+    // The deletion is asked for only once the message has been delivered: a flush of deferred
+    // deletions (which skips other posted events) must not drop the messages still queued.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_delegate)
+                m_delegate->sendingAllFaxCompleted(this);
+            deleteLater();
+        },
+        Qt::QueuedConnection);
 }
 
 void VLFaxConnection::queueProgress(double progress, VLFaxProgressState state, const QString& title,

@@ -39,8 +39,8 @@ inline constexpr qint64 kNoStore = -13;
 //
 // Contract:
 // - Make it with `new` on the main thread, configure it, call startSendingFaxForPDFData() once
-//   and keep no reference: the job deletes itself (deleteLater) right after queuing
-//   sendingAllFaxCompleted(), which is delivered before the deletion.
+//   and keep no reference: the job deletes itself (deleteLater) once its queued
+//   sendingAllFaxCompleted() has been delivered.
 // - Everything runs on the main thread; the rendering blocks it under the render lock.
 // - A recipient token is a QString (the number as typed) or a QVariantMap with the keys
 //   "unifiedPhoneNumber" and "uniqueID".
@@ -132,6 +132,7 @@ private:
     void closeAtOnce(quint64 transmission, qint64 reason);
     void stopTrafficTimer();
     [[nodiscard]] bool isOpen(quint64 transmission) const;
+    void queueAllDone();
     void queueProgress(double progress, VLFaxProgressState state, const QString& title,
                        const QString& destinationNumber, const QVariant& errorReason,
                        const QString& errorReasonTitle, Fax* fax);

@@ -124,11 +124,18 @@ public:
         }));
     }
     // The kinds and states in order, with runs of one progress state folded into one entry:
-    // "0 1 report 2 done".
+    // "0 1 report 2 done". A state 0 or 1 queued just before its transmission closed is
+    // delivered after the report, which arrives synchronously; such late ones are left out.
     [[nodiscard]] QString sequence() const
     {
         QStringList parts;
+        QList<const Fax*> reported;
         for (const Event& event : events) {
+            if (event.kind == Event::Report)
+                reported.append(event.fax.data());
+            if (event.kind == Event::Progress && event.state != VLFaxProgressStateSent &&
+                event.state != VLFaxProgressStateFailed && reported.contains(event.fax.data()))
+                continue;
             QString part = event.kind == Event::Report    ? QStringLiteral("report")
                            : event.kind == Event::AllDone ? QStringLiteral("done")
                                                           : QString::number(event.state);
@@ -349,7 +356,13 @@ void TestFaxConnection::oneRecipientSent()
     QVERIFY(m_recorder.events.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
 
-    QCOMPARE(m_recorder.sequence(), QStringLiteral("0 1 report 2 done"));
+    // Replies to requests in flight together may arrive out of order, so a "queued" can
+    // follow a "sending".
+    const QString sequence = m_recorder.sequence();
+    QVERIFY2(QRegularExpression(QStringLiteral("^0 ([01] )*1 report 2 done$"))
+                 .match(sequence)
+                 .hasMatch(),
+             qPrintable(sequence));
     const QList<Fax*> faxes = fetchAll<Fax>();
     QCOMPARE(faxes.size(), 1);
     Fax* fax = faxes.constFirst();
@@ -556,12 +569,9 @@ void TestFaxConnection::closesAsFailed()
     QVERIFY(connection->finishDate().isValid());
     QCOMPARE(connection->sessionID().isEmpty(), !sessionStarted);
     const QString sequence = m_recorder.sequence();
-    if (afterFirstSending)
-        QVERIFY2(sequence.startsWith(QLatin1String("0 1 report -1 ")), qPrintable(sequence));
-    else
-        QVERIFY2(
-            QRegularExpression(QStringLiteral("^(0 )?(1 )?report -1 ")).match(sequence).hasMatch(),
-            qPrintable(sequence));
+    const QString expected = afterFirstSending ? QStringLiteral("^0 ([01] )*1 report -1 ")
+                                               : QStringLiteral("^([01] )*report -1 ");
+    QVERIFY2(QRegularExpression(expected).match(sequence).hasMatch(), qPrintable(sequence));
     QCOMPARE(m_recorder.outcomes().size(), 2);
     QCOMPARE(m_recorder.outcomes().at(1).number, QStringLiteral("030 7654321"));
 }
