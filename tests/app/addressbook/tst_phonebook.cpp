@@ -574,7 +574,7 @@ void TestPhoneBook::updateKeepsIdsAndHandMadeEntries()
     QVERIFY(!book->entryForUniqueID(home->uniqueID()));
     QVERIFY(!before.contains(after.at(3)));
     QCOMPARE(book->entriesByUniqueID().size(), 5);
-    // Nor do the other entries lose their search texts.
+    // The fresh entries carry the card's new values: its nickname and groups are gone.
     QCOMPARE(after.at(1)->valueForKey(QStringLiteral("searchableInformation")), QVariant());
 
     // Brackets: the outer one of the update around one per removal and addition.
