@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 
 QString VLFaxHelper::pageHeader()
 {
@@ -13,8 +14,10 @@ QString VLFaxHelper::pageHeader()
     // QLocale, so its long date format with abbreviated names stands in.
     QString dateFormat = locale.dateFormat(QLocale::LongFormat);
     dateFormat.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    dateFormat.replace(QStringLiteral("dddd, "), QString());
-    dateFormat.replace(QStringLiteral("dddd "), QString());
+    // The medium style names no weekday, wherever the long format puts it.
+    static const QRegularExpression weekday(QStringLiteral("[,\\s]*dddd[,\\s]*"));
+    dateFormat.replace(weekday, QStringLiteral(" "));
+    dateFormat = dateFormat.trimmed();
     const QString dateTime = locale.toString(now, dateFormat) + QLatin1Char(' ') +
                              locale.toString(now.time(), QLocale::ShortFormat);
     UserDefaults& defaults = OBUserDefaults::userDefaults();

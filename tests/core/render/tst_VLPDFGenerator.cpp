@@ -455,6 +455,9 @@ void TestVLPDFGenerator::thresholdIndex_data()
     QTest::newRow("index -1 means 0.84") << qint64(0) << qint64(-1) << false;
     QTest::newRow("index 0 (0.34)") << qint64(0) << qint64(0) << true;
     QTest::newRow("index 4 (0.99)") << qint64(0) << qint64(4) << false;
+    // Error diffusion keeps the page's mean gray whatever the index: light at 72 dpi.
+    QTest::newRow("type 1 ignores index 4") << qint64(1) << qint64(4) << true;
+    QTest::newRow("type 1 ignores index -1") << qint64(1) << qint64(-1) << true;
 }
 
 void TestVLPDFGenerator::thresholdIndex()
@@ -812,21 +815,27 @@ void TestVLPDFGenerator::removePage()
 
 void TestVLPDFGenerator::pageHeader_data()
 {
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<QVariant>("faxID");
     QTest::addColumn<QVariant>("faxHeader");
     QTest::addColumn<QString>("tail");
-    QTest::newRow("id only") << QVariant(QStringLiteral("X")) << QVariant()
+    QTest::newRow("id only") << "C" << QVariant(QStringLiteral("X")) << QVariant()
                              << QStringLiteral("    X     ");
-    QTest::newRow("both") << QVariant(QStringLiteral("+49 30 1234"))
+    QTest::newRow("both") << "C" << QVariant(QStringLiteral("+49 30 1234"))
                           << QVariant(QStringLiteral("Firma %1"))
                           << QStringLiteral("    +49 30 1234     Firma %1");
-    QTest::newRow("empty texts") << QVariant(QString()) << QVariant(QString())
+    QTest::newRow("empty texts") << "C" << QVariant(QString()) << QVariant(QString())
                                  << QStringLiteral("         ");
-    QTest::newRow("neither") << QVariant() << QVariant() << QStringLiteral("         ");
+    QTest::newRow("neither") << "C" << QVariant() << QVariant() << QStringLiteral("         ");
+    // Long formats that name the weekday first, last and without a separator.
+    QTest::newRow("en_US") << "en_US" << QVariant() << QVariant() << QStringLiteral("         ");
+    QTest::newRow("de_DE") << "de_DE" << QVariant() << QVariant() << QStringLiteral("         ");
+    QTest::newRow("ja_JP") << "ja_JP" << QVariant() << QVariant() << QStringLiteral("         ");
 }
 
 void TestVLPDFGenerator::pageHeader()
 {
+    QFETCH(QString, locale);
     QFETCH(QVariant, faxID);
     QFETCH(QVariant, faxHeader);
     QFETCH(QString, tail);
@@ -837,9 +846,17 @@ void TestVLPDFGenerator::pageHeader()
         defaults.setObject(faxID, QStringLiteral("faxID"));
     if (faxHeader.isValid())
         defaults.setObject(faxHeader, QStringLiteral("faxHeader"));
+    const QLocale previous;
+    QLocale::setDefault(QLocale(locale));
     const QString header = VLFaxHelper::pageHeader();
+    QLocale::setDefault(previous);
     QVERIFY2(header.endsWith(tail), qPrintable(header));
     const QString dateTime = header.left(header.size() - tail.size());
     QVERIFY2(dateTime.contains(QString::number(QDate::currentDate().year())), qPrintable(dateTime));
+    QVERIFY(!dateTime.startsWith(QLatin1Char(' ')));
     QVERIFY(!dateTime.endsWith(QLatin1Char(' ')));
+    // The medium date style: no weekday.
+    const QString weekday =
+        QLocale(locale).dayName(QDate::currentDate().dayOfWeek(), QLocale::LongFormat);
+    QVERIFY2(!dateTime.contains(weekday), qPrintable(dateTime));
 }
