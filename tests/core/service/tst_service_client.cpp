@@ -517,6 +517,9 @@ void ServiceClientTest::failures_data()
         CVErrorCodes::kTransportFailure, {u"Some error occurred"_s});
     row("empty body balance", Call::Balance, {{u"emptyBody"_s, true}}, {},
         CVErrorCodes::kTransportFailure, {u"200, {"_s});
+    // A status other than 200 whose connection breaks before the body is complete.
+    row("401 cut short, session start", Call::SessionStart, {{u"truncate"_s, true}}, wrong,
+        CVErrorCodes::kTransportFailure, {u"Error: "_s});
     row("dropped session start", Call::SessionStart, {{u"drop"_s, true}}, {},
         CVErrorCodes::kTransportFailure, {u"Error: "_s});
     row("dropped status", Call::Status, {{u"drop"_s, true}}, {}, CVErrorCodes::kTransportFailure,
