@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
@@ -273,6 +274,14 @@ void TestFaxConnection::cleanup()
     // A job is gone once its all-done message has been delivered.
     if (m_recorder.job)
         QTRY_VERIFY_WITH_TIMEOUT(m_recorder.job.isNull(), kJobTimeoutMs);
+    // Status requests of closed sessions may still be in flight: let them end, so they neither
+    // meet the next test's failure switches nor outlive the application.
+    QTRY_VERIFY_WITH_TIMEOUT(CVURLSession::shared()->findChildren<QNetworkReply*>().isEmpty(),
+                             kJobTimeoutMs);
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     CVURLSession::shared()->clearConnectionCache();
 }
 
