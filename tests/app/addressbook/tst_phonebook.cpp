@@ -18,10 +18,11 @@
 
 namespace {
 
+// English texts in every region, so labels read the same whatever the region.
 QLocale localeForRegion(const QString& region)
 {
     if (region == QLatin1String("DE"))
-        return QLocale(QLocale::German, QLocale::Germany);
+        return QLocale(QLocale::English, QLocale::Germany);
     if (region == QLatin1String("GB"))
         return QLocale(QLocale::English, QLocale::UnitedKingdom);
     return QLocale::c(); // no region
