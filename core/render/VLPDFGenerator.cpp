@@ -264,14 +264,20 @@ QMutex& VLPDFGenerator::renderLock()
     return lock;
 }
 
-std::unique_ptr<Poppler::Document> VLPDFGenerator::generatePDFWithData(const QByteArray& data,
-                                                                       const QString& header,
-                                                                       qint64 useType,
-                                                                       qint64 threshold)
+std::unique_ptr<Poppler::Document> VLPDFGenerator::generatePDFWithData(
+    const QByteArray& data, const QString& header, qint64 useType, qint64 threshold,
+    QByteArray* renderedFile)
 {
     Q_UNUSED(header); // rendered pages carry no header line
     QMutexLocker lock(&renderLock());
-    return renderFaxDocument(data, useType, threshold);
+    std::unique_ptr<Poppler::Document> document = renderFaxDocument(data, useType, threshold);
+    if (renderedFile) {
+        renderedFile->clear();
+        QFile file(VLFaxFileManager::filePathForProcessedFaxFile());
+        if (document && file.open(QIODevice::ReadOnly))
+            *renderedFile = file.readAll();
+    }
+    return document;
 }
 
 void VLPDFGenerator::generatePDFInBackground(const QByteArray& data, const QString& header,

@@ -34,9 +34,12 @@ public:
     // cannot be rasterised gives a blank page; each such problem writes one log line. Returns
     // the document opened from the written file, or null when the file could not be written
     // (a stale "_processedFaxFile.pdf" is then removed, so nobody sends an old rendering).
-    static std::unique_ptr<Poppler::Document> generatePDFWithData(const QByteArray& data,
-                                                                  const QString& header,
-                                                                  qint64 useType, qint64 threshold);
+    // With `renderedFile`, the bytes of the written file are read into it before the lock is
+    // released, so no other rendering can replace them in between (empty when none was
+    // written).
+    static std::unique_ptr<Poppler::Document> generatePDFWithData(
+        const QByteArray& data, const QString& header, qint64 useType, qint64 threshold,
+        QByteArray* renderedFile = nullptr);
 
     // The same rendering off the calling thread: renderings asked for this way run one after
     // another on a background thread; `done` is then called on `context`'s thread with the

@@ -198,16 +198,14 @@ void VLFaxConnection::startSendingFax()
 
     m_destinationNumber = currentReceiverPhoneNumber();
 
-    const std::unique_ptr<Poppler::Document> document = VLPDFGenerator::generatePDFWithData(
-        m_pdfData, VLFaxHelper::pageHeader(), m_documentType, m_documentTypeThreshold);
-    std::optional<QByteArray> rendering;
-    {
-        // No rendering may be half-way through rewriting the file while it is read.
-        QMutexLocker locker(&VLPDFGenerator::renderLock());
-        rendering = readFile(VLFaxFileManager::filePathForProcessedFaxFile());
-    }
+    // The rendering's bytes come back from the renderer itself, read under its lock, so a
+    // preview rendering cannot replace the file between writing and reading.
+    QByteArray rendering;
+    const std::unique_ptr<Poppler::Document> document =
+        VLPDFGenerator::generatePDFWithData(m_pdfData, VLFaxHelper::pageHeader(), m_documentType,
+                                            m_documentTypeThreshold, &rendering);
     const qint32 pages = document ? document->numPages() : 0;
-    if (!rendering || pages < 1)
+    if (rendering.isEmpty() || pages < 1)
         failWith(VLFaxConnectionReason::kRenderingFailed);
 
     const std::optional<QString> e164 =
@@ -239,7 +237,7 @@ void VLFaxConnection::startSendingFax()
                  fileNameSafe(number));
     const QString copyPath = VLFaxFileManager::filePathForTemporarySendFaxFile(fileName);
     if (failure != VLFaxConnectionReason::kRenderingFailed &&
-        !VLFaxFileManager::writeFileAtomically(copyPath, *rendering))
+        !VLFaxFileManager::writeFileAtomically(copyPath, rendering))
         failWith(VLFaxConnectionReason::kCopyFailed);
 
     fax->setFile(VLFaxFileManager::bareFileName(fileName));
