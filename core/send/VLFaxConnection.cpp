@@ -201,9 +201,8 @@ void VLFaxConnection::startSendingFax()
     // The rendering's bytes come back from the renderer itself, read under its lock, so a
     // preview rendering cannot replace the file between writing and reading.
     QByteArray rendering;
-    const std::unique_ptr<Poppler::Document> document =
-        VLPDFGenerator::generatePDFWithData(m_pdfData, VLFaxHelper::pageHeader(), m_documentType,
-                                            m_documentTypeThreshold, &rendering);
+    const std::unique_ptr<Poppler::Document> document = VLPDFGenerator::generatePDFWithData(
+        m_pdfData, VLFaxHelper::pageHeader(), m_documentType, m_documentTypeThreshold, &rendering);
     const qint32 pages = document ? document->numPages() : 0;
     if (rendering.isEmpty() || pages < 1)
         failWith(VLFaxConnectionReason::kRenderingFailed);
@@ -407,8 +406,10 @@ void VLFaxConnection::handleSentAndFailedStatus(const QVariantMap& status)
         return;
     stopTrafficTimer();
 
-    const bool sent = status.value(kSessionStatus).toString() == QLatin1String("sent");
     const qint64 statusCode = integerValue(status.value(kStatusCode));
+    // A status other than 200 is a failure, whatever its "SessionStatus" says.
+    const bool sent =
+        statusCode == 200 && status.value(kSessionStatus).toString() == QLatin1String("sent");
     if (m_currentConnection) {
         m_currentConnection->setReason(sent ? QStringLiteral("0") : QString::number(statusCode));
         m_currentConnection->setFinishDate(QDateTime::currentDateTime());

@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -200,6 +201,19 @@ QString copyPath(const Fax* fax)
 QJsonObject json(const QString& text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+// Adds one switch, or each switch of a JSON array, to the stand-in.
+bool addSwitches(FaxServiceSim& sim, const QString& text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isArray())
+        return sim.control(QString(), document.object());
+    for (const QJsonValue& value : document.array()) {
+        if (!sim.control(QString(), value.toObject()))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -410,6 +424,12 @@ void TestFaxConnection::oneRecipientSent()
     QVERIFY(connection->sessionID().startsWith(QLatin1String("sim-")));
     QVERIFY(connection->finishDate().isValid());
     QVERIFY(connection->beginDate() <= connection->finishDate());
+    QCOMPARE(connection->pageRange(), QStringLiteral("1"));
+    QCOMPARE(connection->pages(), std::optional<qint32>(1));
+    QCOMPARE(fax->pages(), std::optional<qint32>(1));
+    // Neither "localUri" nor "faxReportSavePathData" is set.
+    QVERIFY(fax->line().isNull());
+    QVERIFY(fax->fileURL().isNull());
     // The job, and with it its status timer, is gone once all-done has been delivered.
     QTRY_VERIFY(job.isNull());
 }
@@ -526,6 +546,10 @@ void TestFaxConnection::closesAsFailed_data()
         << status.arg(R"("statusCode": 401)") << false << qint64(401) << true;
     QTest::newRow("status code 503 while sending")
         << status.arg(R"("statusCode": 503, "count": 1)") << true << qint64(503) << true;
+    QTest::newRow("status sent with code 503")
+        << QStringLiteral("[%1, %2]")
+               .arg(status.arg(R"("statusCode": 503)"), status.arg(R"("status": "sent")"))
+        << false << qint64(503) << true;
     QTest::newRow("status request HTTP 500")
         << status.arg(R"("httpStatus": 500)") << false << qint64(500) << true;
     QTest::newRow("status request fault 200 (failure message 200)")
@@ -553,11 +577,11 @@ void TestFaxConnection::closesAsFailed()
         m_recorder.onEvent = [this, failure](const Event& event) {
             if (event.kind == Event::Progress && event.state == VLFaxProgressStateSending &&
                 m_recorder.count(VLFaxProgressStateSending) == 1)
-                QVERIFY(m_sim.control(QString(), json(failure)));
+                QVERIFY(addSwitches(m_sim, failure));
         };
         QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 300})"))));
     } else {
-        QVERIFY(m_sim.control(QString(), json(failure)));
+        QVERIFY(addSwitches(m_sim, failure));
     }
     // The first recipient fails; the second one is started anyway and gets its own outcome.
     startJob(m_onePage, {QVariant("030 1234567"), QVariant("030 7654321")});
