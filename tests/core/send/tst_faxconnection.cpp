@@ -56,6 +56,7 @@ struct Event
     QPointer<Fax> jobFax;
     QString jobDestination;
     QDateTime beginDate; // of the job's current transmission, when it has one
+    bool timerActive = false;
 };
 
 class Recorder : public VLFaxConnectionDelegate
@@ -76,6 +77,7 @@ public:
         if (job) {
             event.jobFax = job->currentFax();
             event.jobDestination = job->destinationNumber();
+            event.timerActive = job->isTrafficTimerActive();
             if (Connection* connection = job->currentConnection())
                 event.beginDate = connection->beginDate();
         }
@@ -410,6 +412,7 @@ void TestFaxConnection::oneRecipientSent()
         case VLFaxProgressStateSent:
             QCOMPARE(event.progress, 1.0); // the status's "progress"
             QCOMPARE(event.title, TableInBundle::coreLocalizedString("fax_succeeded"));
+            QVERIFY(!event.timerActive);
             break;
         default:
             QFAIL("unexpected state");
@@ -593,6 +596,8 @@ void TestFaxConnection::closesAsFailed()
     QCOMPARE(outcome.progress, 0.0);
     QCOMPARE(outcome.title, TableInBundle::coreLocalizedString("fax_failed"));
     QCOMPARE(outcome.number, QStringLiteral("030 1234567"));
+    // The closing stopped the first session's timer; the second session has not started yet.
+    QVERIFY(!outcome.timerActive);
     QCOMPARE(outcome.reason, QVariant(code));
     QCOMPARE(outcome.errorTitle, code == 401 ? TableInBundle::coreLocalizedString("error_auth")
                                              : QStringLiteral("Error Code: %1").arg(code));
