@@ -15,12 +15,8 @@ bool sameStoredValue(const QVariant& a, const QVariant& b)
 
 VLManagedObject::VLManagedObject(VLManagedObjectContext* context, int entityIndex)
     : QObject(context), m_context(context), m_entity(&context->model().entities().at(entityIndex)),
-      m_entityIndex(entityIndex)
-{
-    m_values.resize(m_entity->attributes.size());
-    m_toOne.resize(m_entity->relationships.size());
-    m_toMany.resize(m_entity->relationships.size());
-}
+      m_entityIndex(entityIndex), m_values(m_entity), m_links(m_entity->relationships.size())
+{}
 
 VLManagedObject::~VLManagedObject() = default;
 
@@ -90,7 +86,7 @@ void VLManagedObject::setStoredValue(int index, QVariant value)
 {
     if (sameStoredValue(m_values.at(index), value))
         return;
-    m_values[index] = std::move(value);
+    m_values.set(index, value);
     if (m_context)
         m_context->noteChanged(this);
 }
@@ -111,7 +107,7 @@ void VLManagedObject::setStringValue(const QString& key, const QString& value)
 std::optional<qint64> VLManagedObject::integerValue(const QString& key) const
 {
     const int index = m_entity->attributeIndex(key);
-    if (index < 0 || !m_values.at(index).isValid())
+    if (index < 0 || !m_values.isPresent(index))
         return std::nullopt;
     return m_values.at(index).toLongLong();
 }
@@ -163,7 +159,7 @@ void VLManagedObject::setBinaryValue(const QString& key, const QByteArray& value
 
 VLManagedObject::ToOne& VLManagedObject::resolvedToOne(int relationship) const
 {
-    ToOne& link = m_toOne[relationship];
+    ToOne& link = m_links[relationship].one;
     if (!link.resolved) {
         link.resolved = true;
         if (m_context) {
@@ -177,7 +173,7 @@ VLManagedObject::ToOne& VLManagedObject::resolvedToOne(int relationship) const
 
 VLManagedObject::ToMany& VLManagedObject::loadedToMany(int relationship) const
 {
-    ToMany& link = m_toMany[relationship];
+    ToMany& link = m_links[relationship].many;
     if (!link.loaded) {
         if (m_context)
             m_context->loadToMany({const_cast<VLManagedObject*>(this)}, relationship);
@@ -217,7 +213,7 @@ void VLManagedObject::setToOneRaw(int relationship, VLManagedObject* object)
     const QString inverseName = m_entity->relationships.at(relationship).inverseName;
     if (previous) {
         const int inverse = previous->m_entity->relationshipIndex(inverseName);
-        ToMany& list = previous->m_toMany[inverse];
+        ToMany& list = previous->m_links[inverse].many;
         if (list.loaded)
             list.objects.removeAll(this);
         if (m_context)
@@ -232,7 +228,7 @@ void VLManagedObject::setToOneRaw(int relationship, VLManagedObject* object)
             m_context->noteChanged(object);
     }
     // resolvedToOne may have loaded records; take the link again.
-    ToOne& current = m_toOne[relationship];
+    ToOne& current = m_links[relationship].one;
     current.object = object;
     current.primaryKey = object ? object->m_primaryKey : 0;
     current.resolved = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store/VLManagedObjectModel.h"
+#include "core/store/VLRecordValues.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -80,6 +81,12 @@ private:
         QList<VLManagedObject*> objects;
         bool loaded = true;
     };
+    // The state of one relationship: `one` for a to-one, `many` for a to-many relationship.
+    struct Link
+    {
+        ToOne one;
+        ToMany many;
+    };
 
     // Values in stored form: integers and booleans as qint64, dates as milliseconds since the
     // epoch (UTC), texts and data as they are; an invalid QVariant for absence.
@@ -92,8 +99,7 @@ private:
     const VLEntityDescription* m_entity;
     int m_entityIndex;
     qint64 m_primaryKey = 0;
-    // Kept inline: a fetch makes hundreds of thousands of records, and each allocation counts.
-    QVarLengthArray<QVariant, 10> m_values;
-    mutable QVarLengthArray<ToOne, 2> m_toOne;   // one per relationship; used for to-one ones
-    mutable QVarLengthArray<ToMany, 2> m_toMany; // one per relationship; used for to-many ones
+    // Kept small: a fetch makes hundreds of thousands of records, and each byte counts.
+    VLRecordValues m_values;
+    mutable QVarLengthArray<Link, 1> m_links; // one per relationship of the entity
 };

@@ -300,7 +300,7 @@ void VLManagedObjectContext::deleteObject(VLManagedObject* object)
                 if (relationship.deleteRule == VLDeleteRule::Cascade) {
                     deleteObject(member);
                 } else {
-                    member->m_toOne[inverse] = VLManagedObject::ToOne{};
+                    member->m_links[inverse].one = VLManagedObject::ToOne{};
                     noteChanged(member);
                 }
             }
@@ -308,7 +308,7 @@ void VLManagedObjectContext::deleteObject(VLManagedObject* object)
             VLManagedObject* target = object->resolvedToOne(r).object;
             if (!target)
                 continue;
-            VLManagedObject::ToMany& list = target->m_toMany[inverse];
+            VLManagedObject::ToMany& list = target->m_links[inverse].many;
             if (list.loaded)
                 list.objects.removeAll(object);
             noteChanged(target);
@@ -377,7 +377,7 @@ bool VLManagedObjectContext::save(VLError* error)
     };
     const auto linkValue = [&](VLManagedObject* object, int relationship,
                                bool* pending) -> QVariant {
-        const VLManagedObject::ToOne& link = object->m_toOne.at(relationship);
+        const VLManagedObject::ToOne& link = object->m_links.at(relationship).one;
         if (!link.resolved)
             return link.primaryKey > 0 ? QVariant(link.primaryKey) : QVariant();
         if (!link.object)
@@ -421,8 +421,8 @@ bool VLManagedObjectContext::save(VLError* error)
                     return fail();
             }
             int position = 0;
-            for (const QVariant& value : std::as_const(object->m_values))
-                insert->bindValue(position++, value);
+            for (int i = 0; i < object->m_values.size(); ++i)
+                insert->bindValue(position++, object->m_values.at(i));
             for (int r : store->toOneRelationships(e)) {
                 bool pending = false;
                 insert->bindValue(position++, linkValue(object, r, &pending));
@@ -464,8 +464,8 @@ bool VLManagedObjectContext::save(VLError* error)
         if (!update)
             return fail();
         int position = 0;
-        for (const QVariant& value : std::as_const(object->m_values))
-            update->bindValue(position++, value);
+        for (int i = 0; i < object->m_values.size(); ++i)
+            update->bindValue(position++, object->m_values.at(i));
         for (int r : store->toOneRelationships(e))
             update->bindValue(position++, linkValue(object, r, nullptr));
         update->bindValue(position, object->m_primaryKey);
@@ -518,16 +518,18 @@ VLManagedObject* VLManagedObjectContext::makeObjectFromRow(int entityIndex, cons
     object->m_primaryKey = query.value(0).toLongLong();
     const VLEntityDescription& entity = *object->m_entity;
     int column = 1;
+    QVarLengthArray<QVariant, 16> values(entity.attributes.size());
     for (int i = 0; i < entity.attributes.size(); ++i, ++column) {
-        object->m_values[i] = VLStoredValue::fromDatabase(
-            entity.attributes.at(i).type, query.value(column), query.isNull(column));
+        values[i] = VLStoredValue::fromDatabase(entity.attributes.at(i).type, query.value(column),
+                                                query.isNull(column));
     }
+    object->m_values.assign(values.constData());
     for (int r = 0; r < entity.relationships.size(); ++r) {
         if (entity.relationships.at(r).toMany)
-            object->m_toMany[r].loaded = false;
+            object->m_links[r].many.loaded = false;
     }
     for (int r : d->store(this)->toOneRelationships(entityIndex)) {
-        VLManagedObject::ToOne& link = object->m_toOne[r];
+        VLManagedObject::ToOne& link = object->m_links[r].one;
         if (!query.isNull(column)) {
             link.primaryKey = query.value(column).toLongLong();
             link.resolved = false;
@@ -563,7 +565,7 @@ void VLManagedObjectContext::loadToMany(const QList<VLManagedObject*>& owners, i
     VLSQLiteStore* store = d->store(this);
     QHash<qint64, VLManagedObject*> needed;
     for (VLManagedObject* owner : owners) {
-        VLManagedObject::ToMany& link = owner->m_toMany[relationship];
+        VLManagedObject::ToMany& link = owner->m_links[relationship].many;
         if (link.loaded)
             continue;
         if (owner->m_primaryKey <= 0 || !store)
@@ -596,16 +598,16 @@ void VLManagedObjectContext::loadToMany(const QList<VLManagedObject*>& owners, i
             if (object) {
                 if (isDeletedObject(object))
                     continue;
-                VLManagedObject::ToOne& link = object->m_toOne[inverse];
+                VLManagedObject::ToOne& link = object->m_links[inverse].one;
                 // A record moved to another owner in memory belongs there until saved.
                 if (link.resolved ? link.object != owner : link.primaryKey != ownerKey)
                     continue;
                 link = VLManagedObject::ToOne{owner, ownerKey, true};
             } else {
                 object = makeObjectFromRow(destination, query);
-                object->m_toOne[inverse] = VLManagedObject::ToOne{owner, ownerKey, true};
+                object->m_links[inverse].one = VLManagedObject::ToOne{owner, ownerKey, true};
             }
-            owner->m_toMany[relationship].objects.append(object);
+            owner->m_links[relationship].many.objects.append(object);
         }
         return !query.lastError().isValid();
     };
@@ -614,6 +616,9 @@ void VLManagedObjectContext::loadToMany(const QList<VLManagedObject*>& owners, i
     query.setForwardOnly(true);
     bool ok = true;
     if (needed.size() > kWholeTableThreshold) {
+        // Most owners have one destination record (a fax one connection).
+        QHash<qint64, VLManagedObject*>& registry = d->registry[destination];
+        registry.reserve(registry.size() + needed.size());
         ok = query.exec(select + linkName + QLatin1String(" IS NOT NULL")) && readRows(query);
     } else {
         const QList<qint64> keys = needed.keys();
@@ -634,11 +639,11 @@ void VLManagedObjectContext::loadToMany(const QList<VLManagedObject*>& owners, i
         qWarning("VLManagedObjectContext: loading a relationship failed: %s",
                  qPrintable(query.lastError().text()));
         for (VLManagedObject* owner : std::as_const(needed))
-            owner->m_toMany[relationship].objects.clear();
+            owner->m_links[relationship].many.objects.clear();
         return; // not marked loaded: the next access tries again
     }
     for (VLManagedObject* owner : std::as_const(needed))
-        owner->m_toMany[relationship].loaded = true;
+        owner->m_links[relationship].many.loaded = true;
 }
 
 std::optional<QList<VLManagedObject*>>
@@ -749,8 +754,8 @@ VLManagedObjectContext::executeFetchRequest(const VLFetchRequest& request, VLErr
             results.begin(), results.end(),
             [&](const VLManagedObject* a, const VLManagedObject* b) {
                 for (int i = 0; i < sortColumns.size(); ++i) {
-                    const int order = VLStoredValue::compare(a->m_values.at(sortColumns.at(i)),
-                                                             b->m_values.at(sortColumns.at(i)));
+                    const int order =
+                        VLRecordValues::compare(a->m_values, b->m_values, sortColumns.at(i));
                     if (order != 0)
                         return request.sortDescriptors.at(i).ascending ? order < 0 : order > 0;
                 }

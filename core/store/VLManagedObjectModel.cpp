@@ -1,6 +1,7 @@
 #include "core/store/VLManagedObjectModel.h"
 
 #include "core/files/TableInBundle.h"
+#include "core/store/VLRecordValues.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -105,6 +106,12 @@ std::optional<VLManagedObjectModel> VLManagedObjectModel::fromJson(const QByteAr
             attribute.indexed = object.value(QLatin1String("indexed")).toBool(false);
             names.insert(attribute.name);
             entity.attributes.append(attribute);
+        }
+        if (entity.attributes.size() > VLRecordValues::kMaxAttributes) {
+            fail(error, QStringLiteral("%1 has more than %2 attributes")
+                            .arg(entity.name)
+                            .arg(VLRecordValues::kMaxAttributes));
+            return std::nullopt;
         }
         for (const QJsonValue& value :
              entityObject.value(QLatin1String("relationships")).toArray()) {

@@ -111,7 +111,7 @@ bool VLPredicate::evaluate(const VLManagedObject* object) const
     if (index < 0)
         return false;
     const VLAttributeType type = object->entity().attributes.at(index).type;
-    const QVariant& stored = object->m_values.at(index);
+    const QVariant stored = object->m_values.at(index);
 
     if (n.op == Operator::Contains || n.op == Operator::BeginsWith) {
         if (!stored.isValid())

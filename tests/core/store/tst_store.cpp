@@ -397,6 +397,68 @@ private Q_SLOTS:
         QCOMPARE(context->fetchObjects<Connection>(request)->constFirst(), found->constFirst());
     }
 
+    void changedRecordsSortAsTheFileDoes_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QStringList>("expected"); // numbers in order; "-" for an absent one
+        QTest::newRow("text ascending")
+            << QStringLiteral("number") << true
+            << QStringList{QStringLiteral("-"), QString(),           QStringLiteral("B"),
+                           QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("ä")};
+        QTest::newRow("text descending")
+            << QStringLiteral("number") << false
+            << QStringList{QStringLiteral("ä"), QStringLiteral("b"), QStringLiteral("a"),
+                           QStringLiteral("B"), QString(),           QStringLiteral("-")};
+        QTest::newRow("integer, ties in saved order")
+            << QStringLiteral("pages") << true
+            << QStringList{QStringLiteral("-"), QString(),           QStringLiteral("b"),
+                           QStringLiteral("ä"), QStringLiteral("B"), QStringLiteral("a")};
+        QTest::newRow("data") << QStringLiteral("fileURL") << true
+                              << QStringList{QStringLiteral("-"), QStringLiteral("B"),
+                                             QStringLiteral("ä"), QString(),
+                                             QStringLiteral("a"), QStringLiteral("b")};
+    }
+
+    // With unsaved changes a fetch sorts in memory; the order must be the one the file gives.
+    void changedRecordsSortAsTheFileDoes()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, ascending);
+        QFETCH(QStringList, expected);
+        VLCoreDataController controller;
+        VLManagedObjectContext* context = controller.managedObjectContext();
+        const QList<std::tuple<QString, int, QByteArray>> rows = {
+            {QStringLiteral("b"), 2, QByteArray("\x01\x00", 2)},
+            {QStringLiteral("ä"), 2, QByteArray("\x00\xff", 2)},
+            {QString(), 1, QByteArray("\xff")},
+            {QStringLiteral("B"), 3, QByteArray("")},
+            {QStringLiteral("a"), 4, QByteArray("\x01")},
+            {QStringLiteral(""), 1, QByteArray("\x00\xff\x00", 3)}};
+        for (const auto& [number, pages, data] : rows) {
+            Fax* fax = context->insertNewObject<Fax>();
+            fax->setNumber(number);
+            fax->setPages(number.isNull() ? std::optional<qint32>() : pages);
+            fax->setFileURL(number.isNull() ? QByteArray() : data);
+        }
+        QVERIFY(context->save());
+        VLFetchRequest request(QStringLiteral("Fax"));
+        request.sortDescriptors = {{key, ascending}};
+        const auto numbers = [&] {
+            QStringList found;
+            const auto faxes = context->fetchObjects<Fax>(request);
+            for (const Fax* fax : *faxes)
+                found << (fax->number().isNull() ? QStringLiteral("-") : fax->number());
+            return found;
+        };
+        QCOMPARE(numbers(), expected);
+        const auto faxes = context->fetchObjects<Fax>(request);
+        for (Fax* fax : *faxes)
+            fax->setSubject(QStringLiteral("changed"));
+        QVERIFY(context->hasChanges());
+        QCOMPARE(numbers(), expected);
+    }
+
     void faxesNewestFirstWithConnections()
     {
         {
@@ -592,7 +654,6 @@ private Q_SLOTS:
             QList<QVariantList>({{QStringLiteral("+4930111"), QStringLiteral("0")}}));
     }
 };
-
 
 QTEST_GUILESS_MAIN(StoreTest)
 #include "tst_store.moc"
