@@ -27,19 +27,30 @@ double median(QList<double> values)
 } // namespace
 
 // Child mode: open the store under XDG_DATA_HOME and fetch everything, as a fresh process does.
-int fetchAll()
+// With "--phases", the time of each step goes to stderr.
+int fetchAll(bool phases)
 {
+    QElapsedTimer timer;
+    timer.start();
+    const auto phase = [&](const char* name) {
+        if (phases)
+            std::fprintf(stderr, "%-8s %7.1f ms\n", name, timer.nsecsElapsed() / 1e6);
+        timer.restart();
+    };
     VLCoreDataController controller;
     VLManagedObjectContext* context = controller.managedObjectContext();
     if (!context)
         return 1;
+    phase("open");
     VLFetchRequest request(QStringLiteral("Fax"));
     request.sortDescriptors = {{QStringLiteral("date"), false}};
     request.relationshipKeyPathsForPrefetching = {QStringLiteral("connections")};
     const auto faxes = context->fetchObjects<Fax>(request);
+    phase("fetch");
     qsizetype connections = 0;
     for (const Fax* fax : *faxes)
         connections += fax->connections().size();
+    phase("walk");
     if (faxes->size() != kFaxes || connections != kFaxes)
         return 1;
     std::fflush(stdout);
@@ -67,11 +78,16 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (app.arguments().contains(QStringLiteral("--fetch-all")))
-        return fetchAll();
-    QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+        return fetchAll(app.arguments().contains(QStringLiteral("--phases")));
     if (qEnvironmentVariableIsEmpty("ORMELIND_RESOURCE_DIR"))
         qputenv("ORMELIND_RESOURCE_DIR", ORMELIND_SOURCE_DIR "/resources");
+    // "--make-store DIR": only write the store under DIR (as XDG_DATA_HOME), for profiling the
+    // fetch with "--fetch-all" under a profiler.
+    const qsizetype makeOnly = app.arguments().indexOf(QStringLiteral("--make-store"));
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(makeOnly > 0 && makeOnly + 1 < app.arguments().size()
+                                                   ? app.arguments().at(makeOnly + 1)
+                                                   : dir.path()));
 
     QString storePath;
     {
@@ -107,6 +123,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "save failed\n");
             return 1;
         }
+    }
+    if (makeOnly > 0) {
+        std::printf("%s\n", qPrintable(storePath));
+        return 0;
     }
 
     // Both sides run as fresh processes, one after the other, so that load on the machine

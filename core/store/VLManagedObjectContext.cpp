@@ -4,6 +4,7 @@
 #include "core/store/Fax.h"
 #include "core/store/VLPersistentStoreCoordinator.h"
 #include "core/store/VLPredicateNode.h"
+#include "core/store/VLSQLiteStatement.h"
 #include "core/store/VLSQLiteStore.h"
 #include "core/store/VLStoredValue.h"
 
@@ -512,31 +513,54 @@ VLManagedObject* VLManagedObjectContext::registeredObject(int entityIndex, qint6
     return d->registry.at(entityIndex).value(primaryKey, nullptr);
 }
 
-VLManagedObject* VLManagedObjectContext::makeObjectFromRow(int entityIndex, const QSqlQuery& query)
+VLManagedObject* VLManagedObjectContext::objectFromRow(int entityIndex,
+                                                       const VLSQLiteStatement& row, bool* made)
 {
+    VLManagedObject*& registered = d->registry[entityIndex][row.int64(0)];
+    *made = registered == nullptr;
+    if (registered)
+        return registered;
+
     VLManagedObject* object = makeObject(entityIndex);
-    object->m_primaryKey = query.value(0).toLongLong();
+    object->m_primaryKey = row.int64(0);
     const VLEntityDescription& entity = *object->m_entity;
+    using Field = VLRecordValues::Field;
+    const int count = int(entity.attributes.size());
+    QVarLengthArray<Field, 16> fields(count);
     int column = 1;
-    QVarLengthArray<QVariant, 16> values(entity.attributes.size());
-    for (int i = 0; i < entity.attributes.size(); ++i, ++column) {
-        values[i] = VLStoredValue::fromDatabase(entity.attributes.at(i).type, query.value(column),
-                                                query.isNull(column));
+    for (int i = 0; i < count; ++i, ++column) {
+        if (row.isNull(column))
+            continue;
+        Field& field = fields[i];
+        switch (entity.attributes.at(i).type) {
+        case VLAttributeType::String:
+            field.kind = Field::Kind::Utf8;
+            field.data = row.text(column, &field.size);
+            break;
+        case VLAttributeType::Binary:
+            field.kind = Field::Kind::Bytes;
+            field.data = row.blob(column, &field.size);
+            break;
+        default:
+            field.kind = Field::Kind::Number;
+            field.number = row.int64(column);
+            break;
+        }
     }
-    object->m_values.assign(values.constData());
+    object->m_values.assign(fields.constData());
     for (int r = 0; r < entity.relationships.size(); ++r) {
         if (entity.relationships.at(r).toMany)
             object->m_links[r].many.loaded = false;
     }
     for (int r : d->store(this)->toOneRelationships(entityIndex)) {
         VLManagedObject::ToOne& link = object->m_links[r].one;
-        if (!query.isNull(column)) {
-            link.primaryKey = query.value(column).toLongLong();
+        if (!row.isNull(column)) {
+            link.primaryKey = row.int64(column);
             link.resolved = false;
         }
         ++column;
     }
-    d->registry[entityIndex].insert(object->m_primaryKey, object);
+    registered = object;
     return object;
 }
 
@@ -549,21 +573,23 @@ VLManagedObject* VLManagedObjectContext::objectForPrimaryKey(int entityIndex, qi
     VLSQLiteStore* store = d->store(this);
     if (!store)
         return nullptr;
-    QSqlQuery query(store->database());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK = ?")
-                      .arg(store->selectColumns(entityIndex),
-                           VLSQLiteStore::quoted(d->model->entities().at(entityIndex).name)));
-    query.addBindValue(primaryKey);
-    if (!query.exec() || !query.next())
+    VLSQLiteStatement row(
+        store->handle(),
+        QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK = ?")
+            .arg(store->selectColumns(entityIndex),
+                 VLSQLiteStore::quoted(d->model->entities().at(entityIndex).name)));
+    row.bind(primaryKey);
+    if (!row.next())
         return nullptr;
-    return makeObjectFromRow(entityIndex, query);
+    bool made = false;
+    return objectFromRow(entityIndex, row, &made);
 }
 
 void VLManagedObjectContext::loadToMany(const QList<VLManagedObject*>& owners, int relationship)
 {
     VLSQLiteStore* store = d->store(this);
     QHash<qint64, VLManagedObject*> needed;
+    needed.reserve(owners.size());
     for (VLManagedObject* owner : owners) {
         VLManagedObject::ToMany& link = owner->m_links[relationship].many;
         if (link.loaded)
@@ -588,38 +614,40 @@ void VLManagedObjectContext::loadToMany(const QList<VLManagedObject*>& owners, i
             .arg(store->selectColumns(destination), VLSQLiteStore::quoted(destinationEntity.name));
     const QString linkName = VLSQLiteStore::quoted(description.inverseName);
 
-    const auto readRows = [&](QSqlQuery& query) {
-        while (query.next()) {
-            const qint64 ownerKey = query.value(linkColumn).toLongLong();
+    VLError failure;
+    const auto readRows = [&](VLSQLiteStatement& row) {
+        while (row.next()) {
+            const qint64 ownerKey = row.int64(linkColumn);
             VLManagedObject* owner = needed.value(ownerKey, nullptr);
             if (!owner)
                 continue;
-            VLManagedObject* object = registeredObject(destination, query.value(0).toLongLong());
-            if (object) {
+            bool made = false;
+            VLManagedObject* object = objectFromRow(destination, row, &made);
+            if (!made) {
                 if (isDeletedObject(object))
                     continue;
                 VLManagedObject::ToOne& link = object->m_links[inverse].one;
                 // A record moved to another owner in memory belongs there until saved.
                 if (link.resolved ? link.object != owner : link.primaryKey != ownerKey)
                     continue;
-                link = VLManagedObject::ToOne{owner, ownerKey, true};
-            } else {
-                object = makeObjectFromRow(destination, query);
-                object->m_links[inverse].one = VLManagedObject::ToOne{owner, ownerKey, true};
             }
+            object->m_links[inverse].one = VLManagedObject::ToOne{owner, ownerKey, true};
             owner->m_links[relationship].many.objects.append(object);
         }
-        return !query.lastError().isValid();
+        if (!row.isValid()) {
+            failure = row.error();
+            return false;
+        }
+        return true;
     };
 
-    QSqlQuery query(store->database());
-    query.setForwardOnly(true);
     bool ok = true;
     if (needed.size() > kWholeTableThreshold) {
         // Most owners have one destination record (a fax one connection).
         QHash<qint64, VLManagedObject*>& registry = d->registry[destination];
         registry.reserve(registry.size() + needed.size());
-        ok = query.exec(select + linkName + QLatin1String(" IS NOT NULL")) && readRows(query);
+        VLSQLiteStatement row(store->handle(), select + linkName + QLatin1String(" IS NOT NULL"));
+        ok = readRows(row);
     } else {
         const QList<qint64> keys = needed.keys();
         for (qsizetype start = 0; ok && start < keys.size(); start += kKeyBatch) {
@@ -627,17 +655,17 @@ void VLManagedObjectContext::loadToMany(const QList<VLManagedObject*>& owners, i
             QStringList marks;
             for (qsizetype i = 0; i < count; ++i)
                 marks << QStringLiteral("?");
-            ok = query.prepare(select + linkName +
-                               QStringLiteral(" IN (%1)").arg(marks.join(QLatin1Char(','))));
-            for (qsizetype i = 0; ok && i < count; ++i)
-                query.addBindValue(keys.at(start + i));
-            ok = ok && query.exec() && readRows(query);
+            VLSQLiteStatement row(store->handle(),
+                                  select + linkName +
+                                      QStringLiteral(" IN (%1)").arg(marks.join(QLatin1Char(','))));
+            for (qsizetype i = 0; i < count; ++i)
+                row.bind(keys.at(start + i));
+            ok = readRows(row);
         }
     }
-    query.finish();
     if (!ok) {
         qWarning("VLManagedObjectContext: loading a relationship failed: %s",
-                 qPrintable(query.lastError().text()));
+                 qPrintable(failure.localizedDescription));
         for (VLManagedObject* owner : std::as_const(needed))
             owner->m_links[relationship].many.objects.clear();
         return; // not marked loaded: the next access tries again
@@ -716,29 +744,25 @@ VLManagedObjectContext::executeFetchRequest(const VLFetchRequest& request, VLErr
     if (inSql && !pending && request.fetchLimit > 0)
         sql += QStringLiteral(" LIMIT %1").arg(request.fetchLimit);
 
-    QSqlQuery query(store->database());
-    query.setForwardOnly(true);
-    bool ok = query.prepare(sql);
+    VLSQLiteStatement row(store->handle(), sql);
     for (const QVariant& value : std::as_const(binds))
-        query.addBindValue(value);
-    ok = ok && query.exec();
+        row.bind(value);
     QList<VLManagedObject*> results;
-    while (ok && query.next()) {
-        VLManagedObject* object = registeredObject(e, query.value(0).toLongLong());
-        if (!object)
-            object = makeObjectFromRow(e, query);
-        else if (isDeletedObject(object))
+    while (row.next()) {
+        bool made = false;
+        VLManagedObject* object = objectFromRow(e, row, &made);
+        if (!made && isDeletedObject(object))
             continue;
-        if ((!inSql || d->updated.contains(object)) && !request.predicate.evaluate(object))
+        if ((!inSql || (!made && d->updated.contains(object))) &&
+            !request.predicate.evaluate(object))
             continue;
         results.append(object);
     }
-    if (!ok || query.lastError().isValid()) {
+    if (!row.isValid()) {
         if (error)
-            *error = VLSQLiteStore::errorFrom(query.lastError(), sql);
+            *error = row.error();
         return std::nullopt;
     }
-    query.finish();
 
     if (pending) {
         // Changed records that match now although their stored row did not, and new records.

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-class QSqlQuery;
+class VLSQLiteStatement;
 class VLPersistentStoreCoordinator;
 
 // The records of the history store that the program works with: inserts by entity name,
@@ -97,7 +97,9 @@ private:
     [[nodiscard]] bool isInsertedObject(const VLManagedObject* object) const;
     [[nodiscard]] bool isUpdatedObject(const VLManagedObject* object) const;
     [[nodiscard]] bool isDeletedObject(const VLManagedObject* object) const;
-    VLManagedObject* makeObjectFromRow(int entityIndex, const QSqlQuery& query);
+    // The registered record of the row's key, or a new one made from the row ("Z_PK", the
+    // attributes, the to-one relationships); `made` tells which.
+    VLManagedObject* objectFromRow(int entityIndex, const VLSQLiteStatement& row, bool* made);
     VLManagedObject* makeObject(int entityIndex);
     VLManagedObject* registeredObject(int entityIndex, qint64 primaryKey) const;
     VLManagedObject* objectForPrimaryKey(int entityIndex, qint64 primaryKey);

@@ -1,6 +1,7 @@
 #include "core/store/VLRecordValues.h"
 
 #include <QString>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstdlib>
@@ -88,50 +89,148 @@ void VLRecordValues::set(int index, const QVariant& stored)
 void VLRecordValues::assign(const QVariant* stored)
 {
     const int count = size();
+    QVarLengthArray<Field, 16> fields(count);
+    // Copies that keep converted values alive while they are packed.
+    QVarLengthArray<QString, 16> texts(count);
+    QVarLengthArray<QByteArray, 16> datas(count);
+    for (int i = 0; i < count; ++i) {
+        Field& field = fields[i];
+        if (!stored[i].isValid())
+            continue;
+        const VLAttributeType type = m_entity->attributes.at(i).type;
+        if (isText(type)) {
+            texts[i] = stored[i].toString();
+            field = {Field::Kind::Utf16, 0, texts[i].constData(), texts[i].size()};
+        } else if (isData(type)) {
+            datas[i] = stored[i].toByteArray();
+            field = {Field::Kind::Bytes, 0, datas[i].constData(), datas[i].size()};
+        } else {
+            field = {Field::Kind::Number, stored[i].toLongLong(), nullptr, 0};
+        }
+    }
+    assign(fields.constData());
+}
+
+namespace {
+
+bool isAscii(const char* text, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void VLRecordValues::assign(const Field* fields)
+{
+    using Kind = Field::Kind;
+    const int count = size();
     Q_ASSERT(count <= kMaxAttributes);
-    qsizetype total = count * qsizetype(sizeof(qint64));
+
+    // Each field in the form its attribute keeps: a number, UTF-16 or ASCII text (widened when
+    // packed), or bytes. Conversions that need a copy keep it in `converted`; the fields point
+    // at the copies' heap data, which stays in place when the array grows.
+    QVarLengthArray<Field, 16> normal(count);
+    QVarLengthArray<QVariant, 4> converted;
+    const auto keep = [&](QVariant value) -> const QVariant& {
+        converted.append(std::move(value));
+        return converted.last();
+    };
+    const auto asVariant = [](const Field& field) {
+        switch (field.kind) {
+        case Kind::Number:
+            return QVariant(field.number);
+        case Kind::Utf16:
+            return QVariant(QString(static_cast<const QChar*>(field.data), field.size));
+        case Kind::Utf8:
+            return QVariant(QString::fromUtf8(static_cast<const char*>(field.data), field.size));
+        case Kind::Bytes:
+            return QVariant(QByteArray(static_cast<const char*>(field.data), field.size));
+        case Kind::Absent:
+            break;
+        }
+        return QVariant();
+    };
+
+    qsizetype textBytes = 0;
+    qsizetype dataBytes = 0;
     quint64 present = 0;
     for (int i = 0; i < count; ++i) {
-        if (!stored[i].isValid())
+        const Field& field = fields[i];
+        Field& out = normal[i];
+        if (field.kind == Kind::Absent)
             continue;
         present |= quint64(1) << i;
         const VLAttributeType type = m_entity->attributes.at(i).type;
-        if (isText(type))
-            total += stored[i].toString().size() * qsizetype(sizeof(char16_t));
-        else if (isData(type))
-            total += stored[i].toByteArray().size();
+        if (isText(type)) {
+            if (field.kind == Kind::Utf16 ||
+                (field.kind == Kind::Utf8 &&
+                 isAscii(static_cast<const char*>(field.data), field.size))) {
+                out = field;
+            } else {
+                const QVariant& text = keep(asVariant(field).toString());
+                const QString* string = static_cast<const QString*>(text.constData());
+                out = {Kind::Utf16, 0, string->constData(), string->size()};
+            }
+            textBytes += out.size * qsizetype(sizeof(char16_t));
+        } else if (isData(type)) {
+            if (field.kind == Kind::Bytes || field.kind == Kind::Utf8) {
+                out = {Kind::Bytes, 0, field.data, field.size};
+            } else {
+                const QVariant& data = keep(asVariant(field).toByteArray());
+                const QByteArray* bytes = static_cast<const QByteArray*>(data.constData());
+                out = {Kind::Bytes, 0, bytes->constData(), bytes->size()};
+            }
+            dataBytes += out.size;
+        } else {
+            out = {Kind::Number,
+                   field.kind == Kind::Number ? field.number : asVariant(field).toLongLong(),
+                   nullptr, 0};
+        }
     }
 
+    const qsizetype slots = count * qsizetype(sizeof(qint64));
+    const qsizetype total = slots + textBytes + dataBytes;
     char* block = total > 0 ? static_cast<char*>(std::malloc(total)) : nullptr;
     Q_CHECK_PTR(block);
     // Texts first, so that each starts at an even offset; data after them.
-    qsizetype offset = count * qsizetype(sizeof(qint64));
-    for (const bool texts : {true, false}) {
-        for (int i = 0; i < count; ++i) {
-            if (!stored[i].isValid())
-                continue;
-            const VLAttributeType type = m_entity->attributes.at(i).type;
-            qint64 value = 0;
-            if (isText(type) && texts) {
-                const QString text = stored[i].toString();
-                const qsizetype bytes = text.size() * qsizetype(sizeof(char16_t));
-                if (bytes > 0)
-                    std::memcpy(block + offset, text.constData(), bytes);
-                value = place(offset, text.size());
-                offset += bytes;
-            } else if (isData(type) && !texts) {
-                const QByteArray data = stored[i].toByteArray();
-                if (!data.isEmpty())
-                    std::memcpy(block + offset, data.constData(), data.size());
-                value = place(offset, data.size());
-                offset += data.size();
-            } else if (!isText(type) && !isData(type) && texts) {
-                value = stored[i].toLongLong();
-            } else {
-                continue;
-            }
-            std::memcpy(block + i * sizeof(qint64), &value, sizeof value);
+    qsizetype textOffset = slots;
+    qsizetype dataOffset = slots + textBytes;
+    for (int i = 0; i < count; ++i) {
+        const Field& field = normal[i];
+        qint64 value = 0;
+        switch (field.kind) {
+        case Kind::Absent:
+            break;
+        case Kind::Number:
+            value = field.number;
+            break;
+        case Kind::Utf16:
+            if (field.size > 0)
+                std::memcpy(block + textOffset, field.data, field.size * sizeof(char16_t));
+            value = place(textOffset, field.size);
+            textOffset += field.size * qsizetype(sizeof(char16_t));
+            break;
+        case Kind::Utf8: {
+            const auto* from = static_cast<const unsigned char*>(field.data);
+            char16_t* to = reinterpret_cast<char16_t*>(block + textOffset);
+            for (qsizetype c = 0; c < field.size; ++c)
+                to[c] = from[c];
+            value = place(textOffset, field.size);
+            textOffset += field.size * qsizetype(sizeof(char16_t));
+            break;
         }
+        case Kind::Bytes:
+            if (field.size > 0)
+                std::memcpy(block + dataOffset, field.data, field.size);
+            value = place(dataOffset, field.size);
+            dataOffset += field.size;
+            break;
+        }
+        std::memcpy(block + i * sizeof(qint64), &value, sizeof value);
     }
     std::free(m_block);
     m_block = block;

@@ -30,6 +30,27 @@ public:
     // Replaces every value at once; `stored` holds size() values in stored form.
     void assign(const QVariant* stored);
 
+    // One value as read from the store file, without a copy of its own: a number, or where a
+    // text (UTF-16 or UTF-8) or data value lies. What the attribute's type needs is taken from
+    // it, as VLStoredValue::fromDatabase does.
+    struct Field
+    {
+        enum class Kind : quint8
+        {
+            Absent,
+            Number,
+            Utf16,
+            Utf8,
+            Bytes,
+        };
+        Kind kind = Kind::Absent;
+        qint64 number = 0;
+        const void* data = nullptr;
+        qsizetype size = 0; // characters (UTF-16) or bytes
+    };
+    // Replaces every value at once from size() fields.
+    void assign(const Field* fields);
+
     // Order of one attribute's values in two records of the same entity, as
     // VLStoredValue::compare orders them, without making copies.
     [[nodiscard]] static int compare(const VLRecordValues& a, const VLRecordValues& b, int index);

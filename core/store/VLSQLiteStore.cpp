@@ -5,6 +5,7 @@
 #include <QAtomicInteger>
 #include <QFileInfo>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -72,6 +73,15 @@ VLSQLiteStore::open(const QString& path, std::shared_ptr<const VLManagedObjectMo
             if (error)
                 *error = errorFrom(db.lastError(), path);
             return nullptr; // the destructor removes the connection
+        }
+        const QVariant handle = db.driver()->handle();
+        if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            store->m_handle = *static_cast<sqlite3* const*>(handle.constData());
+        if (!store->m_handle) {
+            if (error)
+                *error = storeError(VLStoreErrors::SQLiteFailure,
+                                    QStringLiteral("The SQLite driver gives no connection handle"));
+            return nullptr;
         }
     }
 

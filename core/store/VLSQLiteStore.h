@@ -10,6 +10,8 @@
 
 #include <memory>
 
+struct sqlite3;
+
 // The SQLite file behind a coordinator: opening with its checks and migration, the table
 // layout, and prepared statements for the context. Every table has the key column "Z_PK",
 // then one column per attribute and one per to-one relationship (the destination's key).
@@ -26,6 +28,8 @@ public:
     [[nodiscard]] QString path() const { return m_path; }
     [[nodiscard]] const VLManagedObjectModel& model() const { return *m_model; }
     [[nodiscard]] QSqlDatabase database() const;
+    // SQLite's own handle of the same connection, for reading many rows at once.
+    [[nodiscard]] sqlite3* handle() const { return m_handle; }
 
     // The columns read for a record of the entity, in this order: "Z_PK", the attributes,
     // the to-one relationships (absent ones as NULL).
@@ -50,6 +54,7 @@ private:
 
     QString m_path;
     QString m_connectionName;
+    sqlite3* m_handle = nullptr;
     std::shared_ptr<const VLManagedObjectModel> m_model;
     QList<QList<int>> m_toOne;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
