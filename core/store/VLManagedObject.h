@@ -80,6 +80,7 @@ private:
     {
         QList<VLManagedObject*> objects;
         bool loaded = true;
+        bool loading = false; // while the context reads it
     };
     // The state of one relationship: `one` for a to-one, `many` for a to-many relationship.
     struct Link

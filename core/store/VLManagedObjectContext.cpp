@@ -2,6 +2,7 @@
 
 #include "core/store/Connection.h"
 #include "core/store/Fax.h"
+#include "core/store/VLObjectRegistry.h"
 #include "core/store/VLPersistentStoreCoordinator.h"
 #include "core/store/VLPredicateNode.h"
 #include "core/store/VLSQLiteStatement.h"
@@ -149,7 +150,7 @@ struct VLManagedObjectContext::Private
     std::shared_ptr<const VLManagedObjectModel> model;
     // Models of earlier coordinators, kept while records may still point into them.
     QList<std::shared_ptr<const VLManagedObjectModel>> retiredModels;
-    QList<QHash<qint64, VLManagedObject*>> registry; // per entity, by key
+    std::vector<VLObjectRegistry> registry; // per entity
     ObjectSet inserted, updated, deleted;
     ObjectSet discarded; // inserted, then deleted before any save
     ObjectSet reportInserted, reportUpdated, reportDeleted;
@@ -183,7 +184,7 @@ void VLManagedObjectContext::setPersistentStoreCoordinator(
     d->model = m_coordinator ? m_coordinator->managedObjectModel() : nullptr;
     d->registry.clear();
     if (d->model)
-        d->registry.resize(d->model->entities().size());
+        d->registry.resize(size_t(d->model->entities().size()));
 }
 
 const VLManagedObjectModel& VLManagedObjectContext::model() const
@@ -497,7 +498,7 @@ bool VLManagedObjectContext::save(VLError* error)
 
     for (VLManagedObject* object : std::as_const(d->inserted.list)) {
         object->m_primaryKey = newKeys.value(object);
-        d->registry[object->m_entityIndex].insert(object->m_primaryKey, object);
+        d->registry[object->m_entityIndex].slot(object->m_primaryKey) = object;
     }
     d->inserted.clear();
     d->updated.clear();
@@ -510,13 +511,13 @@ bool VLManagedObjectContext::save(VLError* error)
 
 VLManagedObject* VLManagedObjectContext::registeredObject(int entityIndex, qint64 primaryKey) const
 {
-    return d->registry.at(entityIndex).value(primaryKey, nullptr);
+    return d->registry.at(entityIndex).value(primaryKey);
 }
 
 VLManagedObject* VLManagedObjectContext::objectFromRow(int entityIndex,
                                                        const VLSQLiteStatement& row, bool* made)
 {
-    VLManagedObject*& registered = d->registry[entityIndex][row.int64(0)];
+    VLManagedObject*& registered = d->registry[entityIndex].slot(row.int64(0));
     *made = registered == nullptr;
     if (registered)
         return registered;
@@ -588,21 +589,24 @@ VLManagedObject* VLManagedObjectContext::objectForPrimaryKey(int entityIndex, qi
 void VLManagedObjectContext::loadToMany(const QList<VLManagedObject*>& owners, int relationship)
 {
     VLSQLiteStore* store = d->store(this);
-    QHash<qint64, VLManagedObject*> needed;
-    needed.reserve(owners.size());
+    // The owners to load are marked `loading`, and rows find them through the registry.
+    QList<VLManagedObject*> needed;
     for (VLManagedObject* owner : owners) {
         VLManagedObject::ToMany& link = owner->m_links[relationship].many;
-        if (link.loaded)
+        if (link.loaded || link.loading)
             continue;
-        if (owner->m_primaryKey <= 0 || !store)
+        if (owner->m_primaryKey <= 0 || !store) {
             link.loaded = true;
-        else
-            needed.insert(owner->m_primaryKey, owner);
+            continue;
+        }
+        link.loading = true;
+        needed.append(owner);
     }
     if (needed.isEmpty())
         return;
+    const VLObjectRegistry& ownersByKey = d->registry[needed.constFirst()->m_entityIndex];
 
-    const VLEntityDescription& ownerEntity = *needed.cbegin().value()->m_entity;
+    const VLEntityDescription& ownerEntity = *needed.constFirst()->m_entity;
     const VLRelationshipDescription& description = ownerEntity.relationships.at(relationship);
     const int destination = d->model->entityIndex(description.destinationEntity);
     const VLEntityDescription& destinationEntity = d->model->entities().at(destination);
@@ -618,8 +622,8 @@ void VLManagedObjectContext::loadToMany(const QList<VLManagedObject*>& owners, i
     const auto readRows = [&](VLSQLiteStatement& row) {
         while (row.next()) {
             const qint64 ownerKey = row.int64(linkColumn);
-            VLManagedObject* owner = needed.value(ownerKey, nullptr);
-            if (!owner)
+            VLManagedObject* owner = ownersByKey.value(ownerKey);
+            if (!owner || !owner->m_links[relationship].many.loading)
                 continue;
             bool made = false;
             VLManagedObject* object = objectFromRow(destination, row, &made);
@@ -643,15 +647,11 @@ void VLManagedObjectContext::loadToMany(const QList<VLManagedObject*>& owners, i
 
     bool ok = true;
     if (needed.size() > kWholeTableThreshold) {
-        // Most owners have one destination record (a fax one connection).
-        QHash<qint64, VLManagedObject*>& registry = d->registry[destination];
-        registry.reserve(registry.size() + needed.size());
         VLSQLiteStatement row(store->handle(), select + linkName + QLatin1String(" IS NOT NULL"));
         ok = readRows(row);
     } else {
-        const QList<qint64> keys = needed.keys();
-        for (qsizetype start = 0; ok && start < keys.size(); start += kKeyBatch) {
-            const qsizetype count = std::min<qsizetype>(kKeyBatch, keys.size() - start);
+        for (qsizetype start = 0; ok && start < needed.size(); start += kKeyBatch) {
+            const qsizetype count = std::min<qsizetype>(kKeyBatch, needed.size() - start);
             QStringList marks;
             for (qsizetype i = 0; i < count; ++i)
                 marks << QStringLiteral("?");
@@ -659,19 +659,25 @@ void VLManagedObjectContext::loadToMany(const QList<VLManagedObject*>& owners, i
                                   select + linkName +
                                       QStringLiteral(" IN (%1)").arg(marks.join(QLatin1Char(','))));
             for (qsizetype i = 0; i < count; ++i)
-                row.bind(keys.at(start + i));
+                row.bind(needed.at(start + i)->m_primaryKey);
             ok = readRows(row);
         }
     }
     if (!ok) {
         qWarning("VLManagedObjectContext: loading a relationship failed: %s",
                  qPrintable(failure.localizedDescription));
-        for (VLManagedObject* owner : std::as_const(needed))
-            owner->m_links[relationship].many.objects.clear();
-        return; // not marked loaded: the next access tries again
+        for (VLManagedObject* owner : std::as_const(needed)) {
+            VLManagedObject::ToMany& link = owner->m_links[relationship].many;
+            link.objects.clear();
+            link.loading = false; // not marked loaded: the next access tries again
+        }
+        return;
     }
-    for (VLManagedObject* owner : std::as_const(needed))
-        owner->m_links[relationship].many.loaded = true;
+    for (VLManagedObject* owner : std::as_const(needed)) {
+        VLManagedObject::ToMany& link = owner->m_links[relationship].many;
+        link.loading = false;
+        link.loaded = true;
+    }
 }
 
 std::optional<QList<VLManagedObject*>>
