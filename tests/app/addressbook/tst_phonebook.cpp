@@ -5,9 +5,9 @@
 #include "platform/addressbook/ABAddressBook.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemLog.h"
+#include "support/TestDocuments.h"
 
 #include <QAbstractItemModelTester>
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -28,16 +28,7 @@ QLocale localeForRegion(const QString& region)
     return QLocale::c(); // no region
 }
 
-QByteArray imageBytes(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using TestDocuments::pngBytes;
 
 // The rectangle of pixels that are not fully transparent.
 QRect paintedRect(const QImage& image)
@@ -361,7 +352,7 @@ void TestPhoneBook::personWithThreeNumbers()
 {
     ABPerson anna = person(QStringLiteral("anna-3"), QStringLiteral("Anna"), QStringLiteral("Berg"),
                            {"+49 30 1", "+49 30 2", "+49 30 3"});
-    anna.setImageData(imageBytes(10, 10));
+    anna.setImageData(pngBytes(10, 10));
     anna.setNickname(QStringLiteral("Anni"));
     anna.setGroupNames({QStringLiteral("Friends"), QStringLiteral("Choir")});
     const ABPerson noPhone = person(QStringLiteral("none"), QStringLiteral("No"), {}, {});
@@ -466,7 +457,7 @@ void TestPhoneBook::photoFits()
 
 void TestPhoneBook::photoCache()
 {
-    const QByteArray data = imageBytes(100, 50);
+    const QByteArray data = pngBytes(100, 50);
     const QImage small = ABPersonAdditions::imageWithData(data, QStringLiteral("c"), {32, 32});
     const QImage again = ABPersonAdditions::imageWithData(data, QStringLiteral("c"), {32, 32});
     const QImage big = ABPersonAdditions::imageWithData(data, QStringLiteral("c"), {64, 64});
@@ -475,7 +466,7 @@ void TestPhoneBook::photoCache()
     QCOMPARE(big.size(), QSize(64, 64));
     QCOMPARE(paintedRect(big), QRect(0, 16, 64, 32));
     // The first picture of a person is kept, whatever data come later.
-    QCOMPARE(ABPersonAdditions::imageWithData(imageBytes(5, 5), QStringLiteral("c"), {32, 32})
+    QCOMPARE(ABPersonAdditions::imageWithData(pngBytes(5, 5), QStringLiteral("c"), {32, 32})
                  .cacheKey(),
              small.cacheKey());
     QVERIFY(ABPersonAdditions::imageWithData({}, QStringLiteral("d"), {32, 32}).isNull());

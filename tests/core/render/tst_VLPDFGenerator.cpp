@@ -7,6 +7,7 @@
 #include "core/render/VLPDFGenerator.h"
 #include "platform/SecurityScopedBookmark.h"
 #include "platform/SystemLog.h"
+#include "support/TestDocuments.h"
 #include "tst_render.h"
 
 #include <poppler-qt6.h>
@@ -16,13 +17,11 @@
 #include <qpdf/QPDFWriter.hh>
 #include <tiffio.h>
 
-#include <QBuffer>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -33,34 +32,7 @@ using FaxPageRenderer::kCanvasWidth;
 
 namespace {
 
-using PagePainter = std::function<void(QPainter&, const QSizeF&, int page)>;
-
-void fillBlack(QPainter& painter, const QSizeF& size, int)
-{
-    painter.fillRect(QRectF(QPointF(0, 0), size), Qt::black);
-}
-
-// A PDF with one page per size (points), each drawn by `paint` in points.
-QByteArray makePdf(const QList<QSizeF>& sizes, const PagePainter& paint = fillBlack)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(QPageSize(sizes.first(), QPageSize::Point));
-    QPainter painter(&writer);
-    for (int i = 0; i < sizes.size(); ++i) {
-        if (i > 0) {
-            writer.setPageSize(QPageSize(sizes[i], QPageSize::Point));
-            writer.newPage();
-        }
-        paint(painter, sizes[i], i);
-    }
-    painter.end();
-    return bytes;
-}
+using TestDocuments::makePdf;
 
 // Runs `edit` on every page dictionary of `pdf` and gives the rewritten bytes.
 QByteArray editPages(const QByteArray& pdf, const std::function<void(QPDFObjectHandle)>& edit,

@@ -11,8 +11,8 @@
 #include "platform/keychain/KeychainAccess.h"
 #include "platform/UserDefaults.h"
 #include "support/FaxServiceSim.h"
+#include "support/TestDocuments.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -20,7 +20,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -166,21 +165,11 @@ private:
 // A PDF of `pages` pages with a black bar on each.
 QByteArray makePdf(int pages)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(QPageSize(QSizeF(595, 842), QPageSize::Point));
-    QPainter painter(&writer);
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0)
-            writer.newPage();
-        painter.fillRect(QRectF(50, 50 + 40 * page, 300, 30), Qt::black);
-    }
-    painter.end();
-    return bytes;
+    return TestDocuments::makePdf(QList<QSizeF>(pages, QSizeF(595, 842)),
+                                  [](QPainter& painter, const QSizeF&, int page) {
+                                      painter.fillRect(QRectF(50, 50 + 40 * page, 300, 30),
+                                                       Qt::black);
+                                  });
 }
 
 VLManagedObjectContext* context()

@@ -2,11 +2,10 @@
 #include "platform/addressbook/VCardReader.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemLog.h"
+#include "support/TestDocuments.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,13 +14,7 @@ namespace {
 
 QByteArray pngBytes()
 {
-    QImage image(4, 2, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return TestDocuments::pngBytes(4, 2);
 }
 
 // Fills in the photo placeholders of a sample: %PHOTO% (Base64 on one line) and %PHOTO76%

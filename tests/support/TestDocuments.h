@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSizeF>
+
+#include <functional>
+
+class QPainter;
+
+// Small documents that tests make on the spot.
+namespace TestDocuments {
+
+using PagePainter = std::function<void(QPainter&, const QSizeF& size, int page)>;
+
+// Fills the whole page black.
+void fillBlack(QPainter& painter, const QSizeF& size, int page);
+
+// A PDF with one page per size (points), each drawn by `paint` in points.
+QByteArray makePdf(const QList<QSizeF>& sizes, const PagePainter& paint = fillBlack);
+
+// A PNG of the given size filled red.
+QByteArray pngBytes(int width, int height);
+
+} // namespace TestDocuments
