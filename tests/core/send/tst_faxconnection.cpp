@@ -165,11 +165,10 @@ private:
 // A PDF of `pages` pages with a black bar on each.
 QByteArray makePdf(int pages)
 {
-    return TestDocuments::makePdf(QList<QSizeF>(pages, QSizeF(595, 842)),
-                                  [](QPainter& painter, const QSizeF&, int page) {
-                                      painter.fillRect(QRectF(50, 50 + 40 * page, 300, 30),
-                                                       Qt::black);
-                                  });
+    return TestDocuments::makePdf(
+        QList<QSizeF>(pages, QSizeF(595, 842)), [](QPainter& painter, const QSizeF&, int page) {
+            painter.fillRect(QRectF(50, 50 + 40 * page, 300, 30), Qt::black);
+        });
 }
 
 VLManagedObjectContext* context()
