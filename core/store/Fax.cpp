@@ -88,7 +88,7 @@ void Fax::setPages(std::optional<qint32> value)
 
 QList<Connection*> Fax::connections() const
 {
-    const QList<VLManagedObject*> objects = toManyObjects(QStringLiteral("connections"));
+    const auto objects = toManyView(QStringLiteral("connections"));
     QList<Connection*> result;
     result.reserve(objects.size());
     for (VLManagedObject* object : objects)
@@ -108,8 +108,8 @@ void Fax::removeConnectionsObject(Connection* connection)
 
 bool Fax::faxFailed() const
 {
-    const QList<VLManagedObject*> objects = toManyObjects(QStringLiteral("connections"));
-    return std::any_of(objects.cbegin(), objects.cend(), [](const VLManagedObject* object) {
+    const auto objects = toManyView(QStringLiteral("connections"));
+    return std::any_of(objects.begin(), objects.end(), [](const VLManagedObject* object) {
         return static_cast<const Connection*>(object)->reason() != QLatin1String("0");
     });
 }

@@ -14,15 +14,23 @@ bool sameStoredValue(const QVariant& a, const QVariant& b)
 } // namespace
 
 VLManagedObject::VLManagedObject(VLManagedObjectContext* context, int entityIndex)
-    : QObject(context), m_context(context), m_entity(&context->model().entities().at(entityIndex)),
-      m_entityIndex(entityIndex), m_values(m_entity), m_links(m_entity->relationships.size())
-{}
+    : QObject(context), m_context(context), m_entityIndex(entityIndex),
+      m_values(&context->model().entities().at(entityIndex))
+{
+    const auto& relationships = entity().relationships;
+    if (relationships.size() > 1)
+        m_moreLinks = std::make_unique<Link[]>(size_t(relationships.size() - 1));
+    for (int r = 0; r < relationships.size(); ++r) {
+        if (relationships.at(r).toMany)
+            link(r).state = ToMany{};
+    }
+}
 
 VLManagedObject::~VLManagedObject() = default;
 
 QString VLManagedObject::entityName() const
 {
-    return m_entity->name;
+    return entity().name;
 }
 
 bool VLManagedObject::isInserted() const
@@ -42,31 +50,31 @@ bool VLManagedObject::isDeleted() const
 
 QVariant VLManagedObject::valueForKey(const QString& key) const
 {
-    const int attribute = m_entity->attributeIndex(key);
+    const int attribute = entity().attributeIndex(key);
     if (attribute >= 0)
-        return VLStoredValue::toPublic(m_entity->attributes.at(attribute).type,
+        return VLStoredValue::toPublic(entity().attributes.at(attribute).type,
                                        m_values.at(attribute));
-    const int relationship = m_entity->relationshipIndex(key);
+    const int relationship = entity().relationshipIndex(key);
     if (relationship < 0)
         return QVariant();
-    if (m_entity->relationships.at(relationship).toMany)
-        return QVariant::fromValue(loadedToMany(relationship).objects);
+    if (entity().relationships.at(relationship).toMany)
+        return QVariant::fromValue(toManyObjects(key));
     return QVariant::fromValue(resolvedToOne(relationship).object);
 }
 
 bool VLManagedObject::setValueForKey(const QString& key, const QVariant& value)
 {
-    const int attribute = m_entity->attributeIndex(key);
+    const int attribute = entity().attributeIndex(key);
     if (attribute >= 0) {
         const auto stored =
-            VLStoredValue::fromPublic(m_entity->attributes.at(attribute).type, value);
+            VLStoredValue::fromPublic(entity().attributes.at(attribute).type, value);
         if (!stored)
             return false;
         setStoredValue(attribute, *stored);
         return true;
     }
-    const int relationship = m_entity->relationshipIndex(key);
-    if (relationship < 0 || m_entity->relationships.at(relationship).toMany)
+    const int relationship = entity().relationshipIndex(key);
+    if (relationship < 0 || entity().relationships.at(relationship).toMany)
         return false;
     VLManagedObject* target = nullptr;
     if (value.isValid() && !value.isNull()) {
@@ -76,7 +84,7 @@ bool VLManagedObject::setValueForKey(const QString& key, const QVariant& value)
     }
     if (target &&
         (target->m_context != m_context ||
-         target->m_entity->name != m_entity->relationships.at(relationship).destinationEntity))
+         target->entity().name != entity().relationships.at(relationship).destinationEntity))
         return false;
     setToOneObject(key, target);
     return true;
@@ -93,20 +101,20 @@ void VLManagedObject::setStoredValue(int index, QVariant value)
 
 QString VLManagedObject::stringValue(const QString& key) const
 {
-    const int index = m_entity->attributeIndex(key);
+    const int index = entity().attributeIndex(key);
     return index < 0 ? QString() : m_values.at(index).toString();
 }
 
 void VLManagedObject::setStringValue(const QString& key, const QString& value)
 {
-    const int index = m_entity->attributeIndex(key);
+    const int index = entity().attributeIndex(key);
     if (index >= 0)
         setStoredValue(index, value.isNull() ? QVariant() : QVariant(value));
 }
 
 std::optional<qint64> VLManagedObject::integerValue(const QString& key) const
 {
-    const int index = m_entity->attributeIndex(key);
+    const int index = entity().attributeIndex(key);
     if (index < 0 || !m_values.isPresent(index))
         return std::nullopt;
     return m_values.at(index).toLongLong();
@@ -114,7 +122,7 @@ std::optional<qint64> VLManagedObject::integerValue(const QString& key) const
 
 void VLManagedObject::setIntegerValue(const QString& key, std::optional<qint64> value)
 {
-    const int index = m_entity->attributeIndex(key);
+    const int index = entity().attributeIndex(key);
     if (index >= 0)
         setStoredValue(index, value ? QVariant(*value) : QVariant());
 }
@@ -146,57 +154,57 @@ void VLManagedObject::setDateValue(const QString& key, const QDateTime& value)
 
 QByteArray VLManagedObject::binaryValue(const QString& key) const
 {
-    const int index = m_entity->attributeIndex(key);
+    const int index = entity().attributeIndex(key);
     return index < 0 ? QByteArray() : m_values.at(index).toByteArray();
 }
 
 void VLManagedObject::setBinaryValue(const QString& key, const QByteArray& value)
 {
-    const int index = m_entity->attributeIndex(key);
+    const int index = entity().attributeIndex(key);
     if (index >= 0)
         setStoredValue(index, value.isNull() ? QVariant() : QVariant(value));
 }
 
 VLManagedObject::ToOne& VLManagedObject::resolvedToOne(int relationship) const
 {
-    ToOne& link = m_links[relationship].one;
-    if (!link.resolved) {
-        link.resolved = true;
+    ToOne& state = link(relationship).one();
+    if (!state.resolved) {
+        state.resolved = true;
         if (m_context) {
             const int destination = m_context->model().entityIndex(
-                m_entity->relationships.at(relationship).destinationEntity);
-            link.object = m_context->objectForPrimaryKey(destination, link.primaryKey);
+                entity().relationships.at(relationship).destinationEntity);
+            state.object = m_context->objectForPrimaryKey(destination, state.primaryKey);
         }
     }
-    return link;
+    return state;
 }
 
 VLManagedObject::ToMany& VLManagedObject::loadedToMany(int relationship) const
 {
-    ToMany& link = m_links[relationship].many;
-    if (!link.loaded) {
+    ToMany& state = link(relationship).many();
+    if (!state.loaded) {
         if (m_context)
             m_context->loadToMany({const_cast<VLManagedObject*>(this)}, relationship);
-        link.loaded = true;
+        state.loaded = true;
     }
-    return link;
+    return state;
 }
 
 VLManagedObject* VLManagedObject::toOneObject(const QString& relationship) const
 {
-    const int index = m_entity->relationshipIndex(relationship);
-    if (index < 0 || m_entity->relationships.at(index).toMany)
+    const int index = entity().relationshipIndex(relationship);
+    if (index < 0 || entity().relationships.at(index).toMany)
         return nullptr;
     return resolvedToOne(index).object;
 }
 
 void VLManagedObject::setToOneObject(const QString& relationship, VLManagedObject* object)
 {
-    const int index = m_entity->relationshipIndex(relationship);
-    if (index < 0 || m_entity->relationships.at(index).toMany)
+    const int index = entity().relationshipIndex(relationship);
+    if (index < 0 || entity().relationships.at(index).toMany)
         return;
     if (object && (object->m_context != m_context ||
-                   object->m_entity->name != m_entity->relationships.at(index).destinationEntity)) {
+                   object->entity().name != entity().relationships.at(index).destinationEntity)) {
         qWarning("VLManagedObject: a relationship can only link records of one context and of "
                  "the destination entity");
         return;
@@ -206,21 +214,21 @@ void VLManagedObject::setToOneObject(const QString& relationship, VLManagedObjec
 
 void VLManagedObject::setToOneRaw(int relationship, VLManagedObject* object)
 {
-    ToOne& link = resolvedToOne(relationship);
-    VLManagedObject* previous = link.object;
+    ToOne& state = resolvedToOne(relationship);
+    VLManagedObject* previous = state.object;
     if (previous == object)
         return;
-    const QString inverseName = m_entity->relationships.at(relationship).inverseName;
+    const QString inverseName = entity().relationships.at(relationship).inverseName;
     if (previous) {
-        const int inverse = previous->m_entity->relationshipIndex(inverseName);
-        ToMany& list = previous->m_links[inverse].many;
+        const int inverse = previous->entity().relationshipIndex(inverseName);
+        ToMany& list = previous->link(inverse).many();
         if (list.loaded)
             list.objects.removeAll(this);
         if (m_context)
             m_context->noteChanged(previous);
     }
     if (object) {
-        const int inverse = object->m_entity->relationshipIndex(inverseName);
+        const int inverse = object->entity().relationshipIndex(inverseName);
         ToMany& list = object->loadedToMany(inverse);
         if (!list.objects.contains(this))
             list.objects.append(this);
@@ -228,7 +236,7 @@ void VLManagedObject::setToOneRaw(int relationship, VLManagedObject* object)
             m_context->noteChanged(object);
     }
     // resolvedToOne may have loaded records; take the link again.
-    ToOne& current = m_links[relationship].one;
+    ToOne& current = link(relationship).one();
     current.object = object;
     current.primaryKey = object ? object->m_primaryKey : 0;
     current.resolved = true;
@@ -238,26 +246,36 @@ void VLManagedObject::setToOneRaw(int relationship, VLManagedObject* object)
 
 QList<VLManagedObject*> VLManagedObject::toManyObjects(const QString& relationship) const
 {
-    const int index = m_entity->relationshipIndex(relationship);
-    if (index < 0 || !m_entity->relationships.at(index).toMany)
+    const int index = entity().relationshipIndex(relationship);
+    if (index < 0 || !entity().relationships.at(index).toMany)
         return {};
-    return loadedToMany(index).objects;
+    const auto& objects = loadedToMany(index).objects;
+    return QList<VLManagedObject*>(objects.cbegin(), objects.cend());
+}
+
+std::span<VLManagedObject* const> VLManagedObject::toManyView(const QString& relationship) const
+{
+    const int index = entity().relationshipIndex(relationship);
+    if (index < 0 || !entity().relationships.at(index).toMany)
+        return {};
+    const auto& objects = loadedToMany(index).objects;
+    return {objects.constData(), size_t(objects.size())};
 }
 
 void VLManagedObject::addToManyObject(const QString& relationship, VLManagedObject* object)
 {
-    const int index = m_entity->relationshipIndex(relationship);
-    if (index < 0 || !m_entity->relationships.at(index).toMany || !object)
+    const int index = entity().relationshipIndex(relationship);
+    if (index < 0 || !entity().relationships.at(index).toMany || !object)
         return;
-    object->setToOneObject(m_entity->relationships.at(index).inverseName, this);
+    object->setToOneObject(entity().relationships.at(index).inverseName, this);
 }
 
 void VLManagedObject::removeToManyObject(const QString& relationship, VLManagedObject* object)
 {
-    const int index = m_entity->relationshipIndex(relationship);
-    if (index < 0 || !m_entity->relationships.at(index).toMany || !object)
+    const int index = entity().relationshipIndex(relationship);
+    if (index < 0 || !entity().relationships.at(index).toMany || !object)
         return;
-    const QString inverse = m_entity->relationships.at(index).inverseName;
+    const QString inverse = entity().relationships.at(index).inverseName;
     if (object->toOneObject(inverse) == this)
         object->setToOneObject(inverse, nullptr);
 }

@@ -11,7 +11,10 @@
 #include <QVariant>
 #include <QVarLengthArray>
 
+#include <memory>
 #include <optional>
+#include <span>
+#include <variant>
 
 class VLManagedObjectContext;
 
@@ -27,7 +30,7 @@ public:
     ~VLManagedObject() override;
 
     [[nodiscard]] QString entityName() const;
-    [[nodiscard]] const VLEntityDescription& entity() const { return *m_entity; }
+    [[nodiscard]] const VLEntityDescription& entity() const { return m_values.entity(); }
     // None once the record's deletion has been saved.
     [[nodiscard]] VLManagedObjectContext* managedObjectContext() const { return m_context; }
 
@@ -63,6 +66,8 @@ protected:
     [[nodiscard]] VLManagedObject* toOneObject(const QString& relationship) const;
     void setToOneObject(const QString& relationship, VLManagedObject* object);
     [[nodiscard]] QList<VLManagedObject*> toManyObjects(const QString& relationship) const;
+    // The same without a copy; valid until the relationship next changes.
+    [[nodiscard]] std::span<VLManagedObject* const> toManyView(const QString& relationship) const;
     void addToManyObject(const QString& relationship, VLManagedObject* object);
     void removeToManyObject(const QString& relationship, VLManagedObject* object);
 
@@ -72,22 +77,32 @@ private:
 
     struct ToOne
     {
-        VLManagedObject* object = nullptr;
-        qint64 primaryKey = 0; // as stored; resolved to `object` on first access
-        bool resolved = true;
+        ToOne() : ToOne(nullptr, 0, true) {}
+        ToOne(VLManagedObject* object, qint64 primaryKey, bool resolved)
+            : object(object), primaryKey(primaryKey), resolved(resolved)
+        {}
+        VLManagedObject* object;
+        qint64 primaryKey; // as stored; resolved to `object` on first access
+        bool resolved;
     };
     struct ToMany
     {
-        QList<VLManagedObject*> objects;
-        bool loaded = true;
-        bool loading = false; // while the context reads it
+        ToMany() : loaded(true), loading(false) {}
+        QVarLengthArray<VLManagedObject*, 1> objects; // a fax has one connection
+        bool loaded;
+        bool loading; // while the context reads it
     };
-    // The state of one relationship: `one` for a to-one, `many` for a to-many relationship.
+    // The state of one relationship: a ToOne or a ToMany by the relationship's kind.
     struct Link
     {
-        ToOne one;
-        ToMany many;
+        std::variant<ToOne, ToMany> state;
+        ToOne& one() { return std::get<ToOne>(state); }
+        ToMany& many() { return std::get<ToMany>(state); }
     };
+    Link& link(int relationship) const
+    {
+        return relationship == 0 ? m_firstLink : m_moreLinks[relationship - 1];
+    }
 
     // Values in stored form: integers and booleans as qint64, dates as milliseconds since the
     // epoch (UTC), texts and data as they are; an invalid QVariant for absence.
@@ -96,11 +111,12 @@ private:
     ToOne& resolvedToOne(int relationship) const;
     ToMany& loadedToMany(int relationship) const;
 
+    // Kept small: a fetch makes hundreds of thousands of records, and each byte counts.
     VLManagedObjectContext* m_context;
-    const VLEntityDescription* m_entity;
     int m_entityIndex;
     qint64 m_primaryKey = 0;
-    // Kept small: a fetch makes hundreds of thousands of records, and each byte counts.
-    VLRecordValues m_values;
-    mutable QVarLengthArray<Link, 1> m_links; // one per relationship of the entity
+    VLRecordValues m_values; // also knows the entity
+    // One per relationship of the entity; most entities have one.
+    mutable Link m_firstLink;
+    std::unique_ptr<Link[]> m_moreLinks;
 };

@@ -290,19 +290,20 @@ void VLManagedObjectContext::deleteObject(VLManagedObject* object)
         d->deleted.add(object);
     }
 
-    const VLEntityDescription& entity = *object->m_entity;
+    const VLEntityDescription& entity = object->entity();
     for (int r = 0; r < entity.relationships.size(); ++r) {
         const VLRelationshipDescription& relationship = entity.relationships.at(r);
         const int destination = d->model->entityIndex(relationship.destinationEntity);
         const int inverse =
             d->model->entities().at(destination).relationshipIndex(relationship.inverseName);
         if (relationship.toMany) {
-            const QList<VLManagedObject*> members = object->loadedToMany(r).objects;
+            const auto& objects = object->loadedToMany(r).objects;
+            const QList<VLManagedObject*> members(objects.cbegin(), objects.cend());
             for (VLManagedObject* member : members) {
                 if (relationship.deleteRule == VLDeleteRule::Cascade) {
                     deleteObject(member);
                 } else {
-                    member->m_links[inverse].one = VLManagedObject::ToOne{};
+                    member->link(inverse).one() = VLManagedObject::ToOne{};
                     noteChanged(member);
                 }
             }
@@ -310,7 +311,7 @@ void VLManagedObjectContext::deleteObject(VLManagedObject* object)
             VLManagedObject* target = object->resolvedToOne(r).object;
             if (!target)
                 continue;
-            VLManagedObject::ToMany& list = target->m_links[inverse].many;
+            VLManagedObject::ToMany& list = target->link(inverse).many();
             if (list.loaded)
                 list.objects.removeAll(object);
             noteChanged(target);
@@ -379,7 +380,7 @@ bool VLManagedObjectContext::save(VLError* error)
     };
     const auto linkValue = [&](VLManagedObject* object, int relationship,
                                bool* pending) -> QVariant {
-        const VLManagedObject::ToOne& link = object->m_links.at(relationship).one;
+        const VLManagedObject::ToOne& link = object->link(relationship).one();
         if (!link.resolved)
             return link.primaryKey > 0 ? QVariant(link.primaryKey) : QVariant();
         if (!link.object)
@@ -439,7 +440,7 @@ bool VLManagedObjectContext::save(VLError* error)
         }
     }
     for (const auto& [object, r] : std::as_const(pendingLinks)) {
-        const VLEntityDescription& entity = *object->m_entity;
+        const VLEntityDescription& entity = object->entity();
         QSqlQuery* link =
             store->preparedQuery(QStringLiteral("UPDATE %1 SET %2 = ? WHERE Z_PK = ?")
                                      .arg(VLSQLiteStore::quoted(entity.name),
@@ -460,7 +461,7 @@ bool VLManagedObjectContext::save(VLError* error)
         const QStringList columns = columnsOf(e);
         QSqlQuery* update =
             store->preparedQuery(QStringLiteral("UPDATE %1 SET %2 = ? WHERE Z_PK = ?")
-                                     .arg(VLSQLiteStore::quoted(object->m_entity->name),
+                                     .arg(VLSQLiteStore::quoted(object->entity().name),
                                           columns.join(QLatin1String(" = ?, "))),
                                  &failure);
         if (!update)
@@ -480,7 +481,7 @@ bool VLManagedObjectContext::save(VLError* error)
     for (VLManagedObject* object : std::as_const(d->deleted.list)) {
         QSqlQuery* remove =
             store->preparedQuery(QStringLiteral("DELETE FROM %1 WHERE Z_PK = ?")
-                                     .arg(VLSQLiteStore::quoted(object->m_entity->name)),
+                                     .arg(VLSQLiteStore::quoted(object->entity().name)),
                                  &failure);
         if (!remove)
             return fail();
@@ -524,7 +525,7 @@ VLManagedObject* VLManagedObjectContext::objectFromRow(int entityIndex,
 
     VLManagedObject* object = makeObject(entityIndex);
     object->m_primaryKey = row.int64(0);
-    const VLEntityDescription& entity = *object->m_entity;
+    const VLEntityDescription& entity = object->entity();
     using Field = VLRecordValues::Field;
     const int count = int(entity.attributes.size());
     QVarLengthArray<Field, 16> fields(count);
@@ -551,10 +552,10 @@ VLManagedObject* VLManagedObjectContext::objectFromRow(int entityIndex,
     object->m_values.assign(fields.constData());
     for (int r = 0; r < entity.relationships.size(); ++r) {
         if (entity.relationships.at(r).toMany)
-            object->m_links[r].many.loaded = false;
+            object->link(r).many().loaded = false;
     }
     for (int r : d->store(this)->toOneRelationships(entityIndex)) {
-        VLManagedObject::ToOne& link = object->m_links[r].one;
+        VLManagedObject::ToOne& link = object->link(r).one();
         if (!row.isNull(column)) {
             link.primaryKey = row.int64(column);
             link.resolved = false;
@@ -592,7 +593,7 @@ void VLManagedObjectContext::loadToMany(const QList<VLManagedObject*>& owners, i
     // The owners to load are marked `loading`, and rows find them through the registry.
     QList<VLManagedObject*> needed;
     for (VLManagedObject* owner : owners) {
-        VLManagedObject::ToMany& link = owner->m_links[relationship].many;
+        VLManagedObject::ToMany& link = owner->link(relationship).many();
         if (link.loaded || link.loading)
             continue;
         if (owner->m_primaryKey <= 0 || !store) {
@@ -606,7 +607,7 @@ void VLManagedObjectContext::loadToMany(const QList<VLManagedObject*>& owners, i
         return;
     const VLObjectRegistry& ownersByKey = d->registry[needed.constFirst()->m_entityIndex];
 
-    const VLEntityDescription& ownerEntity = *needed.constFirst()->m_entity;
+    const VLEntityDescription& ownerEntity = needed.constFirst()->entity();
     const VLRelationshipDescription& description = ownerEntity.relationships.at(relationship);
     const int destination = d->model->entityIndex(description.destinationEntity);
     const VLEntityDescription& destinationEntity = d->model->entities().at(destination);
@@ -623,20 +624,20 @@ void VLManagedObjectContext::loadToMany(const QList<VLManagedObject*>& owners, i
         while (row.next()) {
             const qint64 ownerKey = row.int64(linkColumn);
             VLManagedObject* owner = ownersByKey.value(ownerKey);
-            if (!owner || !owner->m_links[relationship].many.loading)
+            if (!owner || !owner->link(relationship).many().loading)
                 continue;
             bool made = false;
             VLManagedObject* object = objectFromRow(destination, row, &made);
             if (!made) {
                 if (isDeletedObject(object))
                     continue;
-                VLManagedObject::ToOne& link = object->m_links[inverse].one;
+                VLManagedObject::ToOne& link = object->link(inverse).one();
                 // A record moved to another owner in memory belongs there until saved.
                 if (link.resolved ? link.object != owner : link.primaryKey != ownerKey)
                     continue;
             }
-            object->m_links[inverse].one = VLManagedObject::ToOne{owner, ownerKey, true};
-            owner->m_links[relationship].many.objects.append(object);
+            object->link(inverse).one() = VLManagedObject::ToOne{owner, ownerKey, true};
+            owner->link(relationship).many().objects.append(object);
         }
         if (!row.isValid()) {
             failure = row.error();
@@ -667,14 +668,14 @@ void VLManagedObjectContext::loadToMany(const QList<VLManagedObject*>& owners, i
         qWarning("VLManagedObjectContext: loading a relationship failed: %s",
                  qPrintable(failure.localizedDescription));
         for (VLManagedObject* owner : std::as_const(needed)) {
-            VLManagedObject::ToMany& link = owner->m_links[relationship].many;
+            VLManagedObject::ToMany& link = owner->link(relationship).many();
             link.objects.clear();
             link.loading = false; // not marked loaded: the next access tries again
         }
         return;
     }
     for (VLManagedObject* owner : std::as_const(needed)) {
-        VLManagedObject::ToMany& link = owner->m_links[relationship].many;
+        VLManagedObject::ToMany& link = owner->link(relationship).many();
         link.loading = false;
         link.loaded = true;
     }

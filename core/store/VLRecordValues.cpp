@@ -19,10 +19,14 @@ bool isData(VLAttributeType type)
     return type == VLAttributeType::Binary;
 }
 
-// A slot of a text or data value: its offset in the block and its length (characters or bytes).
-qint64 place(qsizetype offset, qsizetype length)
+// A slot of a text or data value: its offset in the block, its length (characters or bytes),
+// and for a text whether it is kept narrow, one byte per character (all ASCII), which halves
+// the memory of typical values (numbers, file names, ids).
+constexpr quint32 kNarrow = quint32(1) << 31;
+
+qint64 place(qsizetype offset, qsizetype length, bool narrow = false)
 {
-    return qint64((quint64(quint32(offset)) << 32) | quint32(length));
+    return qint64((quint64(quint32(offset)) << 32) | quint32(length) | (narrow ? kNarrow : 0));
 }
 
 qsizetype offsetOf(qint64 slot)
@@ -32,7 +36,12 @@ qsizetype offsetOf(qint64 slot)
 
 qsizetype lengthOf(qint64 slot)
 {
-    return qsizetype(quint32(quint64(slot)));
+    return qsizetype(quint32(quint64(slot)) & ~kNarrow);
+}
+
+bool isNarrow(qint64 slot)
+{
+    return (quint32(quint64(slot)) & kNarrow) != 0;
 }
 
 } // namespace
@@ -49,9 +58,11 @@ qint64 VLRecordValues::slot(int index) const
     return value;
 }
 
-QStringView VLRecordValues::text(int index) const
+QAnyStringView VLRecordValues::text(int index) const
 {
     const qint64 s = slot(index);
+    if (isNarrow(s))
+        return QLatin1String(m_block + offsetOf(s), lengthOf(s));
     return QStringView(reinterpret_cast<const char16_t*>(m_block + offsetOf(s)), lengthOf(s));
 }
 
@@ -68,7 +79,7 @@ QVariant VLRecordValues::at(int index) const
     const VLAttributeType type = m_entity->attributes.at(index).type;
     if (isText(type)) {
         // An empty text is present, so never a null QString.
-        const QStringView view = text(index);
+        const QAnyStringView view = text(index);
         return QVariant(view.isEmpty() ? QString(QLatin1String("")) : view.toString());
     }
     if (isData(type)) {
@@ -122,6 +133,15 @@ bool isAscii(const char* text, qsizetype size)
     return true;
 }
 
+bool isAscii(const QChar* text, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        if (text[i].unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void VLRecordValues::assign(const Field* fields)
@@ -130,10 +150,16 @@ void VLRecordValues::assign(const Field* fields)
     const int count = size();
     Q_ASSERT(count <= kMaxAttributes);
 
-    // Each field in the form its attribute keeps: a number, UTF-16 or ASCII text (widened when
-    // packed), or bytes. Conversions that need a copy keep it in `converted`; the fields point
-    // at the copies' heap data, which stays in place when the array grows.
-    QVarLengthArray<Field, 16> normal(count);
+    // Each field in the form its attribute keeps: a number, bytes, or a text that is either
+    // wide (UTF-16) or narrow (ASCII, given as UTF-8 or as UTF-16). Conversions that need a copy
+    // keep it in `converted`; the fields point at the copies' heap data, which stays in place
+    // when the array grows.
+    struct Packed
+    {
+        Field field;
+        bool narrow = false;
+    };
+    QVarLengthArray<Packed, 16> normal(count);
     QVarLengthArray<QVariant, 4> converted;
     const auto keep = [&](QVariant value) -> const QVariant& {
         converted.append(std::move(value));
@@ -155,80 +181,77 @@ void VLRecordValues::assign(const Field* fields)
         return QVariant();
     };
 
-    qsizetype textBytes = 0;
-    qsizetype dataBytes = 0;
+    qsizetype wideBytes = 0;
+    qsizetype narrowBytes = 0;
     quint64 present = 0;
     for (int i = 0; i < count; ++i) {
         const Field& field = fields[i];
-        Field& out = normal[i];
+        Packed& out = normal[i];
         if (field.kind == Kind::Absent)
             continue;
         present |= quint64(1) << i;
         const VLAttributeType type = m_entity->attributes.at(i).type;
         if (isText(type)) {
-            if (field.kind == Kind::Utf16 ||
-                (field.kind == Kind::Utf8 &&
-                 isAscii(static_cast<const char*>(field.data), field.size))) {
-                out = field;
+            if (field.kind == Kind::Utf8 &&
+                isAscii(static_cast<const char*>(field.data), field.size)) {
+                out = {field, true};
             } else {
-                const QVariant& text = keep(asVariant(field).toString());
-                const QString* string = static_cast<const QString*>(text.constData());
-                out = {Kind::Utf16, 0, string->constData(), string->size()};
+                Field wide = field;
+                if (field.kind != Kind::Utf16) {
+                    const QVariant& text = keep(asVariant(field).toString());
+                    const QString* string = static_cast<const QString*>(text.constData());
+                    wide = {Kind::Utf16, 0, string->constData(), string->size()};
+                }
+                out = {wide, isAscii(static_cast<const QChar*>(wide.data), wide.size)};
             }
-            textBytes += out.size * qsizetype(sizeof(char16_t));
+            if (out.narrow)
+                narrowBytes += out.field.size;
+            else
+                wideBytes += out.field.size * qsizetype(sizeof(char16_t));
         } else if (isData(type)) {
             if (field.kind == Kind::Bytes || field.kind == Kind::Utf8) {
-                out = {Kind::Bytes, 0, field.data, field.size};
+                out.field = {Kind::Bytes, 0, field.data, field.size};
             } else {
                 const QVariant& data = keep(asVariant(field).toByteArray());
                 const QByteArray* bytes = static_cast<const QByteArray*>(data.constData());
-                out = {Kind::Bytes, 0, bytes->constData(), bytes->size()};
+                out.field = {Kind::Bytes, 0, bytes->constData(), bytes->size()};
             }
-            dataBytes += out.size;
+            narrowBytes += out.field.size;
         } else {
-            out = {Kind::Number,
-                   field.kind == Kind::Number ? field.number : asVariant(field).toLongLong(),
-                   nullptr, 0};
+            out.field = {Kind::Number,
+                         field.kind == Kind::Number ? field.number : asVariant(field).toLongLong(),
+                         nullptr, 0};
         }
     }
 
     const qsizetype slots = count * qsizetype(sizeof(qint64));
-    const qsizetype total = slots + textBytes + dataBytes;
+    const qsizetype total = slots + wideBytes + narrowBytes;
     char* block = total > 0 ? static_cast<char*>(std::malloc(total)) : nullptr;
     Q_CHECK_PTR(block);
-    // Texts first, so that each starts at an even offset; data after them.
-    qsizetype textOffset = slots;
-    qsizetype dataOffset = slots + textBytes;
+    // Wide texts first, so that each starts at an even offset; narrow texts and data after them.
+    qsizetype wideOffset = slots;
+    qsizetype narrowOffset = slots + wideBytes;
     for (int i = 0; i < count; ++i) {
-        const Field& field = normal[i];
+        const Field& field = normal[i].field;
         qint64 value = 0;
-        switch (field.kind) {
-        case Kind::Absent:
-            break;
-        case Kind::Number:
+        if (field.kind == Kind::Number) {
             value = field.number;
-            break;
-        case Kind::Utf16:
+        } else if (field.kind == Kind::Bytes || (field.kind == Kind::Utf8 && normal[i].narrow)) {
             if (field.size > 0)
-                std::memcpy(block + textOffset, field.data, field.size * sizeof(char16_t));
-            value = place(textOffset, field.size);
-            textOffset += field.size * qsizetype(sizeof(char16_t));
-            break;
-        case Kind::Utf8: {
-            const auto* from = static_cast<const unsigned char*>(field.data);
-            char16_t* to = reinterpret_cast<char16_t*>(block + textOffset);
+                std::memcpy(block + narrowOffset, field.data, field.size);
+            value = place(narrowOffset, field.size, field.kind != Kind::Bytes);
+            narrowOffset += field.size;
+        } else if (field.kind == Kind::Utf16 && normal[i].narrow) {
+            const auto* from = static_cast<const char16_t*>(field.data);
             for (qsizetype c = 0; c < field.size; ++c)
-                to[c] = from[c];
-            value = place(textOffset, field.size);
-            textOffset += field.size * qsizetype(sizeof(char16_t));
-            break;
-        }
-        case Kind::Bytes:
+                block[narrowOffset + c] = char(from[c]);
+            value = place(narrowOffset, field.size, true);
+            narrowOffset += field.size;
+        } else if (field.kind == Kind::Utf16) {
             if (field.size > 0)
-                std::memcpy(block + dataOffset, field.data, field.size);
-            value = place(dataOffset, field.size);
-            dataOffset += field.size;
-            break;
+                std::memcpy(block + wideOffset, field.data, field.size * sizeof(char16_t));
+            value = place(wideOffset, field.size);
+            wideOffset += field.size * qsizetype(sizeof(char16_t));
         }
         std::memcpy(block + i * sizeof(qint64), &value, sizeof value);
     }
@@ -245,7 +268,7 @@ int VLRecordValues::compare(const VLRecordValues& a, const VLRecordValues& b, in
         return int(x) - int(y);
     const VLAttributeType type = a.m_entity->attributes.at(index).type;
     if (isText(type))
-        return a.text(index).compare(b.text(index));
+        return QAnyStringView::compare(a.text(index), b.text(index));
     if (isData(type)) {
         const QByteArrayView p = a.bytes(index);
         const QByteArrayView q = b.bytes(index);

@@ -2,15 +2,15 @@
 
 #include "core/store/VLManagedObjectModel.h"
 
+#include <QAnyStringView>
 #include <QByteArrayView>
-#include <QStringView>
 #include <QVariant>
 
 // The attribute values of one record in stored form (see VLStoredValue), packed into a single
 // allocation: an eight-byte slot per attribute, holding the number itself or where a text
-// (UTF-16) or data value lies in the tail of the block. A fetch makes hundreds of thousands of
-// records, and each allocation and each byte of them costs time. Presence is one bit per
-// attribute, so an entity has at most kMaxAttributes attributes.
+// (UTF-16, or one byte per character when all ASCII) or data value lies in the tail of the block. A
+// fetch makes hundreds of thousands of records, and each allocation and each byte of them costs
+// time. Presence is one bit per attribute, so an entity has at most kMaxAttributes attributes.
 class VLRecordValues
 {
 public:
@@ -21,6 +21,7 @@ public:
     VLRecordValues(const VLRecordValues&) = delete;
     VLRecordValues& operator=(const VLRecordValues&) = delete;
 
+    [[nodiscard]] const VLEntityDescription& entity() const { return *m_entity; }
     [[nodiscard]] int size() const { return int(m_entity->attributes.size()); }
     [[nodiscard]] bool isPresent(int index) const { return (m_present >> index) & 1U; }
     // The value in stored form: qint64, QString or QByteArray; an invalid QVariant when absent.
@@ -57,7 +58,7 @@ public:
 
 private:
     [[nodiscard]] qint64 slot(int index) const;
-    [[nodiscard]] QStringView text(int index) const;
+    [[nodiscard]] QAnyStringView text(int index) const;
     [[nodiscard]] QByteArrayView bytes(int index) const;
 
     const VLEntityDescription* m_entity;
