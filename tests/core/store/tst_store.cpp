@@ -488,6 +488,64 @@ private Q_SLOTS:
         }
     }
 
+    void recordsAreFoundWhereverTheirKeysLie_data()
+    {
+        QTest::addColumn<qint64>("key");
+        QTest::newRow("first key") << qint64(1);
+        QTest::newRow("end of a page of keys") << qint64(255);
+        QTest::newRow("start of the next page") << qint64(256);
+        QTest::newRow("largest directly indexed") << (qint64(1) << 24) - 1;
+        QTest::newRow("beyond direct indexing") << (qint64(1) << 24);
+        QTest::newRow("largest row id") << std::numeric_limits<qint64>::max();
+    }
+
+    // Another program may have written rows under keys of its choosing.
+    void recordsAreFoundWhereverTheirKeysLie()
+    {
+        QFETCH(qint64, key);
+        {
+            VLCoreDataController controller;
+            QVERIFY(controller.managedObjectContext());
+        }
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+            db.setDatabaseName(storePath());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.prepare(QStringLiteral("INSERT INTO Fax (Z_PK, number) VALUES (?, ?)")));
+            query.addBindValue(key);
+            query.addBindValue(QStringLiteral("+4930111"));
+            QVERIFY(query.exec());
+            QVERIFY(query.prepare(
+                QStringLiteral("INSERT INTO Connection (Z_PK, reason, fax) VALUES (?, '0', ?)")));
+            query.addBindValue(key);
+            query.addBindValue(key);
+            QVERIFY(query.exec());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+
+        VLCoreDataController controller;
+        VLManagedObjectContext* context = controller.managedObjectContext();
+        const auto faxes = context->fetchObjects<Fax>(VLFetchRequest(QStringLiteral("Fax")));
+        QVERIFY(faxes && faxes->size() == 1);
+        Fax* fax = faxes->constFirst();
+        QCOMPARE(context->fetchObjects<Fax>(VLFetchRequest(QStringLiteral("Fax")))->constFirst(),
+                 fax);
+        const QList<Connection*> connections = fax->connections();
+        QCOMPARE(connections.size(), 1);
+        QCOMPARE(connections.constFirst()->reason(), QStringLiteral("0"));
+        QCOMPARE(context->fetchObjects<Connection>(VLFetchRequest(QStringLiteral("Connection")))
+                     ->constFirst(),
+                 connections.constFirst());
+        QCOMPARE(connections.constFirst()->fax(), fax);
+
+        context->deleteObject(fax);
+        QVERIFY(context->save());
+        QVERIFY(context->fetchObjects<Fax>(VLFetchRequest(QStringLiteral("Fax")))->isEmpty());
+        QVERIFY(rowsInFile(storePath(), QStringLiteral("SELECT Z_PK FROM Connection")).isEmpty());
+    }
+
     void deletingAFaxTakesItsConnections()
     {
         VLCoreDataController controller;
