@@ -32,8 +32,8 @@ public:
     void assign(const QVariant* stored);
 
     // One value as read from the store file, without a copy of its own: a number, or where a
-    // text (UTF-16 or UTF-8) or data value lies. What the attribute's type needs is taken from
-    // it, as VLStoredValue::fromDatabase does.
+    // text (UTF-16 or UTF-8) or data value lies. A value of another form than the attribute's
+    // is converted: a number to its decimal text, a text to its number or its UTF-8 bytes.
     struct Field
     {
         enum class Kind : quint8

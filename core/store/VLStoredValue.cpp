@@ -85,36 +85,6 @@ QVariant toPublic(VLAttributeType type, const QVariant& stored)
     return QVariant();
 }
 
-QVariant fromDatabase(VLAttributeType type, const QVariant& value, bool isNull)
-{
-    if (isNull)
-        return QVariant();
-    switch (type) {
-    case VLAttributeType::Integer16:
-    case VLAttributeType::Integer32:
-    case VLAttributeType::Integer64:
-    case VLAttributeType::Boolean:
-    case VLAttributeType::Date:
-        if (value.metaType().id() == QMetaType::LongLong)
-            return value;
-        return QVariant(value.toLongLong());
-    case VLAttributeType::String: {
-        // The driver may hand out a null QString for an empty text; empty is not absent.
-        QString text = value.toString();
-        if (text.isNull())
-            text = QLatin1String("");
-        return QVariant(text);
-    }
-    case VLAttributeType::Binary: {
-        QByteArray data = value.toByteArray();
-        if (data.isNull())
-            data = QByteArray("");
-        return QVariant(data);
-    }
-    }
-    return QVariant();
-}
-
 int compare(const QVariant& a, const QVariant& b)
 {
     if (!a.isValid() || !b.isValid())

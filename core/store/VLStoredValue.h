@@ -14,8 +14,6 @@ namespace VLStoredValue {
 // None when `value` does not fit the attribute's type; an invalid QVariant stays invalid.
 [[nodiscard]] std::optional<QVariant> fromPublic(VLAttributeType type, const QVariant& value);
 [[nodiscard]] QVariant toPublic(VLAttributeType type, const QVariant& stored);
-// Normalises what the database gives for a column (NULL, integers, text, blobs).
-[[nodiscard]] QVariant fromDatabase(VLAttributeType type, const QVariant& value, bool isNull);
 // Order of stored values: absent first, then by value.
 [[nodiscard]] int compare(const QVariant& a, const QVariant& b);
 // The declared SQL type of a column of that attribute type.
