@@ -1,5 +1,7 @@
 #include "app/addressbook/Predicate.h"
 
+#include "platform/StringFolding.h"
+
 struct Predicate::Node
 {
     enum class Kind
@@ -19,30 +21,10 @@ struct Predicate::Node
     QList<Predicate> subpredicates;
 };
 
-namespace {
-
-bool isAscii(const QString& text)
-{
-    for (QChar c : text)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
-}
-
-} // namespace
 
 QString Predicate::foldedForComparison(const QString& text)
 {
-    if (isAscii(text))
-        return text.toLower();
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString folded;
-    folded.reserve(decomposed.size());
-    for (QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_Enclosing &&
-            c.category() != QChar::Mark_SpacingCombining)
-            folded.append(c);
-    return folded.toCaseFolded();
+    return StringFolding::folded(text);
 }
 
 Predicate Predicate::predicateWithValue(bool value)

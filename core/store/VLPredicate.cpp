@@ -3,18 +3,14 @@
 #include "core/store/VLManagedObject.h"
 #include "core/store/VLPredicateNode.h"
 #include "core/store/VLStoredValue.h"
+#include "platform/StringFolding.h"
 
 namespace {
 
-QString folded(QString text, VLPredicate::Options options)
+QString folded(const QString& text, VLPredicate::Options options)
 {
-    if (options & VLPredicate::DiacriticInsensitive) {
-        text = text.normalized(QString::NormalizationForm_D);
-        text.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
-    }
-    if (options & VLPredicate::CaseInsensitive)
-        text = text.toCaseFolded();
-    return text;
+    return StringFolding::folded(text, options.testFlag(VLPredicate::CaseInsensitive),
+                                 options.testFlag(VLPredicate::DiacriticInsensitive));
 }
 
 } // namespace
