@@ -7,6 +7,27 @@
 
 namespace {
 
+// Whether a comparison whose result is `order` (negative, zero, positive) meets `op`.
+bool orderSatisfies(VLPredicate::Operator op, int order)
+{
+    switch (op) {
+    case VLPredicate::Operator::Equal:
+        return order == 0;
+    case VLPredicate::Operator::NotEqual:
+        return order != 0;
+    case VLPredicate::Operator::Less:
+        return order < 0;
+    case VLPredicate::Operator::LessOrEqual:
+        return order <= 0;
+    case VLPredicate::Operator::Greater:
+        return order > 0;
+    case VLPredicate::Operator::GreaterOrEqual:
+        return order >= 0;
+    default:
+        return false;
+    }
+}
+
 QString folded(const QString& text, VLPredicate::Options options)
 {
     return StringFolding::folded(text, options.testFlag(VLPredicate::CaseInsensitive),
@@ -122,22 +143,7 @@ bool VLPredicate::evaluate(const VLManagedObject* object) const
         n.value.isValid()) {
         const int order = QString::compare(folded(stored.toString(), n.options),
                                            folded(n.value.toString(), n.options));
-        switch (n.op) {
-        case Operator::Equal:
-            return order == 0;
-        case Operator::NotEqual:
-            return order != 0;
-        case Operator::Less:
-            return order < 0;
-        case Operator::LessOrEqual:
-            return order <= 0;
-        case Operator::Greater:
-            return order > 0;
-        case Operator::GreaterOrEqual:
-            return order >= 0;
-        default:
-            return false;
-        }
+        return orderSatisfies(n.op, order);
     }
 
     const auto wanted = VLStoredValue::fromPublic(type, n.value);
@@ -151,17 +157,5 @@ bool VLPredicate::evaluate(const VLManagedObject* object) const
         return !equal;
     if (!stored.isValid() || !wanted->isValid())
         return false;
-    const int order = VLStoredValue::compare(stored, *wanted);
-    switch (n.op) {
-    case Operator::Less:
-        return order < 0;
-    case Operator::LessOrEqual:
-        return order <= 0;
-    case Operator::Greater:
-        return order > 0;
-    case Operator::GreaterOrEqual:
-        return order >= 0;
-    default:
-        return false;
-    }
+    return orderSatisfies(n.op, VLStoredValue::compare(stored, *wanted));
 }
