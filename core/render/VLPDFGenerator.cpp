@@ -246,6 +246,19 @@ void appendReportPage(QPDF& out, QPDFPageObjectHelper page)
     QPDFPageDocumentHelper(out).addPage(helper, false);
 }
 
+// Writes the joined pages through "_merge.pdf" onto `destination`; a result without any page
+// never replaces it.
+void finishJoin(QPDF& out, int added, const QUrl& destination, BookmarkRule rule)
+{
+    if (added == 0) {
+        systemLog(QStringLiteral("Nothing to join: no page could be read; %1 is left as it is.")
+                      .arg(destination.toLocalFile()));
+        return;
+    }
+    if (writeMerge(out))
+        replaceDestination(destination.toLocalFile(), rule);
+}
+
 } // namespace
 
 float VLPDFGenerator::thresholdForIndex(qint64 index)
@@ -264,9 +277,9 @@ QMutex& VLPDFGenerator::renderLock()
     return lock;
 }
 
-std::unique_ptr<Poppler::Document> VLPDFGenerator::generatePDFWithData(
-    const QByteArray& data, const QString& header, qint64 useType, qint64 threshold,
-    QByteArray* renderedFile)
+std::unique_ptr<Poppler::Document>
+VLPDFGenerator::generatePDFWithData(const QByteArray& data, const QString& header, qint64 useType,
+                                    qint64 threshold, QByteArray* renderedFile)
 {
     Q_UNUSED(header); // rendered pages carry no header line
     QMutexLocker lock(&renderLock());
@@ -346,13 +359,7 @@ void VLPDFGenerator::combinePDFURLs(const QList<QUrl>& urls, const QUrl& destina
             QStringLiteral("Cannot join the documents: %1").arg(QString::fromLocal8Bit(e.what())));
         return;
     }
-    if (added == 0) {
-        systemLog(QStringLiteral("Nothing to join: no page could be read; %1 is left as it is.")
-                      .arg(destination.toLocalFile()));
-        return;
-    }
-    if (writeMerge(out))
-        replaceDestination(destination.toLocalFile(), BookmarkRule::Consult);
+    finishJoin(out, added, destination, BookmarkRule::Consult);
 }
 
 void VLPDFGenerator::combineCoverSheet(const QUrl& cover, const QUrl& document,
@@ -386,13 +393,7 @@ void VLPDFGenerator::combineCoverSheet(const QUrl& cover, const QUrl& document,
                       .arg(QString::fromLocal8Bit(e.what())));
         return;
     }
-    if (added == 0) {
-        systemLog(QStringLiteral("Nothing to join: no page could be read; %1 is left as it is.")
-                      .arg(destination.toLocalFile()));
-        return;
-    }
-    if (writeMerge(out))
-        replaceDestination(destination.toLocalFile(), BookmarkRule::Ignore);
+    finishJoin(out, added, destination, BookmarkRule::Ignore);
 }
 
 void VLPDFGenerator::removePage(qint64 page, const QUrl& source, const QUrl& destination)

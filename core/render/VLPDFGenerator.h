@@ -37,9 +37,9 @@ public:
     // With `renderedFile`, the bytes of the written file are read into it before the lock is
     // released, so no other rendering can replace them in between (empty when none was
     // written).
-    static std::unique_ptr<Poppler::Document> generatePDFWithData(
-        const QByteArray& data, const QString& header, qint64 useType, qint64 threshold,
-        QByteArray* renderedFile = nullptr);
+    static std::unique_ptr<Poppler::Document>
+    generatePDFWithData(const QByteArray& data, const QString& header, qint64 useType,
+                        qint64 threshold, QByteArray* renderedFile = nullptr);
 
     // The same rendering off the calling thread: renderings asked for this way run one after
     // another on a background thread; `done` is then called on `context`'s thread with the
