@@ -1,0 +1,205 @@
+#pragma once
+
+#include "core/send/VLFaxConnectionDelegate.h"
+#include "core/service/CVRestConnectionDelegate.h"
+
+#include <QAction>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace Ui {
+class MainWindow;
+}
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class QProgressBar;
+class QPushButton;
+class QToolBar;
+class QToolButton;
+class QWidget;
+class DragDropPDFView;
+class TWPDFCollectionView;
+class TokenSearchField;
+class VLManagedObjectContext;
+class VLFaxConnection;
+class Fax;
+class Connection;
+
+// The application's central controller: it owns the main window and every other window, makes
+// the core's objects it needs and answers as their delegate. Its roles live in files of their
+// own (AppDelegate_<Role>.cpp); this header gathers what they share.
+class AppDelegate : public QObject,
+                    public CVRestConnectionDelegate,
+                    public VLFaxConnectionDelegate
+{
+    Q_OBJECT
+
+public:
+    // The answer of applicationShouldTerminate().
+    enum TerminateReply
+    {
+        TerminateCancel = 0,
+        TerminateNow = 1,
+    };
+
+    explicit AppDelegate(QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The application's delegate while one runs (tests make their own).
+    static AppDelegate* instance();
+
+    // ---------------------------------------------------------------------------------------
+    // Start-up and main window (AppDelegate.cpp, AppDelegate_MainWindow.cpp)
+    // ---------------------------------------------------------------------------------------
+
+    // First half of start-up: the main window's form is loaded and wired.
+    void awakeFromNib();
+    // Second half of start-up, in its fixed order.
+    void applicationDidFinishLaunching();
+
+    [[nodiscard]] bool isAppConfigured() const;
+    void setupPhoneTokens();
+    void activateSettings();
+    void loadBalance();
+    void didReceiveBalance(const QVariantMap& balance) override;
+    void errorWithMessage(const QString& message);
+
+    void hideToolbarContactSearch();
+    void hideToolbarProgess();
+    void updateProgressLabel(const QString& text);
+    [[nodiscard]] bool isInProgressMode() const;
+
+    void windowWillClose(QWidget* window);
+    void windowDidResignKey(QWidget* window);
+    // Sets each action's enabled state from what it depends on; called whenever that changes.
+    void validateUserInterfaceItems();
+
+    [[nodiscard]] VLManagedObjectContext* managedObjectContext() const;
+    [[nodiscard]] QUrl applicationFilesDirectory() const;
+    TerminateReply applicationShouldTerminate();
+
+    // Shows the main window again (after it was closed) and brings it to the front.
+    void showMainWindow();
+
+    // ---------------------------------------------------------------------------------------
+    // Document intake and preview (AppDelegate_Intake.cpp)
+    // ---------------------------------------------------------------------------------------
+
+    // ---------------------------------------------------------------------------------------
+    // Send workflow (AppDelegate_Send.cpp)
+    // ---------------------------------------------------------------------------------------
+
+    // ---------------------------------------------------------------------------------------
+    // Recipient field (AppDelegate_RecipientField.cpp)
+    // ---------------------------------------------------------------------------------------
+
+    // ---------------------------------------------------------------------------------------
+    // Page thumbnails (AppDelegate_Thumbnails.cpp)
+    // ---------------------------------------------------------------------------------------
+
+    // ---------------------------------------------------------------------------------------
+    // Cover sheet (AppDelegate_CoverSheet.cpp)
+    // ---------------------------------------------------------------------------------------
+
+    // ---------------------------------------------------------------------------------------
+    // Report window and report files (AppDelegate_Reports.cpp)
+    // ---------------------------------------------------------------------------------------
+
+public Q_SLOTS:
+    // Actions (the sender is the triggering object, may be none).
+    void toogleToolbarLabels(QObject* sender = nullptr);
+    void showStatusHelp(QObject* sender = nullptr);
+    void saveAction(QObject* sender = nullptr);
+    void addManualPreferences(QObject* sender = nullptr);
+    void openPreferences(QObject* sender = nullptr);
+    void openGuide(QObject* sender = nullptr);
+    // The Quit command: asks applicationShouldTerminate() and quits when it allows.
+    void terminate();
+
+    // Intake actions (AppDelegate_Intake.cpp)
+
+    // Send actions (AppDelegate_Send.cpp)
+
+    // Recipient field actions (AppDelegate_RecipientField.cpp)
+
+    // Thumbnail actions (AppDelegate_Thumbnails.cpp)
+
+    // Cover-sheet actions (AppDelegate_CoverSheet.cpp)
+
+    // Report actions (AppDelegate_Reports.cpp)
+
+public:
+    // ---------------------------------------------------------------------------------------
+    // Outlets (plain references into the windows) and properties
+    // ---------------------------------------------------------------------------------------
+    QMainWindow* window = nullptr;
+    DragDropPDFView* pdfView = nullptr;
+    TokenSearchField* O_callNumberTextField = nullptr;
+    TWPDFCollectionView* collectionView = nullptr;
+    QProgressBar* progressStatus = nullptr;
+    QAction* progressLabelItem = nullptr;
+    QWidget* progressLabelView = nullptr;
+    QLabel* progressLabelText = nullptr;
+    QAction* extendToolbarMenuItem = nullptr;
+    QLabel* faxStatusLabel = nullptr;
+    QWidget* statusWindow = nullptr;
+    QAction* sendFaxMenuItem = nullptr;
+    QLabel* statusLabel = nullptr;
+    QPushButton* sendBtn = nullptr;
+    QLabel* statusPagesLabel = nullptr;
+    QProgressBar* sffProgressIndicator = nullptr;
+    QAction* documentTypeToolbarItem = nullptr;
+    QAction* documentTypeTextItem = nullptr;
+    QAction* documentTypeMixedItem = nullptr;
+    QAction* coverSheetMenuItem = nullptr;
+    QAction* addPDFMenuItem = nullptr;
+    QAction* deletePageMenuItem = nullptr;
+    QCheckBox* useCoverSheet = nullptr;
+    QLineEdit* coverSubject = nullptr;
+    QToolButton* statusHelp = nullptr;
+    QToolBar* toolbar = nullptr;
+    QWidget* reportWindow = nullptr;
+    QWidget* coverWindow = nullptr;
+    QWidget* tmpCoverSheetView = nullptr;
+
+    QPointer<QWidget> popup; // the bubble shown last
+    QString destinationNumber;
+    QVariantList receiverNumbers; // RecipientToken list of the next send
+    QUrl documentPath;
+    QString sffOutput;
+    QString destinationABRecordID;
+    QPointer<VLFaxConnection> globalFaxConnection;
+    Fax* currentFax = nullptr;
+    Connection* currentConnection = nullptr;
+
+    bool _isBound = false;
+    qint64 _documentType = 0;
+    qint64 _documentTypeThreshold = 2;
+    QRect _coverSheetFrame;
+    bool _didLaunch = false;
+
+Q_SIGNALS:
+    // Start-up has finished (after applicationDidFinishLaunching()).
+    void didFinishLaunching();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void connectActions();
+    void onNotification(const QString& name, QObject* object);
+
+    std::unique_ptr<Ui::MainWindow> m_ui;
+    QAction* m_receiverItem = nullptr; // the toolbar item holding the recipient field
+    int m_progressModeDepth = 0;
+};

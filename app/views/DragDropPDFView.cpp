@@ -1,0 +1,6 @@
+#include "app/views/DragDropPDFView.h"
+
+DragDropPDFView::DragDropPDFView(QWidget* parent)
+    : QPdfView(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "app/views/TWPDFCollectionView.h"
+
+TWPDFCollectionView::TWPDFCollectionView(QWidget* parent)
+    : QListView(parent)
+{
+}
