@@ -157,6 +157,13 @@ void AppDelegate::connectActions()
             &AppDelegate::validateUserInterfaceItems);
     connect(NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
             &AppDelegate::onNotification);
+    connectIntakeActions();
+    connectSendActions();
+    connectRecipientFieldActions();
+    connectThumbnailActions();
+    connectCoverSheetActions();
+    connectReportActions();
+    connectPreferencesActions();
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -172,7 +179,10 @@ void AppDelegate::applicationDidFinishLaunching()
 
     if (isAppConfigured()) {
         setupPhoneTokens();
-        // The new-fax window is opened by the intake role once it is there.
+        // A menu item as sender: the new fax shows its help bubble.
+        QAction separator;
+        separator.setSeparator(true);
+        openFaxWindow(&separator);
     } else {
         if (!TWPDFServices::isPDFServiceInstalled())
             TWPDFServices::installPDFService(QString());
@@ -197,12 +207,6 @@ bool AppDelegate::isAppConfigured() const
     return KeychainAccess::passwordForAccount(QLatin1String(KeychainAccess::kPasswordAccount),
                                               QLatin1String(KeychainAccess::kFaxService))
         .has_value();
-}
-
-void AppDelegate::setupPhoneTokens()
-{
-    _isBound = true;
-    O_callNumberTextField->setObjectValue({});
 }
 
 void AppDelegate::activateSettings()

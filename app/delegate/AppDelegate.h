@@ -4,6 +4,7 @@
 #include "core/service/CVRestConnectionDelegate.h"
 
 #include <QAction>
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -88,6 +89,8 @@ public:
     [[nodiscard]] QUrl applicationFilesDirectory() const;
     TerminateReply applicationShouldTerminate();
 
+    void connectPreferencesActions(); // AppDelegate_Preferences.cpp
+
     // Shows the main window again (after it was closed) and brings it to the front.
     void showMainWindow();
 
@@ -95,25 +98,42 @@ public:
     // Document intake and preview (AppDelegate_Intake.cpp)
     // ---------------------------------------------------------------------------------------
 
+    // Opens a new fax: the reset of the working state (sender: a menu item shows the new-fax
+    // help bubble).
+    void openFaxWindow(QObject* sender = nullptr);
+    // Renders the preview of `data` (none: the working document on disk) off the main thread.
+    void processSFFForData(const QByteArray& data);
+    void connectIntakeActions();
+
     // ---------------------------------------------------------------------------------------
     // Send workflow (AppDelegate_Send.cpp)
     // ---------------------------------------------------------------------------------------
+
+    void connectSendActions();
 
     // ---------------------------------------------------------------------------------------
     // Recipient field (AppDelegate_RecipientField.cpp)
     // ---------------------------------------------------------------------------------------
 
+    void connectRecipientFieldActions();
+
     // ---------------------------------------------------------------------------------------
     // Page thumbnails (AppDelegate_Thumbnails.cpp)
     // ---------------------------------------------------------------------------------------
+
+    void connectThumbnailActions();
 
     // ---------------------------------------------------------------------------------------
     // Cover sheet (AppDelegate_CoverSheet.cpp)
     // ---------------------------------------------------------------------------------------
 
+    void connectCoverSheetActions();
+
     // ---------------------------------------------------------------------------------------
     // Report window and report files (AppDelegate_Reports.cpp)
     // ---------------------------------------------------------------------------------------
+
+    void connectReportActions();
 
 public Q_SLOTS:
     // Actions (the sender is the triggering object, may be none).
@@ -187,6 +207,7 @@ public:
     qint64 _documentTypeThreshold = 2;
     QRect _coverSheetFrame;
     bool _didLaunch = false;
+    bool _hasCoverSheet = false; // page 1 of the working document is the rendered cover sheet
 
 Q_SIGNALS:
     // Start-up has finished (after applicationDidFinishLaunching()).

@@ -161,16 +161,6 @@ void AppDelegate::showStatusHelp(QObject* sender)
     Q_UNUSED(sender)
 }
 
-void AppDelegate::addManualPreferences(QObject* sender)
-{
-    Q_UNUSED(sender)
-}
-
-void AppDelegate::openPreferences(QObject* sender)
-{
-    Q_UNUSED(sender)
-}
-
 void AppDelegate::openGuide(QObject* sender)
 {
     Q_UNUSED(sender)

@@ -1,0 +1,6 @@
+// The cover-sheet editor.
+#include "app/delegate/AppDelegate.h"
+
+void AppDelegate::connectCoverSheetActions()
+{
+}

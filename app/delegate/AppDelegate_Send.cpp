@@ -1,0 +1,6 @@
+// The send workflow and its outcome messages.
+#include "app/delegate/AppDelegate.h"
+
+void AppDelegate::connectSendActions()
+{
+}
