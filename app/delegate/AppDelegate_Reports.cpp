@@ -1,6 +1,6 @@
 // The report window and the report files.
 #include "app/delegate/AppDelegate.h"
 
-void AppDelegate::connectReportsActions()
+void AppDelegate::connectReportActions()
 {
 }
