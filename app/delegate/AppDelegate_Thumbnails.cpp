@@ -1,6 +1,6 @@
 // Page thumbnails and page moves.
 #include "app/delegate/AppDelegate.h"
 
-void AppDelegate::connectThumbnailsActions()
+void AppDelegate::connectThumbnailActions()
 {
 }
