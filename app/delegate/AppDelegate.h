@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
@@ -104,6 +105,9 @@ public:
     // Renders the preview of `data` (none: the working document on disk) off the main thread.
     void processSFFForData(const QByteArray& data);
     void connectIntakeActions();
+    // A command line handed to the application: its own at the first start, or a later start's,
+    // forwarded to the running instance. Paths are opened as documents.
+    void handleCommandLine(const QStringList& arguments, const QString& workingDirectory);
 
     // ---------------------------------------------------------------------------------------
     // Send workflow (AppDelegate_Send.cpp)

@@ -16,3 +16,9 @@ void AppDelegate::processSFFForData(const QByteArray& data)
 {
     Q_UNUSED(data)
 }
+
+void AppDelegate::handleCommandLine(const QStringList& arguments, const QString& workingDirectory)
+{
+    Q_UNUSED(arguments)
+    Q_UNUSED(workingDirectory)
+}
