@@ -272,8 +272,19 @@ void MWPreferencesController::loadPreferences()
     }
     reportPathTextField->setText(reportPath);
 
-    faxID->setText(defaults.stringForKey(kFaxID));
-    faxHeader->setText(defaults.stringForKey(kFaxHeader));
+    showBoundDefaults();
+}
+
+void MWPreferencesController::showBoundDefaults()
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const auto showText = [&defaults](QLineEdit* field, const QString& key) {
+        const QString value = defaults.stringForKey(key);
+        if (field->text() != value)
+            field->setText(value);
+    };
+    showText(faxID, kFaxID);
+    showText(faxHeader, kFaxHeader);
     quitOnSuccess->setChecked(defaults.boolForKey(kQuitOnSuccess));
     saveSendDocument->setChecked(defaults.boolForKey(kSaveSendDocument));
 }
@@ -427,6 +438,10 @@ bool MWPreferencesController::windowShouldClose()
 
 bool MWPreferencesController::eventFilter(QObject* watched, QEvent* event)
 {
+    // Others write these defaults too (start-up sets "saveSendDocument" after opening the
+    // window for a first set-up): the controls show them anew whenever the window comes forward.
+    if (watched == _preferencesWindow && event->type() == QEvent::WindowActivate)
+        showBoundDefaults();
     if (watched == _preferencesWindow && event->type() == QEvent::Close) {
         if (!windowShouldClose()) {
             event->ignore();

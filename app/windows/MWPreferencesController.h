@@ -114,6 +114,7 @@ private:
     void awakeFromNib();
     void connectActions();
     void bindDefaults();
+    void showBoundDefaults();
     void setBalanceSpinning(bool spinning);
     void showSheet(const QString& objectName, const QString& message, const QString& informative);
     void showKeychainProblem(const QString& key);

@@ -236,6 +236,12 @@ void PreferencesTest::firstStart()
     QCOMPARE(UserDefaults::standardUserDefaults().stringForKey(u"faxReportSavePath"_s), support);
     QCOMPARE(m_sim.requests().size(), 0);
     QCOMPARE(prefs()->shownPane(), prefs()->generalView);
+    // Start-up sets "saveSendDocument" after opening the window; the switch shows it once the
+    // window comes forward.
+    QVERIFY(UserDefaults::standardUserDefaults().boolForKey(u"saveSendDocument"_s));
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(prefs()->_preferencesWindow, &activate);
+    QVERIFY(prefs()->saveSendDocument->isChecked());
 }
 
 void PreferencesTest::accountNeedsBothFields()
