@@ -226,6 +226,7 @@ void MWPreferencesController::addPreferences()
     _preferencesWindow->show();
     _preferencesWindow->raise();
     _preferencesWindow->activateWindow();
+    userName->setFocus(Qt::OtherFocusReason);
 }
 
 void MWPreferencesController::openPreferenceWindow()
@@ -295,11 +296,20 @@ void MWPreferencesController::loadBalance()
         return;
     balanceLabel->clear();
     setBalanceSpinning(true);
+    // Answers still due for an earlier account would overwrite this one's: they are dropped.
+    if (m_balanceClient)
+        m_balanceClient->setDelegate(nullptr);
     // The client authenticates with the stored account and deletes itself when answered.
     auto* client = new CVRestConnection;
     client->setDelegate(this);
+    m_balanceClient = client;
     client->balance();
     client->ownUriList();
+}
+
+bool MWPreferencesController::isLoadingBalance() const
+{
+    return !m_balanceClient.isNull();
 }
 
 void MWPreferencesController::setBalanceSpinning(bool spinning)

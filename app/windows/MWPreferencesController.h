@@ -15,6 +15,7 @@ namespace Ui {
 class Preferences;
 }
 
+class CVRestConnection;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -66,6 +67,8 @@ public:
     bool windowShouldClose();
 
     [[nodiscard]] bool isNewProfile() const { return _isNewProfile; }
+    // A balance request of this window has answers still to deliver.
+    [[nodiscard]] bool isLoadingBalance() const;
     [[nodiscard]] QWidget* shownPane() const { return m_shownPane; }
     [[nodiscard]] const QVariantList& faxLines() const { return m_faxLines; }
     // The help page of a help button's tag.
@@ -126,6 +129,8 @@ private:
     QWidget* m_shownPane = nullptr;
     QPointer<QPropertyAnimation> m_paneAnimation;
     QPointer<QMessageBox> m_authSheet;
+    // Not owned: the client of the last balance request, while it lives.
+    QPointer<CVRestConnection> m_balanceClient;
     // The keychain refused the password last stored; the window keeps it and stays open.
     bool m_keychainRefused = false;
 };

@@ -129,7 +129,7 @@ private:
     MWPreferencesController* prefs() { return MWPreferencesController::sharedController(); }
     // Stores the sim's account as set-up would have.
     void storeAccount(const QString& password = FaxServiceSim::password());
-    // Waits until the balance request of the window has been answered.
+    // Waits until both answers of the window's balance request have been delivered.
     bool waitForAnswers();
     int requestCount(const QString& method);
 
@@ -179,6 +179,8 @@ void PreferencesTest::init()
 
 void PreferencesTest::cleanup()
 {
+    // Answers of this test must not reach the next one.
+    QTRY_VERIFY_WITH_TIMEOUT(!prefs()->isLoadingBalance(), 30000);
     // Hiding sends no close event: the window is put away without saving.
     prefs()->_preferencesWindow->hide();
     qDeleteAll(prefs()->_preferencesWindow->findChildren<QMessageBox*>());
@@ -202,13 +204,7 @@ void PreferencesTest::storeAccount(const QString& password)
 bool PreferencesTest::waitForAnswers()
 {
     // The spinner stops at the first answer; the line popup is filled by the other.
-    return QTest::qWaitFor([this] {
-        return prefs()->balanceProgressIndicator->isHidden() &&
-               requestCount(u"rondexa.OwnUriListGet"_s) > 0 &&
-               (prefs()->faxLinesPopup->count() > 0 ||
-                !prefs()->_preferencesWindow->findChildren<QMessageBox*>().isEmpty() ||
-                !prefs()->balanceLabel->text().isEmpty());
-    });
+    return QTest::qWaitFor([this] { return !prefs()->isLoadingBalance(); });
 }
 
 int PreferencesTest::requestCount(const QString& method)
@@ -429,6 +425,8 @@ void PreferencesTest::failures()
     if (authSheet) {
         // Both requests answer 401; one sheet says so.
         QTRY_COMPARE(sheetsOf(prefs()->_preferencesWindow, u"error_auth"_s).size(), 1);
+        QVERIFY(waitForAnswers());
+        QCOMPARE(sheetsOf(prefs()->_preferencesWindow, u"error_auth"_s).size(), 1);
         QMessageBox* sheet = sheetsOf(prefs()->_preferencesWindow, u"error_auth"_s).first();
         QCOMPARE(sheet->text(), u"Error"_s);
         QVERIFY(sheet->informativeText().contains(u"password"_s));
@@ -557,8 +555,12 @@ void PreferencesTest::passwordStaysOutOfLogsAndSettings()
     qInstallMessageHandler(previous);
 
     QCOMPARE(m_keychain->passwordForAccount(u"password"_s, u"calnivo Fax"_s), std::optional(secret));
-    for (const QString& line : log.lines() + log.errorLines() + messages)
+    const QString authorization =
+        QString::fromLatin1((FaxServiceSim::username() + u':' + secret).toUtf8().toBase64());
+    for (const QString& line : log.lines() + log.errorLines() + messages) {
         QVERIFY2(!line.contains(secret), qPrintable(line));
+        QVERIFY2(!line.contains(authorization), qPrintable(line));
+    }
     QSettings settings(u"calnivo"_s, u"Ormelind"_s);
     settings.sync();
     QFile file(settings.fileName());
