@@ -140,6 +140,11 @@ void AppDelegate::connectCoverSheetActions()
         font.setPointSize(12);
         field->setFont(font);
     }
+    // The editor looks like the sheet it makes.
+    QPalette sheet = editor->palette();
+    sheet.setColor(QPalette::Window, Qt::white);
+    sheet.setColor(QPalette::WindowText, Qt::black);
+    editor->setPalette(sheet);
     parts.editorHost = new ScaledWidgetHost(editor, coverBackdrop);
     parts.editorHost->setGeometry(editor->geometry());
     parts.editorFrame = editor->geometry();
@@ -189,12 +194,16 @@ void AppDelegate::openCoverSheet(QObject* sender)
     coverBackdrop->setBgColor(QColor(128, 128, 128));
     coverBackdrop->setHasShadow(false);
     coverBackdrop->update();
-    updateCoverSheetScaling();
+    // The fit needs the backdrop's size, which the window's layout gives it once shown.
     coverWindow->show();
+    coverWindow->layout()->activate();
+    updateCoverSheetScaling();
     coverWindow->raise();
     coverWindow->activateWindow();
-    if (tmpCoverTo->toPlainText().isEmpty())
+    if (tmpCoverTo->toPlainText().isEmpty()) {
+        m_coverSheet->editorHost->setFocus(Qt::OtherFocusReason);
         tmpCoverTo->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void AppDelegate::coverSheetOK(QObject* sender)

@@ -18,7 +18,6 @@ ScaledWidgetHost::ScaledWidgetHost(QWidget* hosted, QWidget* parent)
     setStyleSheet(QStringLiteral("background: transparent"));
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
                    | QPainter::SmoothPixmapTransform);
-    setFocusProxy(hosted);
 }
 
 QSizeF ScaledWidgetHost::scaleFactors() const

@@ -253,6 +253,17 @@ private Q_SLOTS:
         QCOMPARE(m_delegate->coverEditorFrame(), frame);
     }
 
+    void resizingTheWindowFitsTheEditor()
+    {
+        m_delegate->openCoverSheet();
+        QWidget* cover = m_delegate->coverWindow;
+        const int bar = cover->height() - m_delegate->coverBackdrop->height();
+        cover->resize(480, 900 + bar);
+        QTRY_COMPARE(m_delegate->coverEditorFrame(), QRectF(0, 130, 480, 640));
+        QVERIFY(QTest::qWaitForWindowActive(cover));
+        QTRY_VERIFY(m_delegate->tmpCoverTo->hasFocus());
+    }
+
     void backdropDrawing()
     {
         TWColoredBackgroundView view;
