@@ -190,6 +190,7 @@ void AppDelegate::applicationDidFinishLaunching()
     destinationNumber = QString();
     _coverSheetFrame = tmpCoverSheetView ? tmpCoverSheetView->geometry() : QRect();
     _didLaunch = true;
+    startSessionStateQueue();
 
     if (!defaults.isStoredForKey(QStringLiteral("saveSendDocument"))) {
         defaults.setObject(true, QStringLiteral("saveSendDocument"));

@@ -43,6 +43,7 @@ class VLManagedObjectContext;
 class VLFaxConnection;
 class Fax;
 class Connection;
+class CVFaxSessionStateQueue;
 
 // The application's central controller: it owns the main window and every other window, makes
 // the core's objects it needs and answers as their delegate. Its roles live in files of their
@@ -77,6 +78,9 @@ public:
     void applicationDidFinishLaunching();
 
     [[nodiscard]] bool isAppConfigured() const;
+    // Makes the session state poller (once), which closes transmissions a previous run left
+    // open (AppDelegate_SessionPoller.cpp).
+    void startSessionStateQueue();
     void setupPhoneTokens();
     void activateSettings();
     void loadBalance();
@@ -273,4 +277,7 @@ private:
     // Cover sheet
     struct CoverSheetParts;
     std::shared_ptr<CoverSheetParts> m_coverSheet;
+
+    // Session state poller (AppDelegate_SessionPoller.cpp)
+    CVFaxSessionStateQueue* m_sessionStateQueue = nullptr;
 };

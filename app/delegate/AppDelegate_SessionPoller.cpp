@@ -1,0 +1,25 @@
+// The session state poller: transmissions left open when the application ended during a send
+// (a crash, a kill, a power cut) are closed with their report once the service tells that their
+// session has ended.
+#include "app/delegate/AppDelegate.h"
+
+#include "core/send/CVFaxSessionStateQueue.h"
+#include "platform/UserDefaults.h"
+
+#include <chrono>
+
+void AppDelegate::startSessionStateQueue()
+{
+    if (m_sessionStateQueue)
+        return;
+    // "sessionPollInterval": seconds between two updates; tests shorten it.
+    std::chrono::milliseconds interval = CVFaxSessionStateQueue::kDefaultInterval;
+    bool valid = false;
+    const qint64 seconds = UserDefaults::standardUserDefaults()
+                               .objectForKey(QStringLiteral("sessionPollInterval"))
+                               .toLongLong(&valid);
+    if (valid && seconds > 0)
+        interval = std::chrono::seconds(seconds);
+    m_sessionStateQueue = new CVFaxSessionStateQueue(interval, this);
+    m_sessionStateQueue->setDelegate(this);
+}

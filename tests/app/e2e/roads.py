@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""A user's whole road through Ormelind, end to end, in a real window.
+
+    roads.py --road 1|2|3 --build-dir BUILD [--artefacts DIR]
+
+Road 1: first set-up in the preferences, a three-page PDF opened, two pages swapped on the
+        thumbnails, a cover sheet, one recipient from the address book and one typed number,
+        the send, both outcomes, the report window with one report per recipient holding the
+        faxed pages in the new order.
+Road 2: the same send with the second recipient failing ("failed", then a dropped connection).
+Road 3: the application killed (-9) while a session runs; the next start shows the fax with its
+        open transmission and the session poller closes it once the service tells it ended.
+"""
+
+import argparse
+import os
+import sqlite3
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import pages  # noqa: E402
+from harness import Accessible, RoadFailure, check, run_road, wait_for  # noqa: E402
+
+CONTACTS = """BEGIN:VCARD
+VERSION:3.0
+UID:e2e-anna-berger
+N:Berger;Anna;;;
+FN:Anna Berger
+TEL;TYPE=WORK,FAX:+49 30 5550 1234
+END:VCARD
+BEGIN:VCARD
+VERSION:3.0
+UID:e2e-ben-okafor
+N:Okafor;Ben;;;
+FN:Ben Okafor
+TEL;TYPE=HOME,FAX:+49 30 5550 4411
+END:VCARD
+"""
+
+# The sending line the user picks: the second of the stand-in's two fax lines.
+SENDING_LINE = "4930555000102"
+
+
+def set_up_account(world):
+    """First start without an account: the preferences window opens with the focus in the
+    account name; the user types name and password and picks the sending line."""
+    world.start_app()
+    preferences = world.window("Preferences")
+    account = world.wait_widget(preferences, "the account name field", name="Account name")
+    wait_for(lambda: account.has_state(Accessible.STATE_FOCUSED), "the focus in the account name")
+    world.shot("preferences-at-first-start")
+
+    world.type(world.username)
+    world.key("Tab")
+    world.type(world.password)
+    # Leaving the password field stores the account and asks the service for the fax lines.
+    world.key("Tab")
+    # The fax line popup (its accessible name is the line it shows) fills once the service
+    # answered; the user moves to it with its mnemonic, opens it and picks the second line.
+    line_popup = world.wait_widget(preferences, "the fax lines from the service",
+                                   role="combo box", contains="+49")
+    wait_for(lambda: line_popup.has_state(Accessible.STATE_ENABLED), "the fax line popup enabled")
+    check(world.settings().get("username") == world.username, "the account name was not stored")
+    world.shot("preferences-account-entered")
+    world.key("alt+f")
+    wait_for(lambda: line_popup.has_state(Accessible.STATE_FOCUSED), "the focus in the fax line popup")
+    world.key("alt+Down")
+    time.sleep(0.3)
+    world.key("Down", "Return")
+    wait_for(lambda: world.settings().get("localUri") == SENDING_LINE, "the chosen sending line stored")
+    check(world.settings().get("localSipUri", "").startswith(f"sip:{SENDING_LINE}@"),
+          f"the sending line's SIP address: {world.settings().get('localSipUri')!r}")
+    world.shot("preferences-sending-line")
+    world.key("ctrl+w")
+    wait_for(lambda: not any(n == "Preferences" for _, n in world.windows()) or
+             not world.application().find(name="Preferences", showing=True, max_depth=1),
+             "the preferences window closed")
+
+
+def road1(world):
+    world.write_contacts(CONTACTS)
+    set_up_account(world)
+    world.shot("main-window-after-set-up")
+
+
+ROADS = {"1": road1}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--road", required=True, choices=sorted(ROADS))
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--artefacts")
+    options = parser.parse_args()
+    artefacts = options.artefacts or os.path.join(options.build_dir, "e2e-artifacts")
+    return run_road(f"road{options.road}", ROADS[options.road], options.build_dir, artefacts)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
