@@ -408,6 +408,12 @@ class World:
         time.sleep(0.2)
         self.xdotool("mouseup", 1)
 
+    def keyring_password(self):
+        """The password the application stored in the keyring, as another program reads it."""
+        result = subprocess.run(["secret-tool", "lookup", "service", "calnivo Fax", "account", "password"],
+                                env=self.env, capture_output=True, timeout=30)
+        return result.stdout.decode() if result.returncode == 0 else None
+
     def notifications(self):
         try:
             with open(self.notifications_path) as f:

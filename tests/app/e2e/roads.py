@@ -13,8 +13,8 @@ Road 3: the application killed (-9) while a session runs; the next start shows t
 """
 
 import argparse
+import base64
 import os
-import sqlite3
 import sys
 import time
 
@@ -63,6 +63,9 @@ def set_up_account(world):
                                    role="combo box", contains="+49")
     wait_for(lambda: line_popup.has_state(Accessible.STATE_ENABLED), "the fax line popup enabled")
     check(world.settings().get("username") == world.username, "the account name was not stored")
+    check(world.keyring_password() == world.password, "the password is not in the keyring")
+    with open(world.settings_path) as settings:
+        check(world.password not in settings.read(), "the password was written into the settings")
     world.shot("preferences-account-entered")
     world.key("alt+f")
     wait_for(lambda: line_popup.has_state(Accessible.STATE_FOCUSED), "the focus in the fax line popup")
@@ -82,6 +85,12 @@ def set_up_account(world):
 def road1(world):
     world.write_contacts(CONTACTS)
     set_up_account(world)
+    # The service was asked with the account just entered (labels carry no text interface on
+    # the accessibility bus, so the balance is seen on the screenshot, not read).
+    credentials = "Basic " + base64.b64encode(f"{world.username}:{world.password}".encode()).decode()
+    wait_for(lambda: any(r["headers"].get("Authorization", r["headers"].get("authorization")) == credentials
+                         for r in world.sim_requests("rondexa.BalanceGet")),
+             "a balance request with the new account")
     world.shot("main-window-after-set-up")
 
 

@@ -1,0 +1,93 @@
+// The application makes the session state poller at start-up, so that a transmission a
+// previous run left open is closed once the service tells that its session ended.
+#include "app/delegate/AppDelegate.h"
+#include "core/store/Connection.h"
+#include "core/store/Fax.h"
+#include "core/store/VLCoreDataController.h"
+#include "platform/UserDefaults.h"
+#include "platform/keychain/InMemoryKeychain.h"
+#include "platform/keychain/KeychainAccess.h"
+#include "support/FaxServiceSim.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTest>
+
+#include <memory>
+
+class SessionPollerStartTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_sim.start());
+        m_sim.useForService();
+        auto keychain = std::make_shared<InMemoryKeychain>();
+        keychain->storePassword(FaxServiceSim::password(),
+                                QLatin1String(KeychainAccess::kPasswordAccount),
+                                QLatin1String(KeychainAccess::kFaxService));
+        KeychainAccess::setStore(keychain);
+        UserDefaults::standardUserDefaults().setObject(FaxServiceSim::username(),
+                                                       QStringLiteral("username"));
+    }
+
+    void cleanupTestCase() { KeychainAccess::setStore(nullptr); }
+
+    // A session still running at start-up stays open; once it has ended, the next update, a
+    // "sessionPollInterval" later rather than a minute, closes it.
+    void startUpClosesTransmissionLeftOpen()
+    {
+        VLManagedObjectContext* context = VLCoreDataController::sharedInstance()->managedObjectContext();
+        QVERIFY(context);
+        const QString sessionID = QStringLiteral("sim-left-open-by-a-killed-run");
+        setSession(sessionID, QStringLiteral("sending"));
+        auto* fax = context->insertNewObject<Fax>();
+        fax->setNumber(QStringLiteral("+4930555001234"));
+        fax->setDate(QDateTime::currentDateTimeUtc());
+        fax->setPages(2);
+        QPointer<Connection> connection = context->insertNewObject<Connection>();
+        connection->setFax(fax);
+        connection->setSessionID(sessionID);
+        connection->setBeginDate(QDateTime::currentDateTimeUtc());
+        connection->setPageRange(QStringLiteral("1-2"));
+        QVERIFY(context->save());
+
+        UserDefaults::standardUserDefaults().setObject(1, QStringLiteral("sessionPollInterval"));
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+
+        QTRY_VERIFY(statusRequests(sessionID) >= 1);
+        QVERIFY(connection);
+        QVERIFY(connection->reason().isEmpty());
+
+        setSession(sessionID, QStringLiteral("sent"));
+        QTRY_COMPARE_WITH_TIMEOUT(connection->reason(), QStringLiteral("0"), 15000);
+    }
+
+private:
+    void setSession(const QString& sessionID, const QString& status)
+    {
+        QVERIFY(m_sim.control(QStringLiteral("session"),
+                              {{QStringLiteral("SessionID"), sessionID},
+                               {QStringLiteral("status"), status}}));
+    }
+
+    int statusRequests(const QString& sessionID)
+    {
+        int count = 0;
+        for (const QJsonValue& request : m_sim.requests()) {
+            const QString body = request.toObject().value(QStringLiteral("body")).toString();
+            if (body.contains(QStringLiteral("SessionStatusGet")) && body.contains(sessionID))
+                ++count;
+        }
+        return count;
+    }
+
+    FaxServiceSim m_sim;
+};
+
+QTEST_MAIN(SessionPollerStartTest)
+#include "tst_app_sessionpoller.moc"
