@@ -20,8 +20,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import pages  # noqa: E402
-from harness import Accessible, RoadFailure, check, run_road, wait_for  # noqa: E402
+from harness import Accessible, check, run_road, wait_for  # noqa: E402
 
 CONTACTS = """BEGIN:VCARD
 VERSION:3.0
