@@ -396,15 +396,18 @@ class World:
         self.xdotool("mousemove", "--sync", x, y)
         self.xdotool("click", button)
 
-    def drag(self, start, end, steps=12):
-        """Presses at start, moves in steps (a drag needs motion past the threshold), releases."""
+    def drag(self, start, end, steps=8):
+        """Presses at start, moves in steps past the drag threshold, rests over the target so
+        the view shows where the drop goes, releases."""
         (x0, y0), (x1, y1) = start, end
         self.xdotool("mousemove", "--sync", x0, y0)
         self.xdotool("mousedown", 1)
+        time.sleep(0.2)
         for i in range(1, steps + 1):
-            self.xdotool("mousemove", "--sync", x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
-            time.sleep(0.05)  # lets the drag machinery see each motion as its own event
-        self.xdotool("mousemove", "--sync", x1, y1)
+            self.xdotool("mousemove", x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
+            time.sleep(0.05)  # each motion its own event
+        time.sleep(0.8)
+        self.xdotool("mousemove", x1, y1 + 1)
         time.sleep(0.2)
         self.xdotool("mouseup", 1)
 
