@@ -21,8 +21,12 @@ QNetworkAccessManager* shared()
     static QPointer<QNetworkAccessManager> manager;
     Q_ASSERT(QCoreApplication::instance() &&
              QThread::currentThread() == QCoreApplication::instance()->thread());
-    if (!manager)
+    if (!manager) {
         manager = new QNetworkAccessManager(QCoreApplication::instance());
+        // Every request carries the account's credentials: a redirect to another host would
+        // hand them over. A 3xx reaches the caller as that status instead.
+        manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
     return manager;
 }
 

@@ -211,6 +211,8 @@ private Q_SLOTS:
     void balanceAndOwnNumbersOnOneClient();
     void failures_data();
     void failures();
+    void redirectsAreNotFollowed_data();
+    void redirectsAreNotFollowed();
     void partialDelegateGetsOnlyWhatItImplements();
     void queuedMessageGoesToTheCurrentDelegate_data();
     void queuedMessageGoesToTheCurrentDelegate();
@@ -583,6 +585,38 @@ void ServiceClientTest::failures()
     if (logLines.isEmpty())
         QCOMPARE(lines, QStringList());
     verifyNoSecretLogged(lines);
+}
+
+void ServiceClientTest::redirectsAreNotFollowed_data()
+{
+    QTest::addColumn<int>("status");
+    for (const int status : {301, 302, 307, 308})
+        QTest::addRow("%d", status) << status;
+}
+
+// The credentials and the document must never go to the host a redirect names: the 3xx
+// itself is the failure.
+void ServiceClientTest::redirectsAreNotFollowed()
+{
+    QFETCH(int, status);
+    const quint16 elsewhere = m_sim.openListener();
+    QVERIFY(elsewhere != 0);
+    QVERIFY(m_sim.control(
+        {}, {{u"method"_s, methodOf(Call::SessionStart)},
+             {u"count"_s, 1},
+             {u"httpStatus"_s, status},
+             {u"location"_s, u"https://127.0.0.1:%1/RPC2"_s.arg(elsewhere)}}));
+
+    Recorder recorder(&m_sequence);
+    issue(makeClient(&recorder), Call::SessionStart);
+    QTRY_COMPARE(recorder.messages.size(), 1);
+    QCOMPARE(recorder.messages.at(0).name, u"didFailWithErrorCode"_s);
+    QCOMPARE(recorder.messages.at(0).first, QVariant(qint64(status)));
+    QTRY_VERIFY(m_client.isNull());
+
+    const QJsonArray requests = m_sim.requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.at(0)[u"port"_s].toInt(), int(m_sim.port()));
 }
 
 void ServiceClientTest::partialDelegateGetsOnlyWhatItImplements()
