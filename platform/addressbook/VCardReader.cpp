@@ -1,5 +1,7 @@
 #include "platform/addressbook/VCardReader.h"
 
+#include "platform/addressbook/UniqueIdSet.h"
+
 #include <QCryptographicHash>
 #include <QHash>
 #include <QSet>
@@ -371,9 +373,12 @@ public:
         } else if (name == "NICKNAME") {
             m_person.setNickname(listValue(text).join(QStringLiteral(", ")));
         } else if (name == "CATEGORIES") {
-            for (const QString& category : listValue(text))
-                if (!m_groups.contains(category))
+            for (const QString& category : listValue(text)) {
+                if (!m_groupSet.contains(category)) {
+                    m_groupSet.insert(category);
                     m_groups.append(category);
+                }
+            }
         } else if (name == "KIND" || name == "X-ADDRESSBOOKSERVER-KIND") {
             if (unescape(text).trimmed().compare(QLatin1String("org"), Qt::CaseInsensitive) == 0)
                 m_company = true;
@@ -439,6 +444,7 @@ private:
     QString m_uid;
     QString m_formattedName;
     QStringList m_groups;
+    QSet<QString> m_groupSet; // m_groups, for looking up
     QList<PendingPhone> m_phones;
     QHash<QByteArray, QString> m_explicitLabels;
     bool m_company = false;
@@ -500,7 +506,7 @@ Result read(const QByteArray& data, const QString& sourceName)
     bool agentValueFollows = false; // the last line was "AGENT:" with its card still to come
     bool sawCard = false;
     QHash<QString, int> madeUpIdCounts;
-    QSet<QString> uids;
+    UniqueIdSet uids;
 
     const auto finishCard = [&] {
         QString uniqueId = card->uid();
@@ -511,15 +517,9 @@ Result read(const QByteArray& data, const QString& sourceName)
             if (seen > 0)
                 uniqueId += QLatin1Char('-') + QString::number(seen + 1);
         }
-        if (uids.contains(uniqueId)) {
+        if (uids.contains(uniqueId))
             addProblem(&result.problems, QStringLiteral("repeated UID"));
-            int n = 2;
-            while (uids.contains(uniqueId + QLatin1Char('#') + QString::number(n)))
-                ++n;
-            uniqueId += QLatin1Char('#') + QString::number(n);
-        }
-        uids.insert(uniqueId);
-        result.persons.append(card->finish(uniqueId));
+        result.persons.append(card->finish(uids.claim(uniqueId)));
         card.reset();
         cardText.clear();
     };

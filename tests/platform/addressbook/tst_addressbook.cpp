@@ -105,6 +105,7 @@ private Q_SLOTS:
     void labelsFromTypes();
     void badInput_data();
     void badInput();
+    void repeatedUidsTakeTheNextFreeSuffix();
     void idsWithoutUidAreStable();
     void phoneIdsFollowNumbers();
     void readsFolderAndLogsBadFiles();
@@ -283,6 +284,17 @@ void TestAddressBook::badInput()
     for (const ABPerson& person : result.persons)
         ids.insert(person.uniqueId());
     QCOMPARE(ids.size(), result.persons.size());
+}
+
+void TestAddressBook::repeatedUidsTakeTheNextFreeSuffix()
+{
+    QByteArray cards;
+    for (const char* uid : {"u1", "u1#2", "u1", "u1", "u1#3"})
+        cards += QByteArray("BEGIN:VCARD\r\nUID:") + uid + "\r\nEND:VCARD\r\n";
+    QStringList ids;
+    for (const ABPerson& person : VCardReader::read(cards, QStringLiteral("u.vcf")).persons)
+        ids.append(person.uniqueId());
+    QCOMPARE(ids, (QStringList{"u1", "u1#2", "u1#3", "u1#4", "u1#3#2"}));
 }
 
 void TestAddressBook::idsWithoutUidAreStable()
