@@ -202,10 +202,22 @@ QByteArray decodeQuotedPrintable(const QByteArray& text)
     return out;
 }
 
-QString decodeText(const QByteArray& bytes, const QByteArray& charset)
+void addProblem(QStringList* problems, const QString& problem)
+{
+    if (!problems->contains(problem))
+        problems->append(problem);
+}
+
+QString decodeText(const QByteArray& bytes, const QByteArray& charset, QStringList* problems)
 {
     if (charset == "ISO-8859-1" || charset == "LATIN1" || charset == "US-ASCII")
         return QString::fromLatin1(bytes);
+    if (!charset.isEmpty() && charset != "UTF-8" && charset != "UTF8") {
+        QStringDecoder named(charset.constData());
+        if (named.isValid())
+            return named(bytes);
+        addProblem(problems, QStringLiteral("unknown charset ") + QString::fromLatin1(charset));
+    }
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(bytes);
     if (!utf8.hasError())
@@ -324,12 +336,6 @@ QString phoneKey(const QString& value)
     return key.isEmpty() ? value.trimmed() : key;
 }
 
-void addProblem(QStringList* problems, const QString& problem)
-{
-    if (!problems->contains(problem))
-        problems->append(problem);
-}
-
 struct PendingPhone
 {
     QByteArray group;
@@ -353,7 +359,7 @@ public:
                 m_person.setImageData(photo.data);
             return;
         }
-        const QString text = textValue(line);
+        const QString text = textValue(line, problems);
         if (name == "UID") {
             m_uid = unescape(text).trimmed();
         } else if (name == "N") {
@@ -391,8 +397,11 @@ public:
                 m_explicitLabels.insert(line.group, unescape(text).trimmed());
         } else if (name == "TEL") {
             QString value = unescape(text).trimmed();
-            if (value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
-                value = QUrl::fromPercentEncoding(value.mid(4).toUtf8());
+            if (value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) {
+                // Parameters such as ";ext=" or ";phone-context=" are not part of the number.
+                const QString number = value.mid(4).section(QLatin1Char(';'), 0, 0);
+                value = QUrl::fromPercentEncoding(number.toUtf8()).trimmed();
+            }
             if (!value.isEmpty())
                 m_phones.append({line.group, line.types, value});
         }
@@ -433,11 +442,11 @@ public:
     }
 
 private:
-    static QString textValue(const ContentLine& line)
+    static QString textValue(const ContentLine& line, QStringList* problems)
     {
         if (line.encoding == "QUOTED-PRINTABLE")
-            return decodeText(decodeQuotedPrintable(line.value), line.charset);
-        return decodeText(line.value, line.charset);
+            return decodeText(decodeQuotedPrintable(line.value), line.charset, problems);
+        return decodeText(line.value, line.charset, problems);
     }
 
     ABPerson m_person;
@@ -524,7 +533,9 @@ Result read(const QByteArray& data, const QString& sourceName)
         cardText.clear();
     };
 
-    for (const QByteArray& text : logicalLines(data)) {
+    // Windows programs start a UTF-8 file with a byte-order mark.
+    const QByteArray body = data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data;
+    for (const QByteArray& text : logicalLines(body)) {
         const bool begin = startsWithNoCase(text.trimmed(), "BEGIN:VCARD");
         const bool end = startsWithNoCase(text.trimmed(), "END:VCARD");
         if (!card) {
