@@ -415,33 +415,35 @@ void VLFaxConnection::handleSentAndFailedStatus(const QVariantMap& status)
         m_currentConnection->setFinishDate(QDateTime::currentDateTime());
     }
 
-    if (m_currentFax)
-        VLFaxReport::generateFaxReportForFax(m_currentFax, m_delegate);
-
     const QString destinationNumber = m_destinationNumber;
-    Fax* const fax = m_currentFax;
+    // The record may go while the delegate runs an event loop in the report.
+    const QPointer<Fax> fax = m_currentFax;
 
+    // Closed before the report is asked for: a delegate may run an event loop there, and a
+    // late reply delivered inside it must find nothing open.
     if (!m_receiverNumbers.isEmpty())
         m_receiverNumbers.removeFirst();
     m_currentConnection = nullptr;
     m_transmissionOpen = false;
+    m_statusAfterSending = false;
+
+    if (fax)
+        VLFaxReport::generateFaxReportForFax(fax, m_delegate);
 
     if (sent) {
         const QVariant reason = status.value(QStringLiteral("reason"));
         queueProgress(status.value(QStringLiteral("progress")).toDouble(), VLFaxProgressStateSent,
                       TableInBundle::coreLocalizedString("fax_succeeded"), destinationNumber,
                       reason.isValid() ? QVariant(reason.toString()) : QVariant(),
-                      QLatin1String(""), fax);
+                      QLatin1String(""), fax.data());
     } else {
         const QString errorTitle = statusCode == CVErrorCodes::kWrongCredentials
                                        ? TableInBundle::coreLocalizedString("error_auth")
                                        : QStringLiteral("Error Code: %1").arg(statusCode);
         queueProgress(0.0, VLFaxProgressStateFailed,
                       TableInBundle::coreLocalizedString("fax_failed"), destinationNumber,
-                      QVariant(statusCode), errorTitle, fax);
+                      QVariant(statusCode), errorTitle, fax.data());
     }
-
-    m_statusAfterSending = false;
 
     if (m_receiverNumbers.isEmpty()) {
         queueAllDone();

@@ -14,6 +14,7 @@
 #include "support/TestDocuments.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,6 +25,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -229,6 +231,8 @@ private Q_SLOTS:
     void lateRepliesAreIgnored();
     void lateFailureLeavesNextRecipientAlone();
     void beginDateFollowsLastState();
+    void eventLoopInReportLetsNoLateStatusIn();
+    void defaultStatusInterval();
     void closesWithoutSending_data();
     void closesWithoutSending();
 
@@ -753,6 +757,60 @@ void TestFaxConnection::beginDateFollowsLastState()
     QVERIFY(job->currentConnection()->beginDate() >= beforeResending);
 
     fixSession(job->sessionID(), QStringLiteral("sent"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+}
+
+void TestFaxConnection::eventLoopInReportLetsNoLateStatusIn()
+{
+    // A status every millisecond, so replies saying "sent" are still in flight while the first
+    // is acted upon; the delegate runs an event loop inside the report until several of them
+    // have arrived, as a modal dialog would.
+    QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 100})"))));
+    m_recorder.onEvent = [](const Event& event) {
+        if (event.kind != Event::Report)
+            return;
+        QEventLoop loop;
+        int replies = 0;
+        QObject::connect(CVURLSession::shared(), &QNetworkAccessManager::finished, &loop,
+                         [&loop, &replies](QNetworkReply*) {
+                             if (++replies == 5)
+                                 loop.quit();
+                         });
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    VLFaxConnection* job = startJob(
+        m_onePage, {QVariant("030 1111111"), QVariant("030 2222222"), QVariant("030 3333333")});
+    job->setTrafficInterval(1ms);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+
+    QCOMPARE(requestedMethods().count(QStringLiteral("rondexa.SessionInitiate")), 3);
+    const QList<Event> outcomes = m_recorder.outcomes();
+    QCOMPARE(outcomes.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(outcomes.at(i).number, QStringLiteral("030 %1").arg(QString(7, QChar(u'1' + i))));
+    QCOMPARE(fetchAll<Connection>().size(), 3);
+    for (const Connection* connection : fetchAll<Connection>()) {
+        QCOMPARE(connection->reason(), QStringLiteral("0"));
+        QVERIFY(!connection->sessionID().isEmpty());
+    }
+}
+
+void TestFaxConnection::defaultStatusInterval()
+{
+    QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 600000})"))));
+    auto* job = new VLFaxConnection;
+    job->setDelegate(&m_recorder);
+    m_recorder.job = job;
+    job->startSendingFaxForPDFData(m_onePage, {QVariant("030 5555555")});
+    QTRY_VERIFY_WITH_TIMEOUT(job->isTrafficTimerActive(), kJobTimeoutMs);
+    const QList<QTimer*> timers = job->findChildren<QTimer*>();
+    QCOMPARE(timers.size(), 1);
+    QCOMPARE(timers.constFirst()->intervalAsDuration(), 4000ms);
+
+    // Ends without waiting for the next tick.
+    fixSession(job->sessionID(), QStringLiteral("sent"));
+    job->loadTrafficData();
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
 }
 
