@@ -11,6 +11,7 @@
 #include "platform/keychain/KeychainAccess.h"
 #include "platform/UserDefaults.h"
 #include "support/FaxServiceSim.h"
+#include "support/SessionStatusReplies.h"
 #include "support/TestDocuments.h"
 
 #include <QDir>
@@ -226,6 +227,8 @@ private Q_SLOTS:
     void recordsAndCopies();
     void closesAsFailed_data();
     void closesAsFailed();
+    void recordsEndedSessions_data();
+    void recordsEndedSessions();
     void statusWithoutAnswerKeepsPolling();
     void unknownStatusKeepsSessionRunning();
     void lateRepliesAreIgnored();
@@ -604,6 +607,33 @@ void TestFaxConnection::closesAsFailed()
     QVERIFY2(QRegularExpression(expected).match(sequence).hasMatch(), qPrintable(sequence));
     QCOMPARE(m_recorder.outcomes().size(), 2);
     QCOMPARE(m_recorder.outcomes().at(1).number, QStringLiteral("030 7654321"));
+}
+
+void TestFaxConnection::recordsEndedSessions_data()
+{
+    addSessionEndingReplies();
+}
+
+void TestFaxConnection::recordsEndedSessions()
+{
+    QFETCH(QString, status);
+    QFETCH(qint64, statusCode);
+    QFETCH(QString, reason);
+
+    QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 600000})"))));
+    QPointer<VLFaxConnection> job = startJob(m_onePage, {QVariant("030 1234567")});
+    QTRY_VERIFY_WITH_TIMEOUT(!job->sessionID().isEmpty(), kJobTimeoutMs);
+    QVERIFY(
+        m_sim.control(QStringLiteral("session"), {{QStringLiteral("SessionID"), job->sessionID()},
+                                                  {QStringLiteral("status"), status},
+                                                  {QStringLiteral("StatusCode"), statusCode}}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+
+    QCOMPARE(fetchAll<Connection>().constFirst()->reason(), reason);
+    const QList<Event> outcomes = m_recorder.outcomes();
+    QCOMPARE(outcomes.size(), 1);
+    QCOMPARE(outcomes.constFirst().state,
+             reason == u"0" ? VLFaxProgressStateSent : VLFaxProgressStateFailed);
 }
 
 void TestFaxConnection::statusWithoutAnswerKeepsPolling()

@@ -601,11 +601,10 @@ void ServiceClientTest::redirectsAreNotFollowed()
     QFETCH(int, status);
     const quint16 elsewhere = m_sim.openListener();
     QVERIFY(elsewhere != 0);
-    QVERIFY(m_sim.control(
-        {}, {{u"method"_s, methodOf(Call::SessionStart)},
-             {u"count"_s, 1},
-             {u"httpStatus"_s, status},
-             {u"location"_s, u"https://127.0.0.1:%1/RPC2"_s.arg(elsewhere)}}));
+    QVERIFY(m_sim.control({}, {{u"method"_s, methodOf(Call::SessionStart)},
+                               {u"count"_s, 1},
+                               {u"httpStatus"_s, status},
+                               {u"location"_s, u"https://127.0.0.1:%1/RPC2"_s.arg(elsewhere)}}));
 
     Recorder recorder(&m_sequence);
     issue(makeClient(&recorder), Call::SessionStart);

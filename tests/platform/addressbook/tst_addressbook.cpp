@@ -178,7 +178,8 @@ void TestAddressBook::readsEachVersion_data()
                                       "12399"),
                        QStringLiteral("u-40b|Kai||||||0|-|main=+49 40 1")};
     QTest::newRow("UTF-8 byte-order mark")
-        << sample("\xEF\xBB\xBF" "BEGIN:VCARD\nVERSION:3.0\nUID:u-bom\nN:B\xC3\xA4r;Jan;;;\n"
+        << sample("\xEF\xBB\xBF"
+                  "BEGIN:VCARD\nVERSION:3.0\nUID:u-bom\nN:B\xC3\xA4r;Jan;;;\n"
                   "END:VCARD\n")
         << QStringList{QStringLiteral("u-bom|Jan||Bär||||0|-|")};
     QTest::newRow("tab folding, lower-case quoted-printable hex")
@@ -232,9 +233,9 @@ void TestAddressBook::namedCharsets()
     QFETCH(QByteArray, nameLine);
     QFETCH(QString, lastName);
     QFETCH(QString, problem);
-    const VCardReader::Result result = VCardReader::read(
-        "BEGIN:VCARD\r\nVERSION:2.1\r\nUID:u\r\n" + nameLine + "\r\nEND:VCARD\r\n",
-        QStringLiteral("c.vcf"));
+    const VCardReader::Result result = VCardReader::read("BEGIN:VCARD\r\nVERSION:2.1\r\nUID:u\r\n" +
+                                                             nameLine + "\r\nEND:VCARD\r\n",
+                                                         QStringLiteral("c.vcf"));
     QCOMPARE(result.persons.size(), 1);
     QCOMPARE(text(result.persons.first(), kABLastNameProperty), lastName);
     QCOMPARE(result.problems, problem.isEmpty() ? QStringList() : QStringList{problem});
