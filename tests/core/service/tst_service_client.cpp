@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QProcess>
 #include <QTcpServer>
 #include <QThread>
 #include <QtTest>
@@ -217,6 +218,7 @@ private Q_SLOTS:
     void queuedMessageGoesToTheCurrentDelegate_data();
     void queuedMessageGoesToTheCurrentDelegate();
     void callsFromAnotherThread();
+    void quietExitAfterNetworkUse();
 
 private:
     CVRestConnection* makeClient(CVRestConnectionDelegate* delegate);
@@ -689,6 +691,18 @@ void ServiceClientTest::callsFromAnotherThread()
     names.sort();
     QCOMPARE(names, (QStringList{u"didReceiveBalance"_s, u"didReceiveOwnUriList"_s}));
     QTRY_VERIFY(madeElsewhere.isNull());
+}
+
+void ServiceClientTest::quietExitAfterNetworkUse()
+{
+    QProcess probe;
+    probe.start(QCoreApplication::applicationDirPath() + u"/network_exit_probe"_s,
+                {u"https://%1/RPC2"_s.arg(m_sim.host()), m_sim.caCertificatePath()});
+    QVERIFY(probe.waitForFinished(60000));
+    const QByteArray output = probe.readAllStandardError();
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(probe.exitCode() == 0, output.constData());
+    QVERIFY2(!output.contains("QObject::connect"), output.constData());
 }
 
 QTEST_GUILESS_MAIN(ServiceClientTest)
