@@ -4,7 +4,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
+#include <QEventLoop>
 
 namespace {
 
@@ -43,28 +45,30 @@ private:
 
 } // namespace
 
-SingleInstance::SingleInstance(QObject* parent)
+SingleInstance::SingleInstance(QObject* parent, const QDBusConnection& bus,
+                               const QString& serviceName)
     : QObject(parent)
+    , m_bus(bus)
+    , m_serviceName(serviceName)
 {
 }
 
 SingleInstance::~SingleInstance()
 {
     if (m_registered) {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        bus.unregisterService(QLatin1String(kServiceName));
-        bus.unregisterObject(QLatin1String(kObjectPath));
+        m_bus.unregisterService(m_serviceName);
+        m_bus.unregisterObject(QLatin1String(kObjectPath));
     }
 }
 
 SingleInstance::Outcome SingleInstance::start(const QStringList& arguments,
                                               const QString& workingDirectory)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    QDBusConnection& bus = m_bus;
+    if (!bus.isConnected() || !bus.interface())
         return Outcome::NoSessionBus;
 
-    const QString service = QLatin1String(kServiceName);
+    const QString& service = m_serviceName;
     const QString path = QLatin1String(kObjectPath);
 
     // The object first, so that the name never stands for a process that cannot answer yet.
@@ -85,10 +89,16 @@ SingleInstance::Outcome SingleInstance::start(const QStringList& arguments,
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, QLatin1String(kInterface),
                                                        QStringLiteral("HandleCommandLine"));
     call << arguments << workingDirectory;
-    const QDBusMessage answer = bus.call(call, QDBus::Block, kForwardTimeoutMs);
-    if (answer.type() == QDBusMessage::ReplyMessage)
+    // Waits in an event loop of its own: the running instance may live in this very process
+    // (tests), where a blocking call could never be answered.
+    QDBusPendingCallWatcher watcher(bus.asyncCall(call, kForwardTimeoutMs));
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    if (!watcher.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!watcher.isError())
         return Outcome::Forwarded;
-    m_errorMessage = answer.errorMessage();
+    m_errorMessage = watcher.error().message();
     return Outcome::Failed;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -25,7 +26,10 @@ public:
         Failed,       // another instance owns the name but did not take the command line
     };
 
-    explicit SingleInstance(QObject* parent = nullptr);
+    // Works on `bus` under `serviceName` (tests pass connections and names of their own).
+    explicit SingleInstance(QObject* parent = nullptr,
+                            const QDBusConnection& bus = QDBusConnection::sessionBus(),
+                            const QString& serviceName = QLatin1String(kServiceName));
     ~SingleInstance() override;
 
     // Becomes the running instance, or hands `arguments` (program name first, as
@@ -40,6 +44,8 @@ Q_SIGNALS:
     void commandLineReceived(const QStringList& arguments, const QString& workingDirectory);
 
 private:
+    QDBusConnection m_bus;
+    QString m_serviceName;
     bool m_registered = false;
     QString m_errorMessage;
 };
