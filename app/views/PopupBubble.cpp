@@ -8,11 +8,65 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <QGuiApplication>
+#if __has_include(<xcb/xcb.h>) && QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#define ORMELIND_X11_COMPOSITING_CHECK 1
+#endif
+
 namespace {
 constexpr int kSideCentred = 1;
 constexpr int kSideExtendLeft = 10;
 constexpr int kSideExtendRight = 11;
 constexpr qreal kShadowOffsetY = 3.0;
+
+// Whether the window system shows translucent windows as such. X11 does only while a
+// compositing manager runs (it owns the selection "_NET_WM_CM_S0"); elsewhere they are black.
+// libxcb is looked up at run time: it is loaded whenever the xcb platform runs.
+bool translucentWindowsShow()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return true;
+#ifdef ORMELIND_X11_COMPOSITING_CHECK
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    void* library = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11 || !library)
+        return false;
+    using InternAtom = xcb_intern_atom_cookie_t (*)(xcb_connection_t*, uint8_t, uint16_t, const char*);
+    using InternAtomReply = xcb_intern_atom_reply_t* (*)(xcb_connection_t*, xcb_intern_atom_cookie_t,
+                                                         xcb_generic_error_t**);
+    using SelectionOwner = xcb_get_selection_owner_cookie_t (*)(xcb_connection_t*, xcb_atom_t);
+    using SelectionOwnerReply = xcb_get_selection_owner_reply_t* (*)(
+        xcb_connection_t*, xcb_get_selection_owner_cookie_t, xcb_generic_error_t**);
+    const auto internAtom = reinterpret_cast<InternAtom>(dlsym(library, "xcb_intern_atom"));
+    const auto internAtomReply =
+        reinterpret_cast<InternAtomReply>(dlsym(library, "xcb_intern_atom_reply"));
+    const auto selectionOwner =
+        reinterpret_cast<SelectionOwner>(dlsym(library, "xcb_get_selection_owner"));
+    const auto selectionOwnerReply =
+        reinterpret_cast<SelectionOwnerReply>(dlsym(library, "xcb_get_selection_owner_reply"));
+    dlclose(library);
+    if (!internAtom || !internAtomReply || !selectionOwner || !selectionOwnerReply)
+        return false;
+    xcb_connection_t* connection = x11->connection();
+    static const char name[] = "_NET_WM_CM_S0";
+    xcb_intern_atom_reply_t* atom =
+        internAtomReply(connection, internAtom(connection, 0, sizeof(name) - 1, name), nullptr);
+    if (!atom)
+        return false;
+    xcb_get_selection_owner_reply_t* owner =
+        selectionOwnerReply(connection, selectionOwner(connection, atom->atom), nullptr);
+    const bool compositing = owner && owner->owner != XCB_NONE;
+    std::free(owner);
+    std::free(atom);
+    return compositing;
+#else
+    return false;
+#endif
+}
 } // namespace
 
 PopupBubble::PopupBubble(QWidget* contentView, QPointF point, QWidget* parentWindow, int side,
@@ -161,6 +215,10 @@ void PopupBubble::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeAtPoint();
+    // Where translucent windows show black, the window is cut to the outline instead (without
+    // the shadow and the soft edge).
+    if (!translucentWindowsShow())
+        setMask(QRegion(outlinePath().toFillPolygon().toPolygon()));
     update();
 }
 
