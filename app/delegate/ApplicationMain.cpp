@@ -15,7 +15,7 @@ namespace {
 
 // The second half of start-up must not run before the window is on screen, nor wait forever
 // for a paint that a hidden or minimised window never gets.
-constexpr int kStartWithoutPaintMs = 1000;
+constexpr int kStartWithoutPaintMs = 2000;
 
 class FirstPaintWatcher : public QObject
 {
