@@ -3,6 +3,7 @@
 #include "app/views/DragDropPDFView.h"
 #include "app/views/PopupBubble.h"
 #include "app/views/TokenSearchField.h"
+#include "app/windows/MWPreferencesController.h"
 #include "app/windows/VPNHelpController.h"
 #include "app/workflow/RealHomeDirectory.h"
 #include "app/workflow/TWPDFServices.h"
@@ -611,6 +612,11 @@ void TestStartup::firstStart()
 
     QVERIFY(!delegate->isAppConfigured());
     QVERIFY(TWPDFServices::isPDFServiceInstalled());
+    // The preferences window is open for the first account set-up.
+    MWPreferencesController* preferences = MWPreferencesController::sharedController();
+    QVERIFY(preferences->isNewProfile());
+    QVERIFY(preferences->_preferencesWindow->isVisible());
+    preferences->_preferencesWindow->hide();
     QVERIFY(!delegate->_isBound);
     QVERIFY(delegate->popup.isNull()); // no new-fax bubble
     QVERIFY(delegate->_didLaunch);
