@@ -37,6 +37,7 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class DragDropPDFView;
+class PopupBubble;
 class TWPDFCollectionView;
 class TokenSearchField;
 class VLManagedObjectContext;
@@ -88,6 +89,10 @@ public:
     void updateProgressLabel(const QString& text);
     [[nodiscard]] bool isInProgressMode() const;
 
+    // Keeps `bubble` in `popup` as the bubble shown last, makes it key and front and answers
+    // its resign-key message. Every role shows its bubbles through this.
+    void presentPopup(PopupBubble* bubble);
+
     void windowWillClose(QWidget* window);
     void windowDidResignKey(QWidget* window);
     // Sets each action's enabled state from what it depends on; called whenever that changes.
@@ -101,6 +106,9 @@ public:
 
     // Shows the main window again (after it was closed) and brings it to the front.
     void showMainWindow();
+    // The toolbar labels of the main, report and cover-sheet windows ("showExtendedToolbar").
+    void setToolbarTitlesVisible(bool visible);
+    [[nodiscard]] bool toolbarTitlesVisible() const;
 
     // ---------------------------------------------------------------------------------------
     // Document intake and preview (AppDelegate_Intake.cpp)
@@ -267,8 +275,10 @@ private:
     void onNotification(const QString& name, QObject* object);
 
     std::unique_ptr<Ui::MainWindow> m_ui;
+
+    // Start-up and main window
+    void setToolbarIcons();
     QAction* m_receiverItem = nullptr; // the toolbar item holding the recipient field
-    int m_progressModeDepth = 0;
 
     // Cover sheet
     struct CoverSheetParts;
