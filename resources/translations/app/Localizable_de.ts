@@ -7,5 +7,13 @@
         <source>phone</source>
         <translation>Telefon</translation>
     </message>
+    <message id="clipboard">
+        <source>Clipboard:</source>
+        <translation>Zwischenablage:</translation>
+    </message>
+    <message id="search_results">
+        <source>Search results</source>
+        <translation>Suchergebnisse</translation>
+    </message>
 </context>
 </TS>

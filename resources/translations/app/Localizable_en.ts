@@ -7,5 +7,13 @@
         <source>phone</source>
         <translation>phone</translation>
     </message>
+    <message id="clipboard">
+        <source>Clipboard:</source>
+        <translation>Clipboard:</translation>
+    </message>
+    <message id="search_results">
+        <source>Search results</source>
+        <translation>Search results</translation>
+    </message>
 </context>
 </TS>
