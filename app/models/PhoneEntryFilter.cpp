@@ -4,9 +4,26 @@
 
 namespace {
 
+// allKeys() lists the images among the texts, so it is not indexed by the text keys.
 QString keyName(PhoneBookEntry::Key key)
 {
-    return PhoneBookEntry::allKeys().at(static_cast<qsizetype>(key));
+    using Key = PhoneBookEntry::Key;
+    switch (key) {
+    case Key::uniqueID: return QStringLiteral("uniqueID");
+    case Key::sortPersonID: return QStringLiteral("sortPersonID");
+    case Key::firstNameSortPersonID: return QStringLiteral("firstNameSortPersonID");
+    case Key::lastName: return QStringLiteral("lastName");
+    case Key::firstName: return QStringLiteral("firstName");
+    case Key::middleName: return QStringLiteral("middleName");
+    case Key::companyName: return QStringLiteral("companyName");
+    case Key::phoneNumber: return QStringLiteral("phoneNumber");
+    case Key::unifiedPhoneNumber: return QStringLiteral("unifiedPhoneNumber");
+    case Key::phoneLabel: return QStringLiteral("phoneLabel");
+    case Key::ABRecordID: return QStringLiteral("ABRecordID");
+    case Key::searchableInformation: return QStringLiteral("searchableInformation");
+    case Key::phoneString: return QStringLiteral("phoneString");
+    }
+    return {};
 }
 
 bool clauseImplies(const PhoneEntryFilter::Clause& clause, const PhoneEntryFilter::Clause& other)

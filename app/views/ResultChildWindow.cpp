@@ -41,6 +41,7 @@ ResultChildWindow::ResultChildWindow(PhoneEntriesController* arrayController, QW
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     m_scrollView = new QScrollArea(this);
     m_scrollView->setObjectName(QStringLiteral("resultScrollView"));
     m_scrollView->setFrameShape(QFrame::NoFrame);
@@ -50,6 +51,8 @@ ResultChildWindow::ResultChildWindow(PhoneEntriesController* arrayController, QW
     m_scrollView->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
     m_scrollView->verticalScrollBar()->setSingleStep(SearchResultView::kRowHeight);
     m_scrollView->setWidgetResizable(false);
+    // A list of one person is 40 tall, less than the scroller's own minimum.
+    m_scrollView->setMinimumSize(1, 1);
     layout->addWidget(m_scrollView);
     m_resultView = new SearchResultView;
     m_scrollView->setWidget(m_resultView);

@@ -243,8 +243,12 @@ void TokenSearchField::textDidChange()
     const QString string = stringValue();
     m_arrayController->setFilterPredicate(
         m_delegate ? m_delegate->searchPredicateForSearchString(string) : PhoneEntryFilter());
+    // Only the text being searched decides whether it looks like a number: with the whole
+    // string, the "," after an earlier token would make every number select a hit, and Return
+    // would then take that hit instead of the number typed.
+    const QString searchText = string.mid(string.lastIndexOf(tokenizingCharacter()) + 1);
     if (m_arrayController->selectionIndexes().isEmpty() && m_arrayController->count() > 0
-        && !trimmedOfNumberCharacters(string).isEmpty())
+        && !trimmedOfNumberCharacters(searchText).isEmpty())
         m_arrayController->setSelectionIndex(0);
 }
 
@@ -426,6 +430,12 @@ bool TokenSearchField::handleTokenSelectionKey(QKeyEvent* event)
         return true;
     }
     switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+        return false; // a modifier on its way to the key it modifies
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
         removeSelectedTokens();
