@@ -81,6 +81,10 @@ void AppDelegate::setupPhoneTokens()
     O_callNumberTextField->setResultsController(O_phoneEntriesController);
     O_callNumberTextField->setStringValue(QString());
     O_phoneEntriesController->setSortKey(Key::firstNameSortPersonID);
+    O_phoneEntriesController->setSearchKeys({Key::lastName, Key::firstName, Key::middleName,
+                                             Key::companyName, Key::phoneNumber,
+                                             Key::unifiedPhoneNumber,
+                                             Key::searchableInformation});
     O_phoneEntriesController->bindContent(PhoneBook::sharedInstance());
 }
 

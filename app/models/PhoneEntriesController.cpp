@@ -2,12 +2,67 @@
 
 #include "app/addressbook/PhoneBook.h"
 
+#include <QtConcurrent>
+
 #include <algorithm>
 #include <numeric>
 
 namespace {
 // Enough for the prefixes of a name typed and erased again.
 constexpr size_t kRecentFilters = 24;
+
+// The comparisons of a keystroke run tens of thousands of times over short texts: plain loops
+// over code units beat the general string search here. Both texts are folded already.
+inline bool beginsWithFolded(const char16_t* value, size_t valueLength, const QString& text)
+{
+    const size_t length = size_t(text.size());
+    return valueLength >= length
+        && std::char_traits<char16_t>::compare(
+               value, reinterpret_cast<const char16_t*>(text.utf16()), length)
+        == 0;
+}
+
+inline bool containsFolded(const char16_t* value, size_t valueLength, const QString& text)
+{
+    const size_t length = size_t(text.size());
+    if (valueLength < length)
+        return false;
+    const auto* needle = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t first = needle[0];
+    const size_t last = valueLength - length;
+    for (size_t i = 0; i <= last; ++i)
+        if (value[i] == first
+            && std::char_traits<char16_t>::compare(value + i + 1, needle + 1, length - 1) == 0)
+            return true;
+    return false;
+}
+
+// The folded form of a value; a text that is folded already (digits, lower-case ASCII) is
+// shared, not copied.
+QString folded(const QString& value)
+{
+    bool ascii = true;
+    bool lower = true;
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (u >= 'A' && u <= 'Z')
+            lower = false;
+    }
+    if (ascii && lower)
+        return value;
+    if (ascii) {
+        QString result = value;
+        for (QChar& c : result)
+            if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+                c = QChar(char16_t(c.unicode() + ('a' - 'A')));
+        return result;
+    }
+    return Predicate::foldedForComparison(value);
+}
 } // namespace
 
 PhoneEntriesController::PhoneEntriesController(QObject* parent) : QAbstractListModel(parent) {}
@@ -39,10 +94,22 @@ void PhoneEntriesController::setContent(const QList<PhoneBookEntryPtr>& entries)
                              return QString::compare(a->value(key), b->value(key)) < 0;
                          });
     }
+    QHash<QString, int> persons;
+    persons.reserve(qsizetype(m_content.size()));
+    m_sortPersonKeys.clear();
+    m_sortPersonKeys.reserve(m_content.size());
+    for (const PhoneBookEntryPtr& entry : m_content) {
+        const QString person = entry->value(PhoneBookEntry::Key::sortPersonID);
+        auto found = persons.constFind(person);
+        if (found == persons.constEnd())
+            found = persons.insert(person, int(persons.size()));
+        m_sortPersonKeys.push_back(*found);
+    }
     // The entries are new objects: nothing stays selected.
     m_selection.clear();
     m_arranged.clear();
     resetCaches();
+    QtConcurrent::blockingMap(m_searchKeys, [this](PhoneBookEntry::Key key) { foldedValues(key); });
     rearrange();
 }
 
@@ -51,6 +118,16 @@ void PhoneEntriesController::setSortKey(std::optional<PhoneBookEntry::Key> key)
     m_sortKey = key;
     const QList<PhoneBookEntryPtr> entries(m_content.cbegin(), m_content.cend());
     setContent(entries);
+}
+
+void PhoneEntriesController::setSearchKeys(const QList<PhoneBookEntry::Key>& keys)
+{
+    // One task per key: each folds a column of its own.
+    m_searchKeys.clear();
+    for (PhoneBookEntry::Key key : keys)
+        if (!m_searchKeys.contains(key))
+            m_searchKeys.append(key);
+    QtConcurrent::blockingMap(m_searchKeys, [this](PhoneBookEntry::Key key) { foldedValues(key); });
 }
 
 void PhoneEntriesController::resetCaches()
@@ -66,15 +143,21 @@ void PhoneEntriesController::setFilterPredicate(const PhoneEntryFilter& filter)
     rearrange();
 }
 
-const std::vector<QString>& PhoneEntriesController::foldedValues(PhoneBookEntry::Key key) const
+const PhoneEntriesController::FoldedColumn&
+PhoneEntriesController::foldedValues(PhoneBookEntry::Key key) const
 {
     auto& slot = m_folded[size_t(key)];
     if (!slot) {
-        std::vector<QString> values;
-        values.reserve(m_content.size());
-        for (const PhoneBookEntryPtr& entry : m_content)
-            values.push_back(Predicate::foldedForComparison(entry->value(key)));
-        slot = std::move(values);
+        FoldedColumn column;
+        column.offsets.reserve(m_content.size() + 1);
+        column.offsets.push_back(0);
+        for (const PhoneBookEntryPtr& entry : m_content) {
+            const QString value = folded(entry->value(key));
+            const auto* begin = reinterpret_cast<const char16_t*>(value.utf16());
+            column.characters.insert(column.characters.end(), begin, begin + value.size());
+            column.offsets.push_back(quint32(column.characters.size()));
+        }
+        slot = std::move(column);
     }
     return *slot;
 }
@@ -90,19 +173,22 @@ PhoneEntriesController::Hits PhoneEntriesController::filtered(const Hits* candid
         return hits;
     }
     // One column of folded values per clause, looked up once.
-    std::vector<const std::vector<QString>*> columns;
+    std::vector<const FoldedColumn*> columns;
     for (const PhoneEntryFilter::Clause& clause : m_filter.clauses())
         columns.push_back(&foldedValues(clause.key));
     const auto& clauses = m_filter.clauses();
     const auto test = [&](int position) {
         for (size_t c = 0; c < columns.size(); ++c) {
-            const QString& value = (*columns[c])[size_t(position)];
-            if (value.isEmpty())
+            const FoldedColumn& column = *columns[c];
+            const quint32 begin = column.offsets[size_t(position)];
+            const size_t length = column.offsets[size_t(position) + 1] - begin;
+            if (length == 0)
                 continue;
+            const char16_t* value = column.characters.data() + begin;
             const auto& clause = clauses[qsizetype(c)];
             if (clause.comparison == PhoneEntryFilter::Comparison::BeginsWith
-                    ? value.startsWith(clause.foldedText)
-                    : value.contains(clause.foldedText))
+                    ? beginsWithFolded(value, length, clause.foldedText)
+                    : containsFolded(value, length, clause.foldedText))
                 return true;
         }
         return false;

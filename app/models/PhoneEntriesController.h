@@ -41,6 +41,9 @@ public:
     [[nodiscard]] qsizetype contentCount() const { return qsizetype(m_content.size()); }
     // One ascending sort descriptor; entries without the value come first.
     void setSortKey(std::optional<PhoneBookEntry::Key> key);
+    // Keys that filters compare: their values are folded (in parallel) whenever the content
+    // is set, so that the first keystroke does not wait for it. Others are folded on first use.
+    void setSearchKeys(const QList<PhoneBookEntry::Key>& keys);
 
     void setFilterPredicate(const PhoneEntryFilter& filter);
     [[nodiscard]] const PhoneEntryFilter& filterPredicate() const { return m_filter; }
@@ -51,6 +54,11 @@ public:
         return m_content[size_t(m_arranged[size_t(row)])];
     }
     [[nodiscard]] QList<PhoneBookEntryPtr> arrangedObjects() const;
+    // A number standing for the arranged entry's "sortPersonID": equal for equal values.
+    [[nodiscard]] int sortPersonKeyAt(int row) const
+    {
+        return m_sortPersonKeys[size_t(m_arranged[size_t(row)])];
+    }
 
     // Ascending rows.
     [[nodiscard]] const QList<int>& selectionIndexes() const { return m_selection; }
@@ -76,18 +84,26 @@ private:
 
     void rearrange();
     [[nodiscard]] Hits filtered(const Hits* candidates) const;
-    const std::vector<QString>& foldedValues(PhoneBookEntry::Key key) const;
+    // One key's folded values of all content entries, end to end in one buffer: a keystroke
+    // reads them in order instead of chasing one allocation per value.
+    struct FoldedColumn
+    {
+        std::vector<char16_t> characters;
+        std::vector<quint32> offsets; // value i is [offsets[i], offsets[i + 1])
+    };
+    const FoldedColumn& foldedValues(PhoneBookEntry::Key key) const;
     void resetCaches();
 
     QPointer<PhoneBook> m_phoneBook;
     std::optional<PhoneBookEntry::Key> m_sortKey;
     std::vector<PhoneBookEntryPtr> m_content; // sorted
+    std::vector<int> m_sortPersonKeys;         // per content entry
+    QList<PhoneBookEntry::Key> m_searchKeys;
     PhoneEntryFilter m_filter;
     Hits m_arranged;
     QList<int> m_selection;
 
-    mutable std::array<std::optional<std::vector<QString>>, PhoneBookEntry::kTextKeyCount>
-        m_folded;
+    mutable std::array<std::optional<FoldedColumn>, PhoneBookEntry::kTextKeyCount> m_folded;
     // Hits of recent filters, newest last.
     struct CachedHits
     {

@@ -185,9 +185,9 @@ void SearchResultView::ensureLayout() const
     int groupTop = -2 * kRowHeight;
     int r = 0;
     int group = -1;
-    QString person;
+    int person = 0;
     for (int i = 0; i < n; ++i) {
-        const QString id = m_entries->arrangedObjectAt(i)->value(PhoneBookEntry::Key::sortPersonID);
+        const int id = m_entries->sortPersonKeyAt(i);
         if (i == 0 || id != person) {
             if (i > 0 && r == 0)
                 ++m_singleHitGroups;
