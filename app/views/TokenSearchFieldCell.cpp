@@ -1,8 +1,10 @@
 #include "app/views/TokenSearchFieldCell.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 namespace {
 constexpr int kPadding = 7;
@@ -16,13 +18,14 @@ TokenSearchFieldCell::TokenSearchFieldCell(const QFont& font, const QPalette& pa
 
 int TokenSearchFieldCell::tokenHeight() const
 {
-    return QFontMetrics(m_font).height() + 2;
+    return int(std::ceil(QFontMetricsF(m_font).height())) + 2;
 }
 
 QSize TokenSearchFieldCell::sizeForToken(const QString& text, bool hasMenu, int maximumWidth) const
 {
-    const int width = QFontMetrics(m_font).horizontalAdvance(text) + 2 * kPadding
-        + (hasMenu ? kMenuWidth : 0);
+    // Rounded up, with a pixel to spare: a text exactly as wide as its room is elided.
+    const int width = int(std::ceil(QFontMetricsF(m_font).horizontalAdvance(text))) + 1
+        + 2 * kPadding + (hasMenu ? kMenuWidth : 0);
     return {qBound(2 * kPadding, width, qMax(2 * kPadding, maximumWidth)), tokenHeight()};
 }
 
@@ -72,8 +75,8 @@ void TokenSearchFieldCell::drawToken(QPainter* painter, const QRect& tokenRect,
     }
     painter->setFont(m_font);
     painter->setPen(textColor);
-    const QFontMetrics metrics(m_font);
+    const QFontMetricsF metrics(m_font);
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      metrics.elidedText(text, Qt::ElideMiddle, textRect.width()));
+                      metrics.elidedText(text, Qt::ElideMiddle, textRect.width() + 1));
     painter->restore();
 }
