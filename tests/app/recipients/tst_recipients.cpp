@@ -14,6 +14,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void searchText_data();
     void searchText();
     void typingMatchesFreshSearch();
+    void keysArrivingTogether();
     void automaticSelection_data();
     void automaticSelection();
     void arrowKeysMoveSelection();
@@ -199,6 +201,20 @@ void TestRecipients::typingMatchesFreshSearch()
     QCOMPARE(names(m_controller->arrangedObjects()), (QStringList{"Eva Lang", "Otto Stein"}));
     typeInto(QStringLiteral("3"));
     QCOMPARE(names(m_controller->arrangedObjects()), QStringList{"Eva Lang"});
+}
+
+void TestRecipients::keysArrivingTogether()
+{
+    // Keys queued while a search runs are all handled, and the list shows the last text.
+    for (const QChar c : QStringLiteral("karl")) {
+        QCoreApplication::postEvent(m_field->fieldEditor(),
+                                    new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
+        QCoreApplication::postEvent(m_field->fieldEditor(), new QKeyEvent(QEvent::KeyRelease, 0,
+                                                                         Qt::NoModifier, QString(c)));
+    }
+    QTRY_COMPARE(m_field->typedText(), QStringLiteral("karl"));
+    QCOMPARE(names(m_controller->arrangedObjects()), QStringList{"Karl Annen"});
+    QCOMPARE(m_controller->filterPredicate(), m_app->searchPredicateForSearchString("karl"));
 }
 
 void TestRecipients::automaticSelection_data()
