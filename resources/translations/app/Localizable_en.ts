@@ -7,13 +7,6 @@
         <source>phone</source>
         <translation>phone</translation>
     </message>
-    <message id="clipboard">
-        <source>Clipboard:</source>
-        <translation>Clipboard:</translation>
-    </message>
-    <message id="search_results">
-        <source>Search results</source>
-        <translation>Search results</translation>
     <message id="current_balance">
         <source>Current balance</source>
         <translation>Current balance</translation>
@@ -57,6 +50,14 @@
     <message id="error_keychain_read">
         <source>The password could not be read: the keyring is locked or not available. Unlock the keyring and open the preferences again, or enter the password.</source>
         <translation>The password could not be read: the keyring is locked or not available. Unlock the keyring and open the preferences again, or enter the password.</translation>
+    </message>
+    <message id="clipboard">
+        <source>Clipboard:</source>
+        <translation>Clipboard:</translation>
+    </message>
+    <message id="search_results">
+        <source>Search results</source>
+        <translation>Search results</translation>
     </message>
 </context>
 </TS>
