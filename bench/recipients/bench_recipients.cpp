@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -89,6 +90,15 @@ QByteArray addressBook(int numbers)
     return cards;
 }
 
+// The main thread's own processor time: on a busy machine the wall time also counts the time
+// other processes held the processor.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 double percentile(std::vector<double> values, double p)
 {
     std::sort(values.begin(), values.end());
@@ -139,6 +149,7 @@ int main(int argc, char** argv)
     const QStringList words = {"anna", "müller", "muller", "berg", "ste", "jürgen", "zoe",
                                "030 12", "0171", "+49 30", "group 1", "gmbh", "hannah",
                                "peter", "rené", "wolfgang lang", "x", "ann"};
+    std::vector<double> allCpu;
     std::vector<double> all;
     std::vector<double> firstRound; // no earlier word's hits kept
     std::vector<double> typing;
@@ -154,11 +165,13 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         const int paintsBefore = paints;
         QElapsedTimer timer;
+        const double cpuStart = threadMilliseconds();
         timer.start();
         key();
         // The list's paint, as the event loop delivers it after the key.
         QApplication::sendPostedEvents();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
+        allCpu.push_back(threadMilliseconds() - cpuStart);
         if (list->isVisible())
             ++listShown;
         if (paints > paintsBefore)
@@ -194,6 +207,7 @@ int main(int argc, char** argv)
     report("erasing a letter", erasing);
     report("first round", firstRound);
     report("every keystroke", all);
+    report("every keystroke (cpu)", allCpu);
     std::printf("largest hit list: %d; list open after %d of %zu keys, painted after %d\n",
                 maxHits, listShown, all.size(), keysPainted);
 
