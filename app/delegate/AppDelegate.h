@@ -136,6 +136,32 @@ public:
 
     void connectRecipientFieldActions();
 
+    // The live search's results controller (the main window's array controller).
+    class PhoneEntriesController* O_phoneEntriesController = nullptr;
+
+    // The recipient field's delegate. The search of the text after the last ",": names and
+    // company beginning with it, number, unified number, nickname or groups containing it, or
+    // a unified number containing its unified form.
+    [[nodiscard]] class PhoneEntryFilter searchPredicateForSearchString(const QString& string) const;
+    // "unifiedPhoneNumber <operand> v" for each variant v of the string, ORed; the filter that
+    // no entry satisfies when there is none or the operand is unknown.
+    [[nodiscard]] class PhoneEntryFilter subPredicateForPhoneString(const QString& string,
+                                                                    const QString& operand) const;
+    // The string's unified number when it is not empty.
+    [[nodiscard]] QStringList possibleUnifiedLocalizedVariantsOfPhoneString(
+        const QString& string) const;
+    [[nodiscard]] QVariant representedObjectForEditingString(const QString& editingString) const;
+    // An entry's name; a typed number as typed; a token whose entry is gone: its number.
+    [[nodiscard]] QString displayStringForRepresentedObject(const QVariant& token) const;
+    [[nodiscard]] bool hasMenuForRepresentedObject(const QVariant& token) const;
+    // The person's numbers (the field's one checked) and the clipboard's number; a new menu
+    // that the caller owns.
+    [[nodiscard]] class QMenu* menuForRepresentedObject(const QVariant& token);
+    void tokenAdded(const QVariant& token);
+    // After the mirror was rebuilt: a typed first token that is now an entry's number becomes
+    // that entry's token; every token's text is looked up again.
+    void phoneBookDidChange(const QString& name, QObject* object);
+
     // ---------------------------------------------------------------------------------------
     // Page thumbnails (AppDelegate_Thumbnails.cpp)
     // ---------------------------------------------------------------------------------------
@@ -188,6 +214,10 @@ public Q_SLOTS:
     // Send actions (AppDelegate_Send.cpp)
 
     // Recipient field actions (AppDelegate_RecipientField.cpp)
+    // Every token of the item's person becomes the token of the item's number.
+    void changeNumber(QAction* menuItem);
+    // The field's whole content becomes the item's number.
+    void insertPasteboard(QAction* menuItem);
 
     // Thumbnail actions (AppDelegate_Thumbnails.cpp)
 
@@ -279,6 +309,10 @@ private:
     // Start-up and main window
     void setToolbarIcons();
     QAction* m_receiverItem = nullptr; // the toolbar item holding the recipient field
+
+    // Recipient field (AppDelegate_RecipientField.cpp): answers the field for the delegate;
+    // a child object.
+    class TokenSearchFieldDelegate* m_recipientFieldDelegate = nullptr;
 
     // Cover sheet
     struct CoverSheetParts;

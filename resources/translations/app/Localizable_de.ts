@@ -217,5 +217,13 @@
         <source>The password could not be read: the keyring is locked or not available. Unlock the keyring and open the preferences again, or enter the password.</source>
         <translation>Das Passwort konnte nicht gelesen werden: Der Schlüsselbund ist gesperrt oder nicht verfügbar. Entsperren Sie ihn und öffnen Sie die Einstellungen erneut, oder geben Sie das Passwort ein.</translation>
     </message>
+    <message id="clipboard">
+        <source>Clipboard:</source>
+        <translation>Zwischenablage:</translation>
+    </message>
+    <message id="search_results">
+        <source>Search results</source>
+        <translation>Suchergebnisse</translation>
+    </message>
 </context>
 </TS>

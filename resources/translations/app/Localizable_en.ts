@@ -217,5 +217,13 @@
         <source>The password could not be read: the keyring is locked or not available. Unlock the keyring and open the preferences again, or enter the password.</source>
         <translation>The password could not be read: the keyring is locked or not available. Unlock the keyring and open the preferences again, or enter the password.</translation>
     </message>
+    <message id="clipboard">
+        <source>Clipboard:</source>
+        <translation>Clipboard:</translation>
+    </message>
+    <message id="search_results">
+        <source>Search results</source>
+        <translation>Search results</translation>
+    </message>
 </context>
 </TS>
