@@ -113,9 +113,8 @@ QImage monochromeImageRepWithThreshold(const QImage& image, float threshold,
             auto* row = reinterpret_cast<std::uint32_t*>(result.scanLine(y));
             for (int x = 0; x < width; ++x) {
                 const std::uint32_t p = row[x];
-                const int r = int((p >> 16) & 0xff), g = int((p >> 8) & 0xff), b = int(p & 0xff);
-                const int brightest = std::max(r, std::max(g, b));
-                row[x] = (p & 0xff000000u) | (brightest > t ? onPixel : offPixel);
+                const int gray = grayOf((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
+                row[x] = (p & 0xff000000u) | (gray > t ? onPixel : offPixel);
             }
         }
         return result;
@@ -124,8 +123,7 @@ QImage monochromeImageRepWithThreshold(const QImage& image, float threshold,
         std::uint8_t* row = result.scanLine(y);
         std::uint8_t* end = row + qsizetype(width) * samples;
         for (std::uint8_t* px = row; px < end; px += samples) {
-            const int brightest = std::max(px[0], std::max(px[1], px[2]));
-            const Rgb& c = brightest > t ? on : off;
+            const Rgb& c = grayOf(px[0], px[1], px[2]) > t ? on : off;
             px[0] = c.r;
             px[1] = c.g;
             px[2] = c.b;

@@ -14,9 +14,10 @@ namespace GraphicsAdditions {
 // Null for a null argument, or (with a log line) when the image cannot be allocated.
 [[nodiscard]] QImage grayRepresentation(const QImage& image);
 
-// A copy in which every pixel is `onColour` when the largest of its red, green and blue
-// samples is greater than T, else `offColour`. T = clamp(threshold, 0, 1) x 255, rounded
-// half to even (0.70 gives 178). Alpha samples and filler bytes are left as they are.
+// A copy in which every pixel is `onColour` when the gray value of its red, green and blue
+// samples (weighted as grayOf) is greater than T, else `offColour`, so coloured text stays as
+// dark as it looks. T = clamp(threshold, 0, 1) x 255, rounded half to even (0.70 gives 178).
+// Alpha samples and filler bytes are left as they are.
 // Formats with byte-ordered samples (RGB888, RGBA8888*, RGBX8888) and the 32-bit ARGB
 // formats are worked on directly; any other format is converted to ARGB32 first.
 [[nodiscard]] QImage monochromeImageRepWithThreshold(const QImage& image, float threshold,
