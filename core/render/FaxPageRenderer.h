@@ -4,6 +4,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,6 +53,10 @@ struct PageFit
 // is missing or the canvas cannot be made. A page that cannot be drawn leaves the canvas white;
 // one whose size gives no page bitmap also writes "Context not created!" to standard error.
 [[nodiscard]] QImage rasterizePDFPage(Poppler::Document& document, int pageNumber);
+
+// How long one page may take to draw before it is given up and left blank; a negative limit
+// restores the default of two minutes. Thread-safe.
+void setPageTimeLimit(std::chrono::milliseconds limit);
 
 // Draws `left` at x = 10 and `right` at x = width - 40, baselines 15 points below the top of
 // `rect`, in Courier 10 pt, opaque black. Nothing in the rendering calls it.
