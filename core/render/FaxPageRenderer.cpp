@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 namespace FaxPageRenderer {
 
@@ -283,13 +284,16 @@ FaxPageWorker::Outcome FaxPageWorker::render(Poppler::Document& document, int pa
         return Outcome::Rendered;
     }
 
-    // Error diffusion: gray canvas (white around the page), diffused, then packed.
-    m_gray.resize(size_t(kCanvasWidth) * kCanvasHeight);
-    std::uint8_t* gray = m_gray.data();
-    if (y0 > 0)
-        std::memset(gray, 255, size_t(y0) * kCanvasWidth);
-    for (int y = y0; y < y1; ++y) {
-        std::uint8_t* out = gray + qsizetype(y) * kCanvasWidth;
+    // Error diffusion of the gray canvas (white around the page), row by row: two gray rows
+    // instead of a whole gray canvas per worker.
+    m_grayRows.resize(size_t(2) * kCanvasWidth);
+    std::uint8_t* current = m_grayRows.data();
+    std::uint8_t* below = current + kCanvasWidth;
+    const auto grayRow = [&](int y, std::uint8_t* out) {
+        if (y < y0 || y >= y1) {
+            std::memset(out, 255, kCanvasWidth);
+            return;
+        }
         const auto* in = reinterpret_cast<const std::uint32_t*>(bitmap.constScanLine(y - y0));
         std::memset(out, 255, size_t(x0));
         for (int x = x0; x < x1; ++x) {
@@ -299,13 +303,16 @@ FaxPageWorker::Outcome FaxPageWorker::render(Poppler::Document& document, int pa
                          : GraphicsAdditions::grayOf((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
         }
         std::memset(out + x1, 255, size_t(kCanvasWidth - x1));
+    };
+    grayRow(0, current);
+    for (int y = 0; y < kCanvasHeight; ++y) {
+        const bool last = y + 1 == kCanvasHeight;
+        if (!last)
+            grayRow(y + 1, below);
+        GraphicsAdditions::diffuseRow(current, last ? nullptr : below, kCanvasWidth);
+        packGrayRow(current, faxBits + qsizetype(y) * kFaxBytesPerLine);
+        std::swap(current, below);
     }
-    if (y1 < kCanvasHeight)
-        std::memset(gray + qsizetype(y1) * kCanvasWidth, 255,
-                    size_t(kCanvasHeight - y1) * kCanvasWidth);
-    GraphicsAdditions::diffuseInPlace(gray, kCanvasWidth, kCanvasHeight, kCanvasWidth);
-    for (int y = 0; y < kCanvasHeight; ++y)
-        packGrayRow(gray + qsizetype(y) * kCanvasWidth, faxBits + qsizetype(y) * kFaxBytesPerLine);
     return Outcome::Rendered;
 }
 

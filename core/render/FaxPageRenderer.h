@@ -83,7 +83,7 @@ public:
     static void fillBlank(std::uint8_t* faxBits);
 
 private:
-    std::vector<std::uint8_t> m_gray;
+    std::vector<std::uint8_t> m_grayRows; // two canvas rows for the error diffusion
 };
 
 } // namespace FaxPageRenderer

@@ -46,4 +46,9 @@ namespace GraphicsAdditions {
 // `width` bytes of each row are touched.
 void diffuseInPlace(std::uint8_t* bits, int width, int height, qsizetype bytesPerLine);
 
+// One row of that diffusion: settles `row` to 0 and 255 and spreads its error into `row` and
+// `below` (null for the last row). A row's error reaches no further, so diffusing row by row
+// with two rows in memory gives the same pixels as diffusing the whole buffer.
+void diffuseRow(std::uint8_t* row, std::uint8_t* below, int width);
+
 } // namespace GraphicsAdditions

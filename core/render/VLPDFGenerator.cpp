@@ -25,7 +25,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -56,6 +61,29 @@ QThreadPool& backgroundQueue()
     return *pool;
 }
 
+// Poppler allocates and clears a new bitmap for every page (32 MB on the canvas). Left to
+// glibc's defaults such blocks are soon mapped afresh for each page, and faulting the fresh
+// pages in cost more CPU than the drawing itself when many workers do it at once. Keeping them
+// in the heap lets every worker reuse its freed bitmap; the memory is given back once a
+// rendering has ended (giveBackMemory).
+void reusePageBitmaps()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // the largest glibc accepts
+        mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    });
+#endif
+}
+
+void giveBackMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 int renderThreadCount()
 {
     const int wanted = s_maximumRenderThreads.load();
@@ -67,6 +95,7 @@ std::unique_ptr<Poppler::Document> renderFaxDocument(const QByteArray& data, qin
                                                      qint64 threshold, QList<int>* blankPages)
 {
     const QString path = VLFaxFileManager::filePathForProcessedFaxFile();
+    reusePageBitmaps();
     QString reason;
     std::unique_ptr<Poppler::Document> document = FaxPageRenderer::openDocument(data, &reason);
     if (!document)
@@ -300,6 +329,7 @@ VLPDFGenerator::generatePDFWithData(const QByteArray& data, const QString& heade
     QMutexLocker lock(&renderLock());
     std::unique_ptr<Poppler::Document> document =
         renderFaxDocument(data, useType, threshold, blankPages);
+    giveBackMemory();
     if (renderedFile) {
         renderedFile->clear();
         QFile file(VLFaxFileManager::filePathForProcessedFaxFile());
