@@ -141,17 +141,28 @@ awk -F'\t' '
 peak() { awk -F'\t' '$1 == "peak-rss-kib" { printf "%.0f MB", $2 / 1024 }' "$1"; }
 after() { awk -F'\t' '$1 == "rss-after-kib" { printf "%.0f MB", $2 / 1024 }' "$1"; }
 
+# A 300-page mixed document (CJK manuals, figures, screenshots, forms of text), joined from the
+# packages, beside its first two pages; and the octave manual (Latin text) likewise.
+r=$cache/root
+"$bench" --join "$cache/out/mixed-300.pdf" \
+    "$r/usr/share/debian-reference/debian-reference.ja.pdf:60" "$r/usr/share/doc/asymptote/asymptote.pdf:40" \
+    "$r/usr/share/debian-reference/debian-reference.zh-cn.pdf:40" "$r/usr/share/doc/gnuplot/gnuplot.pdf:40" \
+    "$r/usr/share/developers-reference/ja/developers-reference.pdf:40" "$r/usr/share/doc/xfig/xfig-howto.pdf:24" \
+    "$r/usr/share/doc/grace/Tutorial.pdf:17" "$r/usr/share/doc/asymptote/CAD.pdf:7" \
+    "$r/usr/share/doc/xfig/xfig_ref_en.pdf:32"
+"$bench" --join "$cache/out/mixed-2.pdf" "$cache/out/mixed-300.pdf:2"
+"$bench" --join "$cache/out/octave-300.pdf" "$r/usr/share/doc/octave/octave.pdf:300"
+"$bench" --join "$cache/out/octave-2.pdf" "$r/usr/share/doc/octave/octave.pdf:2"
+
 echo "== memory in the page count (one core, peak resident memory)"
-octave="$cache/root/usr/share/doc/octave/octave.pdf"
-for n in 2 300; do
-    "$bench" --cut "$cache/out" "$octave:$n" >/dev/null && mv "$cache/out/octave.pdf" "$cache/out/octave-$n.pdf"
-done
-for type in 0 1; do
-    for n in 2 300; do
-        taskset -c 0 "$bench" --threads 1 --type "$type" --index 2 "$cache/out/octave-$n.pdf" >"$cache/mem-$type-$n.tsv"
-        echo "   type $type, $n pages: peak $(peak "$cache/mem-$type-$n.tsv")"
+for doc in mixed octave; do
+    for type in 0 1; do
+        for n in 2 300; do
+            taskset -c 0 "$bench" --threads 1 --type "$type" --index 2 "$cache/out/$doc-$n.pdf" >"$cache/mem-$doc-$type-$n.tsv"
+            echo "   $doc, type $type, $n pages: peak $(peak "$cache/mem-$doc-$type-$n.tsv"), after $(after "$cache/mem-$doc-$type-$n.tsv")"
+        done
     done
 done
-echo "== memory on all cores (300 pages, type 1): peak and after the rendering"
-"$bench" --type 1 "$cache/out/octave-300.pdf" >"$cache/mem-all.tsv"
+echo "== memory on all cores (300 mixed pages, type 1): peak and after the rendering"
+"$bench" --type 1 "$cache/out/mixed-300.pdf" >"$cache/mem-all.tsv"
 echo "   peak $(peak "$cache/mem-all.tsv"), after $(after "$cache/mem-all.tsv")"
