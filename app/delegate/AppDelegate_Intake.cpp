@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -105,6 +106,13 @@ std::optional<QByteArray> readDocumentFile(const QString& path, QString* reason)
         return std::nullopt;
     }
     return bytes;
+}
+
+// The working files' folder is made by the history store at start-up; intake must not depend
+// on that having worked.
+void ensureWorkingFolder()
+{
+    QDir().mkpath(QFileInfo(VLFaxFileManager::filePathForOriginale()).path());
 }
 
 struct PreviewRendering
@@ -372,6 +380,7 @@ void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
     QString reason;
     const std::optional<QByteArray> bytes = readDocumentFile(path, &reason);
     if (bytes) {
+        ensureWorkingFolder();
         VLFaxFileManager::writeOriginaleFileForData(*bytes);
         documentPath = VLFaxFileManager::fileURLForOriginale();
         processSFFForData(QByteArray());
@@ -478,6 +487,7 @@ void AppDelegate::addPage(QObject* sender)
         systemLog(QStringLiteral("Cannot read the document %1: %2").arg(chosen, reason));
         return;
     }
+    ensureWorkingFolder();
     VLFaxFileManager::writeFaxAppendFileForData(*bytes);
     VLPDFGenerator::combinePDFURLs(
         {VLFaxFileManager::fileURLForOriginale(), VLFaxFileManager::fileURLForFaxAppend()},
