@@ -8,6 +8,7 @@
 #include "app/views/TWPDFCollectionView.h"
 #include "app/views/TokenSearchField.h"
 #include "core/files/VLFaxFileManager.h"
+#include "core/service/CVURLSession.h"
 #include "core/render/VLPDFGenerator.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
@@ -34,6 +35,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QProgressBar>
@@ -70,6 +74,13 @@ int pageCountOf(const QString& path)
 {
     QPdfDocument document;
     return document.load(path) == QPdfDocument::Error::None ? document.pageCount() : -1;
+}
+
+// A rendering without its trailer's /ID, which qpdf draws anew for every file written.
+QByteArray withoutFileID(QByteArray pdf)
+{
+    static const QRegularExpression id(QStringLiteral("/ID \\[[^\\]]*\\]"));
+    return QString::fromLatin1(pdf).remove(id).toLatin1();
 }
 
 QByteArray fileBytes(const QString& path)
@@ -216,7 +227,12 @@ void TestIntake::cleanup()
 
 void TestIntake::cleanupTestCase()
 {
+    // Balance requests of the last resets end (refused) before the delegate goes.
+    UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("username"));
+    QTRY_VERIFY(CVURLSession::shared()->findChildren<QNetworkReply*>().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_delegate.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QString TestIntake::writeFile(const QString& name, const QByteArray& bytes)
@@ -514,7 +530,8 @@ void TestIntake::requestDuringRenderingRunsAfterWithCurrentValues()
     QByteArray expected;
     VLPDFGenerator::generatePDFWithData(fileBytes(VLFaxFileManager::filePathForOriginale()),
                                         QString(), 1, 4, &expected);
-    QCOMPARE(shown, expected);
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(withoutFileID(shown), withoutFileID(expected));
     QCOMPARE(d.pdfView->document()->pageCount(), 2);
 }
 
