@@ -412,6 +412,11 @@ void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
     window->show();
     window->raise();
     window->activateWindow();
+    // A sheet stays in front of its window, also where no window manager keeps it there.
+    if (m_pluginErrorSheet) {
+        m_pluginErrorSheet->raise();
+        m_pluginErrorSheet->activateWindow();
+    }
 }
 
 void AppDelegate::pluginErrorAlertDidEnd(int returnCode)

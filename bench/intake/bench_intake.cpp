@@ -107,13 +107,15 @@ int main(int argc, char** argv)
     delegate.window->show();
     QCoreApplication::processEvents();
 
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("document: %s\n", qPrintable(input.isEmpty() ? QStringLiteral("%1 made pages").arg(pages) : input));
-    std::printf("%-4s %14s %14s %12s %10s\n", "run", "first page ms", "all pages ms", "max stall ms",
-                "pages");
+    std::printf("%-4s %14s %14s %12s %16s %8s\n", "run", "first page ms", "all pages ms",
+                "max stall ms", "while render ms", "pages");
     for (int run = 1; run <= runs; ++run) {
         QElapsedTimer clock;
         qint64 lastTick = 0;
         qint64 maxStall = 0;
+        qint64 maxStallRendering = 0; // while the pages are rendered, before the hand-over
         qint64 firstShown = -1;
         qint64 allShown = -1;
         int shownPages = 0;
@@ -122,7 +124,10 @@ int main(int argc, char** argv)
         ticker.setInterval(2);
         QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
             const qint64 now = clock.nsecsElapsed();
-            maxStall = std::max(maxStall, now - lastTick - 2'000'000);
+            const qint64 stall = now - lastTick - 2'000'000;
+            maxStall = std::max(maxStall, stall);
+            if (firstShown < 0)
+                maxStallRendering = std::max(maxStallRendering, stall);
             lastTick = now;
             QPdfDocument* document = delegate.pdfView->document();
             const int count = document && document->status() == QPdfDocument::Status::Ready
@@ -138,19 +143,21 @@ int main(int argc, char** argv)
 
         auto* mime = new QMimeData;
         mime->setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
         QDropEvent drop(QPointF(50, 50), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
         clock.start();
+        QCoreApplication::sendEvent(delegate.pdfView->viewport(), &enter);
         QCoreApplication::sendEvent(delegate.pdfView->viewport(), &drop);
         lastTick = clock.nsecsElapsed();
         // The drop's own work on the main thread (reading and writing the document) counts.
         maxStall = std::max<qint64>(maxStall, lastTick);
         ticker.start();
-        while (allShown < 0 && clock.elapsed() < 600'000)
+        while (allShown < 0 && clock.elapsed() < 60'000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         ticker.stop();
         delete mime;
-        std::printf("%-4d %14.1f %14.1f %12.1f %10d\n", run, firstShown / 1e6, allShown / 1e6,
-                    maxStall / 1e6, shownPages);
+        std::printf("%-4d %14.1f %14.1f %12.1f %16.1f %8d\n", run, firstShown / 1e6,
+                    allShown / 1e6, maxStall / 1e6, maxStallRendering / 1e6, shownPages);
         std::fflush(stdout);
     }
     return 0;
