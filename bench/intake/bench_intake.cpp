@@ -1,15 +1,17 @@
 // Drops a PDF on the main window's page view and times the preview:
 //
-//   bench_intake [--pages N] [--runs R] [FILE]
+//   bench_intake [--pages N] [--runs R] [--threads T] [FILE]
 //
 // Without FILE, a document of N (default 50) text-and-drawing pages is made. For each run:
 // the time from the drop until the first rendered page is shown in the page view, until the
-// whole document is shown, and the longest stall of the event loop meanwhile, measured as the
-// largest lateness of a 2 ms timer. Run it offscreen (QT_QPA_PLATFORM=offscreen) or on a
-// display; working files go to a temporary folder.
+// whole document is shown, the longest stall of the event loop meanwhile (the largest lateness
+// of a 2 ms timer; the drop's own handling counts), and the most CPU time the main thread spent
+// between two ticks. Run it offscreen (QT_QPA_PLATFORM=offscreen) or on a
+// display; working files go to a temporary folder. --threads limits the renderer's threads.
 #include "app/delegate/AppDelegate.h"
 #include "app/views/DragDropPDFView.h"
 #include "core/files/VLFaxFileManager.h"
+#include "core/render/VLPDFGenerator.h"
 #include "platform/UserDefaults.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "platform/keychain/KeychainAccess.h"
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -65,6 +68,15 @@ QByteArray makeDocument(int pages)
     return bytes;
 }
 
+// CPU time of the calling thread: a long stall with little of it was the scheduler's doing
+// (other processes or the renderer's threads had the cores), not work on the main thread.
+qint64 threadCpuNanoseconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -81,6 +93,8 @@ int main(int argc, char** argv)
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--pages") && i + 1 < arguments.size())
             pages = arguments[++i].toInt();
+        else if (arguments[i] == QLatin1String("--threads") && i + 1 < arguments.size())
+            VLPDFGenerator::setMaximumRenderThreads(arguments[++i].toInt());
         else if (arguments[i] == QLatin1String("--runs") && i + 1 < arguments.size())
             runs = arguments[++i].toInt();
         else
@@ -109,13 +123,15 @@ int main(int argc, char** argv)
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("document: %s\n", qPrintable(input.isEmpty() ? QStringLiteral("%1 made pages").arg(pages) : input));
-    std::printf("%-4s %14s %14s %12s %16s %8s\n", "run", "first page ms", "all pages ms",
-                "max stall ms", "while render ms", "pages");
+    std::printf("%-4s %14s %14s %12s %16s %14s %8s\n", "run", "first page ms", "all pages ms",
+                "max stall ms", "while render ms", "main busy ms", "pages");
     for (int run = 1; run <= runs; ++run) {
         QElapsedTimer clock;
         qint64 lastTick = 0;
         qint64 maxStall = 0;
         qint64 maxStallRendering = 0; // while the pages are rendered, before the hand-over
+        qint64 maxBusy = 0; // the main thread's own CPU time between two ticks
+        qint64 lastCpu = 0;
         qint64 firstShown = -1;
         qint64 allShown = -1;
         int shownPages = 0;
@@ -124,6 +140,9 @@ int main(int argc, char** argv)
         ticker.setInterval(2);
         QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
             const qint64 now = clock.nsecsElapsed();
+            const qint64 cpu = threadCpuNanoseconds();
+            maxBusy = std::max(maxBusy, cpu - lastCpu);
+            lastCpu = cpu;
             const qint64 stall = now - lastTick - 2'000'000;
             maxStall = std::max(maxStall, stall);
             if (firstShown < 0)
@@ -145,19 +164,23 @@ int main(int argc, char** argv)
         mime->setUrls({QUrl::fromLocalFile(path)});
         QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
         QDropEvent drop(QPointF(50, 50), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        const qint64 dropCpu = threadCpuNanoseconds();
         clock.start();
         QCoreApplication::sendEvent(delegate.pdfView->viewport(), &enter);
         QCoreApplication::sendEvent(delegate.pdfView->viewport(), &drop);
         lastTick = clock.nsecsElapsed();
+        lastCpu = threadCpuNanoseconds();
         // The drop's own work on the main thread (reading and writing the document) counts.
         maxStall = std::max<qint64>(maxStall, lastTick);
+        qint64 maxBusyDrop = lastCpu - dropCpu;
         ticker.start();
         while (allShown < 0 && clock.elapsed() < 60'000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         ticker.stop();
         delete mime;
-        std::printf("%-4d %14.1f %14.1f %12.1f %16.1f %8d\n", run, firstShown / 1e6,
-                    allShown / 1e6, maxStall / 1e6, maxStallRendering / 1e6, shownPages);
+        std::printf("%-4d %14.1f %14.1f %12.1f %16.1f %14.1f %8d\n", run, firstShown / 1e6,
+                    allShown / 1e6, maxStall / 1e6, maxStallRendering / 1e6,
+                    std::max(maxBusy, maxBusyDrop) / 1e6, shownPages);
         std::fflush(stdout);
     }
     return 0;
