@@ -35,7 +35,6 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPdfDocument>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -286,19 +285,12 @@ void AppDelegate::newFaxReset(ResetSender kind, const QString& number)
         receiverNumbers.clear();
     }
 
-    // The cover-sheet editor's fields, where its window has them.
-    if (coverWindow) {
-        for (const char* name : {"tmpCoverTo", "tmpCoverFrom", "tmpCoverSubject"}) {
-            if (auto* field = coverWindow->findChild<QLineEdit*>(QLatin1String(name)))
-                field->clear();
-        }
-        if (auto* text = coverWindow->findChild<QTextEdit*>(QStringLiteral("tmpCoverTextView")))
-            text->clear();
-        if (auto* text =
-                coverWindow->findChild<QPlainTextEdit*>(QStringLiteral("tmpCoverTextView")))
-            text->clear();
+    for (QTextEdit* field : {tmpCoverTo, tmpCoverFrom, tmpCoverSubject, tmpCoverTextView}) {
+        if (field)
+            field->clear();
     }
-    useCoverSheet->setChecked(true);
+    if (useCoverSheet)
+        useCoverSheet->setChecked(true);
     sendFaxMenuItem->setEnabled(true);
 
     VLFaxFileManager::deleteAllTempFiles();
