@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QList>
 #include <QDate>
 #include <QRectF>
 #include <QSizeF>
@@ -24,7 +25,11 @@ namespace Ui {
 class MainWindow;
 }
 
+class QButtonGroup;
 class QCheckBox;
+class QMessageBox;
+class QPdfDocument;
+class QSlider;
 class QComboBox;
 class QTextEdit;
 class TWColoredBackgroundView;
@@ -37,6 +42,7 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class DragDropPDFView;
+class PopupBubble;
 class TWPDFCollectionView;
 class TokenSearchField;
 class VLManagedObjectContext;
@@ -92,6 +98,10 @@ public:
     void updateProgressLabel(const QString& text);
     [[nodiscard]] bool isInProgressMode() const;
 
+    // Keeps `bubble` in `popup` as the bubble shown last, makes it key and front and answers
+    // its resign-key message. Every role shows its bubbles through this.
+    void presentPopup(PopupBubble* bubble);
+
     void windowWillClose(QWidget* window);
     void windowDidResignKey(QWidget* window);
     // Sets each action's enabled state from what it depends on; called whenever that changes.
@@ -105,6 +115,9 @@ public:
 
     // Shows the main window again (after it was closed) and brings it to the front.
     void showMainWindow();
+    // The toolbar labels of the main, report and cover-sheet windows ("showExtendedToolbar").
+    void setToolbarTitlesVisible(bool visible);
+    [[nodiscard]] bool toolbarTitlesVisible() const;
 
     // ---------------------------------------------------------------------------------------
     // Document intake and preview (AppDelegate_Intake.cpp)
@@ -117,8 +130,37 @@ public:
     void processSFFForData(const QByteArray& data);
     void connectIntakeActions();
     // A command line handed to the application: its own at the first start, or a later start's,
-    // forwarded to the running instance. Paths are opened as documents.
+    // forwarded to the running instance (arguments[0] is the program). Paths are opened as
+    // documents: "PATH" or "-- PATH..." (application:openFile:), "--dial NUMBER",
+    // "--fax PATH [--number NUMBER]"; relative paths are taken from `workingDirectory`.
     void handleCommandLine(const QStringList& arguments, const QString& workingDirectory);
+    // The new-fax reset with a number as its sender: that number, and the help bubble.
+    void openFaxWindow(const QString& number);
+
+    // application:openFile: — the file taken in with a new-fax reset; always true.
+    bool applicationOpenFile(const QString& filename);
+    // Takes the file at `path` in as the working document; with `clearNumber` a new-fax reset
+    // first and the error sheet when the file cannot be read.
+    void processFaxFileForPath(const QString& path, bool clearNumber);
+    void newFaxForFile(const QString& path, const QString& number);
+    void newFaxToNumber(const QString& number);
+    // The end of the error sheet: return code 1 (its first button) opens the plug-in package.
+    void pluginErrorAlertDidEnd(int returnCode);
+    void openVelcaroPluginURL();
+    // The position of the thumbnail under the last context click (NoIndex: none).
+    [[nodiscard]] quint64 rightClickedItemIndex() const;
+    // True while a preview rendering runs or waits.
+    [[nodiscard]] bool isRenderingPreview() const;
+
+    // addPage:'s open panel: returns the chosen file, or an empty text when cancelled. Tests
+    // put their own in; an empty function restores the file dialog.
+    using OpenPanelChooser = std::function<QString(QWidget* parent)>;
+    void setOpenPanelChooser(OpenPanelChooser chooser);
+
+    QWidget* thresholdPopover = nullptr; // shown when the text type is chosen
+    QSlider* thresholdControl = nullptr; // in thresholdPopover, levels 0-4
+    QButtonGroup* documentTypeControl = nullptr; // segments 0 text, 1 mixed
+    QByteArray _originalPDFDocument; // the document last handed to processSFFForData()
 
     // ---------------------------------------------------------------------------------------
     // Send workflow (AppDelegate_Send.cpp)
@@ -131,6 +173,32 @@ public:
     // ---------------------------------------------------------------------------------------
 
     void connectRecipientFieldActions();
+
+    // The live search's results controller (the main window's array controller).
+    class PhoneEntriesController* O_phoneEntriesController = nullptr;
+
+    // The recipient field's delegate. The search of the text after the last ",": names and
+    // company beginning with it, number, unified number, nickname or groups containing it, or
+    // a unified number containing its unified form.
+    [[nodiscard]] class PhoneEntryFilter searchPredicateForSearchString(const QString& string) const;
+    // "unifiedPhoneNumber <operand> v" for each variant v of the string, ORed; the filter that
+    // no entry satisfies when there is none or the operand is unknown.
+    [[nodiscard]] class PhoneEntryFilter subPredicateForPhoneString(const QString& string,
+                                                                    const QString& operand) const;
+    // The string's unified number when it is not empty.
+    [[nodiscard]] QStringList possibleUnifiedLocalizedVariantsOfPhoneString(
+        const QString& string) const;
+    [[nodiscard]] QVariant representedObjectForEditingString(const QString& editingString) const;
+    // An entry's name; a typed number as typed; a token whose entry is gone: its number.
+    [[nodiscard]] QString displayStringForRepresentedObject(const QVariant& token) const;
+    [[nodiscard]] bool hasMenuForRepresentedObject(const QVariant& token) const;
+    // The person's numbers (the field's one checked) and the clipboard's number; a new menu
+    // that the caller owns.
+    [[nodiscard]] class QMenu* menuForRepresentedObject(const QVariant& token);
+    void tokenAdded(const QVariant& token);
+    // After the mirror was rebuilt: a typed first token that is now an entry's number becomes
+    // that entry's token; every token's text is looked up again.
+    void phoneBookDidChange(const QString& name, QObject* object);
 
     // ---------------------------------------------------------------------------------------
     // Page thumbnails (AppDelegate_Thumbnails.cpp)
@@ -180,10 +248,19 @@ public Q_SLOTS:
     void terminate();
 
     // Intake actions (AppDelegate_Intake.cpp)
+    void addPage(QObject* sender = nullptr);
+    void deletePage(QObject* sender = nullptr);
+    void changeDocumentType(QObject* sender = nullptr);
+    void showThresholdPopover(QObject* sender = nullptr);
+    void changeThreshold(QObject* sender = nullptr);
 
     // Send actions (AppDelegate_Send.cpp)
 
     // Recipient field actions (AppDelegate_RecipientField.cpp)
+    // Every token of the item's person becomes the token of the item's number.
+    void changeNumber(QAction* menuItem);
+    // The field's whole content becomes the item's number.
+    void insertPasteboard(QAction* menuItem);
 
     // Thumbnail actions (AppDelegate_Thumbnails.cpp)
 
@@ -271,8 +348,40 @@ private:
     void onNotification(const QString& name, QObject* object);
 
     std::unique_ptr<Ui::MainWindow> m_ui;
+
+    // Start-up and main window
+    void setToolbarIcons();
     QAction* m_receiverItem = nullptr; // the toolbar item holding the recipient field
-    int m_progressModeDepth = 0;
+
+    // Recipient field (AppDelegate_RecipientField.cpp): answers the field for the delegate;
+    // a child object.
+    class TokenSearchFieldDelegate* m_recipientFieldDelegate = nullptr;
+
+    // Document intake and preview (AppDelegate_Intake.cpp)
+    enum class ResetSender
+    {
+        None,
+        MenuItem,
+        Number,
+        Other,
+    };
+    void newFaxReset(ResetSender kind, const QString& number);
+    void endStatusSheet();
+    void showNewFaxHelpBubble();
+    void startPreviewRendering();
+    void showPreview(const QByteArray& rendering, const QList<int>& blankPages);
+    void setShownDocument(QPdfDocument* document, const QByteArray& rendering);
+    void clearShownDocument();
+    void createDocumentTypeControls();
+
+    bool m_previewRunning = false;
+    bool m_previewPending = false;
+    quint64 m_documentGeneration = 0; // changes whenever the shown document is taken away
+    QPdfDocument* m_shownDocument = nullptr;
+    QByteArray m_shownRendering; // the bytes m_shownDocument reads
+    OpenPanelChooser m_openPanelChooser;
+    QPointer<QMessageBox> m_pluginErrorSheet;
+    QObject* m_scriptingService = nullptr;
 
     // Cover sheet
     struct CoverSheetParts;

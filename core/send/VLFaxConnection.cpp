@@ -202,10 +202,13 @@ void VLFaxConnection::startSendingFax()
     // The rendering's bytes come back from the renderer itself, read under its lock, so a
     // preview rendering cannot replace the file between writing and reading.
     QByteArray rendering;
-    const std::unique_ptr<Poppler::Document> document = VLPDFGenerator::generatePDFWithData(
-        m_pdfData, VLFaxHelper::pageHeader(), m_documentType, m_documentTypeThreshold, &rendering);
+    QList<int> blankPages;
+    const std::unique_ptr<Poppler::Document> document =
+        VLPDFGenerator::generatePDFWithData(m_pdfData, VLFaxHelper::pageHeader(), m_documentType,
+                                            m_documentTypeThreshold, &rendering, &blankPages);
     const qint32 pages = document ? document->numPages() : 0;
-    if (rendering.isEmpty() || pages < 1)
+    // A page the renderer had to leave blank is never faxed as if it had been sent.
+    if (rendering.isEmpty() || pages < 1 || !blankPages.isEmpty())
         failWith(VLFaxConnectionReason::kRenderingFailed);
 
     const std::optional<QString> e164 =
