@@ -20,7 +20,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import Accessible, check, run_road, wait_for  # noqa: E402
+import pages  # noqa: E402
+from harness import Accessible, RoadFailure, check, run_road, wait_for  # noqa: E402
 
 CONTACTS = """BEGIN:VCARD
 VERSION:3.0
@@ -81,6 +82,80 @@ def set_up_account(world):
              "the preferences window closed")
 
 
+def processed_pages(world):
+    """Which source page each page of the fax-look preview file shows (None: none of them)."""
+    path = os.path.join(world.data_dir, "_processedFaxFile.pdf")
+    if not os.path.exists(path):
+        return None
+    grids = pages.page_grids(path, os.path.join(world.root, "processed"))
+    return [match for match, _ in pages.match_pages(grids, world.source_grids)]
+
+
+def wait_processed_pages(world, expected, what):
+    """Waits until the preview file shows the source pages in the expected order."""
+    seen = []
+
+    def look():
+        try:
+            seen[:] = [processed_pages(world)]
+        except Exception as error:  # a file being written: look again
+            seen[:] = [repr(error)]
+            return False
+        return seen[0] == expected
+    try:
+        wait_for(look, what)
+    except RoadFailure as failure:
+        raise RoadFailure(f"{failure}: the preview shows {seen[0] if seen else None}, expected {expected}")
+
+
+def open_document(world):
+    """The user opens the PDF with the open panel (Ctrl+O): its pages become the fax."""
+    world.document = os.path.join(world.root, "letter.pdf")
+    pages.write_document(world.document)
+    world.source_grids = pages.page_grids(world.document, os.path.join(world.root, "source"))
+    world.key("ctrl+o")
+    wait_for(lambda: any(role == "dialog" for role, _ in world.windows()), "the open panel")
+    time.sleep(0.3)
+    world.shot("open-panel")
+    world.type(world.document)
+    world.key("Return")
+    wait_processed_pages(world, [0, 1, 2], "the three pages in the preview")
+    world.shot("document-opened")
+
+
+def add_cover_sheet(world, subject):
+    """The cover-sheet window (Ctrl+K): To, Subject, OK puts the cover page in front."""
+    world.key("ctrl+k")
+    cover = world.window("Cover Sheet")
+    # The editor's fields live in a widget the window draws scaled, so they are looked for in
+    # the whole application.
+    to = world.wait_widget(world.application(), "the To field", name="To", role="text", showing=False)
+    wait_for(lambda: to.has_state(Accessible.STATE_FOCUSED), "the focus in To")
+    world.type("Anna Berger")
+    world.key("alt+s")
+    world.type(subject)
+    world.shot("cover-sheet-filled")
+    world.click(world.wait_widget(cover, "the OK button", role="push button", name="OK"))
+    wait_processed_pages(world, [None, 0, 1, 2], "the cover page in front of the three pages")
+    world.shot("cover-sheet-added")
+
+
+def enter_recipients(world):
+    """One recipient from the address book by part of her name, one typed number."""
+    field = world.wait_widget(world.application(), "the recipient field", name="Recipients",
+                              role="text")
+    world.click(field)
+    wait_for(lambda: field.has_state(Accessible.STATE_FOCUSED), "the focus in the recipient field")
+    world.type("Berg")
+    # The result list draws its rows itself; its showing is what can be seen from outside.
+    world.wait_widget(world.application(), "the search results", name="Search results")
+    time.sleep(0.3)
+    world.shot("recipient-search")
+    world.key("Return")
+    world.type("+49 30 5550 7788,")
+    world.shot("recipients-entered")
+
+
 def road1(world):
     world.write_contacts(CONTACTS)
     set_up_account(world)
@@ -91,6 +166,9 @@ def road1(world):
                          for r in world.sim_requests("rondexa.BalanceGet")),
              "a balance request with the new account")
     world.shot("main-window-after-set-up")
+    open_document(world)
+    add_cover_sheet(world, "Road one")
+    enter_recipients(world)
 
 
 ROADS = {"1": road1}
