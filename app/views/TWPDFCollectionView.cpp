@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QPdfView>
@@ -459,6 +460,15 @@ void TWPDFCollectionView::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(palette().color(QPalette::Highlight), 3.0, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(*m_dropIndicator);
+}
+
+void TWPDFCollectionView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    // Thumbnails span the column: lay out at once for the new width (also when the scroll bar
+    // comes or goes), not after the base class's delay.
+    if (event->oldSize().width() != event->size().width())
+        doItemsLayout();
 }
 
 // --- context click -----------------------------------------------------------------------

@@ -39,8 +39,8 @@ float TWPDFThumbnailItem::imageReduction(const QSizeF& imageSize, const QSizeF& 
 QRectF TWPDFThumbnailItem::imageRectInImageView(const QSizeF& imageSize, const QSizeF& boundsSize)
 {
     const double r = double(imageReduction(imageSize, boundsSize));
-    const double w = std::floor(imageSize.width() * r + 0.5);
-    const double h = std::floor(imageSize.height() * r + 0.5);
+    const double w = std::floor(std::max(imageSize.width(), 0.0) * r + 0.5);
+    const double h = std::floor(std::max(imageSize.height(), 0.0) * r + 0.5);
     const double x = std::floor((boundsSize.width() - w) * 0.5 + 0.5);
     const double y = std::floor((boundsSize.height() - h) * 0.5 + 0.5);
     return QRectF(x, y, w, h);

@@ -45,6 +45,8 @@ public:
     // stands in for its size.
     void setRepresentedObject(const QImage& image, const QSizeF& pageSize, const QString& label);
     void setItemSize(const QSizeF& size);
+    // Places the image view in the item (setItemSize() places it by the item's layout).
+    void setThumbnailFrame(const QRectF& frame) { m_thumbnailFrame = frame; }
 
     [[nodiscard]] const TWPDFSelectionView& view() const { return m_view; }
     [[nodiscard]] const TWPDFSelectionTextFieldCell& textFieldCell() const { return m_cell; }
