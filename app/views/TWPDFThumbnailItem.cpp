@@ -12,9 +12,10 @@
 namespace {
 constexpr double kTopMargin = 14.0;
 constexpr double kSideMargin = 14.0;
-constexpr double kLabelGap = 4.0;
+// Below the selection look, which reaches 9 points past the image.
+constexpr double kLabelGap = 12.0;
 constexpr double kLabelHeight = 18.0;
-constexpr double kBottomMargin = 8.0;
+constexpr double kBottomMargin = 6.0;
 // A4 in points, for a page whose size is not known.
 const QSizeF kDefaultPageSize(595.0, 842.0);
 } // namespace
