@@ -5,16 +5,10 @@
 #include "app/views/DragDropPDFView.h"
 #include "app/views/TWPDFCollectionView.h"
 #include "core/files/VLFaxFileManager.h"
-#include "core/render/QpdfSupport.h"
 #include "core/render/VLPDFGenerator.h"
 #include "platform/SystemLog.h"
 
-// qpdf 11: std::shared_ptr throughout, without the transition warning.
-#ifndef POINTERHOLDER_TRANSITION
-#define POINTERHOLDER_TRANSITION 4
-#endif
-#include <qpdf/QPDF.hh>
-
+#include <QFile>
 #include <QMutexLocker>
 #include <QObject>
 
@@ -96,14 +90,17 @@ void AppDelegate::draggingMovedPDFDocumentPagesAtIndexes(const TWPDFIndexSet& in
     // Both files are made in memory first and then replaced one right after the other, each
     // in one step (a file beside it renamed onto it): a crash leaves a file whole, in the old
     // order or the new one.
-    QByteArray working;
     QString reason;
     const QString workingPath = VLFaxFileManager::filePathForOriginale();
-    if (std::unique_ptr<QPDF> document = QpdfSupport::open(workingPath, &reason)) {
-        if (collectionView->movePagesAtIndexes(indexes, toIndex, *document))
-            working = PageReorder::pdfData(*document, &reason);
-        else
-            reason = QStringLiteral("its pages do not match the thumbnails");
+    QByteArray working;
+    QFile workingFile(workingPath);
+    if (!workingFile.open(QIODevice::ReadOnly)) {
+        reason = workingFile.errorString();
+    } else {
+        working = workingFile.readAll();
+        workingFile.close();
+        if (!collectionView->movePagesAtIndexes(indexes, toIndex, working, &reason))
+            working.clear();
     }
     if (working.isEmpty())
         systemLog(QStringLiteral("Page move: the working document was not reordered: %1")

@@ -10,7 +10,11 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <QByteArrayView>
+
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <exception>
 
 namespace PageReorder {
@@ -120,6 +124,92 @@ QByteArray pdfData(QPDF& pdf, QString* error)
     }
 }
 
+namespace {
+
+// The offset after the last "startxref", when the last cross-reference section there is a
+// classic table; -1 otherwise.
+qint64 lastXrefTableOffset(const QByteArray& data)
+{
+    const qsizetype at = data.lastIndexOf("startxref", std::max<qsizetype>(data.size() - 1, 0));
+    if (at < 0)
+        return -1;
+    qsizetype pos = at + 9;
+    while (pos < data.size() && QByteArrayView(" \r\n\t").contains(data.at(pos)))
+        ++pos;
+    qsizetype end = pos;
+    while (end < data.size() && data.at(end) >= '0' && data.at(end) <= '9')
+        ++end;
+    bool ok = false;
+    const qint64 offset = data.mid(pos, end - pos).toLongLong(&ok);
+    if (!ok || offset < 0 || offset + 4 > data.size() || data.mid(offset, 4) != "xref")
+        return -1;
+    return offset;
+}
+
+// The reorder as an update appended to the unchanged bytes: a new page-tree root listing the
+// same page objects in the new order, its cross-reference entry and a trailer. Only for a flat
+// page tree (every page a child of the root) of an unencrypted file whose last cross-reference
+// section is a table; empty otherwise. Costs a copy of the bytes, however large the pages.
+QByteArray appendedReorder(const QByteArray& data, QPDF& pdf, const TWPDFIndexSet& indexes,
+                           quint64 toIndex)
+{
+    const qint64 previous = lastXrefTableOffset(data);
+    if (previous < 0 || pdf.isEncrypted())
+        return {};
+    QPDFObjectHandle trailer = pdf.getTrailer();
+    QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
+    if (!root.isDictionary() || !root.isIndirect() || !trailer.getKey("/Size").isInteger())
+        return {};
+    const std::vector<QPDFObjectHandle> pages = pdf.getAllPages();
+    QPDFObjectHandle kids = root.getKey("/Kids");
+    if (!kids.isArray() || kids.getArrayNItems() != int(pages.size()))
+        return {};
+    for (const QPDFObjectHandle& page : pages) {
+        QPDFObjectHandle parent = const_cast<QPDFObjectHandle&>(page).getKey("/Parent");
+        if (!parent.isIndirect() || parent.getObjGen() != root.getObjGen())
+            return {};
+    }
+    const std::vector<qsizetype> order = newOrder(qsizetype(pages.size()), indexes, toIndex);
+
+    std::string object = std::to_string(root.getObjectID()) + " "
+        + std::to_string(root.getGeneration()) + " obj\n<<";
+    for (const std::string& key : root.getKeys()) {
+        if (key == "/Kids" || key == "/Count")
+            continue;
+        object += " " + key + " " + root.getKey(key).unparse();
+    }
+    object += " /Count " + std::to_string(pages.size()) + " /Kids [";
+    for (qsizetype old : order) {
+        const QPDFObjGen id = pages[size_t(old)].getObjGen();
+        object += " " + std::to_string(id.getObj()) + " " + std::to_string(id.getGen()) + " R";
+    }
+    object += " ] >>\nendobj\n";
+
+    QByteArray out;
+    out.reserve(data.size() + qsizetype(object.size()) + 512);
+    out.append(data);
+    if (!out.endsWith('\n'))
+        out.append('\n');
+    const qsizetype objectOffset = out.size();
+    out.append(object.data(), qsizetype(object.size()));
+    const qsizetype xrefOffset = out.size();
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010lld %05d n \n", static_cast<long long>(objectOffset),
+                  root.getGeneration());
+    std::string section = "xref\n0 1\n0000000000 65535 f \n" + std::to_string(root.getObjectID())
+        + " 1\n" + entry + "trailer\n<< /Size " + trailer.getKey("/Size").unparse() + " /Root "
+        + trailer.getKey("/Root").unparse() + " /Prev " + std::to_string(previous);
+    for (const char* key : {"/Info", "/ID"}) {
+        if (trailer.hasKey(key))
+            section += std::string(" ") + key + " " + trailer.getKey(key).unparse();
+    }
+    section += " >>\nstartxref\n" + std::to_string(xrefOffset) + "\n%%EOF\n";
+    out.append(section.data(), qsizetype(section.size()));
+    return out;
+}
+
+} // namespace
+
 QByteArray reorderedPdfData(const QByteArray& data, const TWPDFIndexSet& indexes,
                             quint64 toIndex, QString* error)
 {
@@ -128,6 +218,18 @@ QByteArray reorderedPdfData(const QByteArray& data, const TWPDFIndexSet& indexes
         pdf.setSuppressWarnings(true);
         pdf.setAttemptRecovery(true);
         pdf.processMemoryFile("document", data.constData(), size_t(data.size()));
+        const auto count = qsizetype(pdf.getAllPages().size());
+        if (!isValid(indexes, count)) {
+            if (error)
+                *error = QStringLiteral("positions outside the document's %1 pages").arg(count);
+            return {};
+        }
+        if (!pdf.anyWarnings()) {
+            QByteArray appended = appendedReorder(data, pdf, indexes, toIndex);
+            if (!appended.isEmpty())
+                return appended;
+        }
+        // Any other file is written anew by qpdf, its streams copied as they are.
         if (!reorderPages(pdf, indexes, toIndex, error))
             return {};
         return pdfData(pdf, error);

@@ -46,7 +46,8 @@ bool reorderPages(QPDF& pdf, const TWPDFIndexSet& indexes, quint64 toIndex,
 [[nodiscard]] QByteArray pdfData(QPDF& pdf, QString* error = nullptr);
 
 // The PDF `data` with its pages reordered; empty with `error` set when it cannot be read or
-// the set does not fit its pages.
+// the set does not fit its pages. Nothing is decoded or rendered: a plain file gets the new
+// order appended as an update of its page tree, any other is written anew by qpdf.
 [[nodiscard]] QByteArray reorderedPdfData(const QByteArray& data, const TWPDFIndexSet& indexes,
                                           quint64 toIndex, QString* error = nullptr);
 

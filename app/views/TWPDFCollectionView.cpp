@@ -224,9 +224,13 @@ QPdfDocument* TWPDFCollectionView::movePagesAtIndexes(const TWPDFIndexSet& index
 }
 
 bool TWPDFCollectionView::movePagesAtIndexes(const TWPDFIndexSet& indexes, quint64 toIndex,
-                                             QPDF& document)
+                                             QByteArray& document, QString* error)
 {
-    return PageReorder::reorderPages(document, indexes, toIndex);
+    QByteArray reordered = PageReorder::reorderedPdfData(document, indexes, toIndex, error);
+    if (reordered.isEmpty())
+        return false;
+    document = std::move(reordered);
+    return true;
 }
 
 void TWPDFCollectionView::loadDocumentData(QPdfDocument* document, const QByteArray& data)

@@ -14,7 +14,6 @@
 
 class QMenu;
 class QMimeData;
-class QPDF;
 class QPdfDocument;
 class QPdfView;
 class TWPDFThumbnailItem;
@@ -68,8 +67,10 @@ public:
     // bytes, no page is rendered) and answers it. Unchanged when its bytes are unknown.
     QPdfDocument* movePagesAtIndexes(const TWPDFIndexSet& indexes, quint64 toIndex,
                                      QPdfDocument* document);
-    // The same for a document read with qpdf; false when the positions do not fit it.
-    bool movePagesAtIndexes(const TWPDFIndexSet& indexes, quint64 toIndex, QPDF& document);
+    // The same for a document held as PDF bytes; false (bytes unchanged) when they cannot be
+    // read or the positions do not fit its pages, with `error` set.
+    bool movePagesAtIndexes(const TWPDFIndexSet& indexes, quint64 toIndex, QByteArray& document,
+                            QString* error = nullptr);
 
     // Drag source and drop target, in the order a drag asks them.
     bool collectionViewCanDragItemsAtIndexes(const TWPDFIndexSet& indexes,

@@ -150,6 +150,7 @@ private Q_SLOTS:
 
     void reorder_data();
     void reorder();
+    void reorderAgainAndAgain();
     void reorderOutsideTheList();
     void modelFollowsDocument();
     void imagesFillInAndFollowMoves();
@@ -246,10 +247,41 @@ void TestThumbnails::reorder()
         QCOMPARE(model.data(model.index(row), TWPDFThumbnailModel::PageRole).toInt(), row);
 
     QString error;
-    const QByteArray pages = PageReorder::reorderedPdfData(lettersPdf("ABCDE"), dragged, toIndex,
-                                                           &error);
+    const QByteArray plain = lettersPdf("ABCDE");
+    const QByteArray pages = PageReorder::reorderedPdfData(plain, dragged, toIndex, &error);
     QVERIFY2(!pages.isEmpty(), qPrintable(error));
     QCOMPARE(lettersOf(pages), order);
+    // The plain file keeps its bytes and gets the new order appended.
+    QVERIFY(pages.startsWith(plain));
+
+    // A file that only opens by recovery is written anew.
+    QByteArray damaged = plain;
+    const qsizetype at = damaged.lastIndexOf("startxref");
+    damaged.replace(at, damaged.size() - at, "startxref\n12\n%%EOF\n");
+    const QByteArray rewritten = PageReorder::reorderedPdfData(damaged, dragged, toIndex, &error);
+    QVERIFY2(!rewritten.isEmpty(), qPrintable(error));
+    QVERIFY(!rewritten.startsWith(plain));
+    QCOMPARE(lettersOf(rewritten), order);
+}
+
+// Moves on moves: each appends to the last; both page libraries read the outcome.
+void TestThumbnails::reorderAgainAndAgain()
+{
+    QByteArray data = lettersPdf("ABCDE");
+    for (const QString& expected : {QStringLiteral("BCDEA"), QStringLiteral("CDEAB"),
+                                    QStringLiteral("DEABC")}) {
+        data = PageReorder::reorderedPdfData(data, indexSet({0}), 5);
+        QCOMPARE(lettersOf(data), expected);
+        QPdfDocument document;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        document.load(&buffer);
+        QTRY_COMPARE(document.status(), QPdfDocument::Status::Ready);
+        QString shown;
+        for (int page = 0; page < document.pageCount(); ++page)
+            shown.append(QChar('A' + (qRound(document.pagePointSize(page).width()) - 200) / 20));
+        QCOMPARE(shown, expected);
+    }
 }
 
 void TestThumbnails::reorderOutsideTheList()
