@@ -21,7 +21,8 @@ QString labelForRow(qsizetype row)
 TWPDFThumbnailModel::TWPDFThumbnailModel(QObject* parent)
     : QAbstractListModel(parent)
 {
-    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+    // Few workers: the visible thumbnails come first anyway, and the main thread keeps its core.
+    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 4, 1, 2));
     m_pool.setExpiryTimeout(10000);
 }
 

@@ -59,7 +59,7 @@ public:
     // Images being made (tests, benchmarks).
     [[nodiscard]] int pendingImageCount() const { return int(m_pending.size()); }
 
-    // Worker threads that make images (default: half the cores, 1 to 4).
+    // Worker threads that make images (default: a quarter of the cores, 1 or 2).
     void setMaximumThreadCount(int count);
 
 Q_SIGNALS:

@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -112,6 +113,15 @@ template <typename Predicate> bool waitFor(Predicate done, int timeoutMs)
     return true;
 }
 
+// CPU time of the calling thread, in milliseconds: what a step costs, apart from waiting for a
+// core on a busy machine.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -167,6 +177,10 @@ int main(int argc, char** argv)
     delegate.pdfView->setDocument(document);
     waitFor([&] { return items->rowCount() == pages; }, 10000);
     const qint64 listShown = clock.elapsed();
+    // The page view's own loading and first painting, apart from the thumbnails' work.
+    waitFor([&] { return clock.elapsed() > listShown + 300; }, 10000);
+    const qint64 loadStall = monitor.stop();
+    monitor.start();
 
     const auto visibleFilled = [&] {
         const QModelIndex first = view->indexAt(QPoint(5, 5));
@@ -206,11 +220,15 @@ int main(int argc, char** argv)
     std::printf("visible thumbnails filled in after %lld ms\n", static_cast<long long>(firstFilled));
     std::printf("all thumbnails filled in (scrolling through) after %lld ms%s\n",
                 static_cast<long long>(everyFilled), complete ? "" : " (incomplete)");
-    std::printf("longest event-loop stall while loading and filling in: %lld ms\n",
+    std::printf("longest event-loop stall while the document loads (page view and list, first "
+                "300 ms): %lld ms\n",
+                static_cast<long long>(loadStall));
+    std::printf("longest event-loop stall while the thumbnails fill in: %lld ms\n",
                 static_cast<long long>(stall));
 
     // Page moves: one page each, dropped elsewhere; timed from the drop to the written files.
     std::vector<double> times;
+    std::vector<double> cpu;
     int pending = 0;
     for (int i = 0; i < drops; ++i) {
         const quint64 from = quint64((37 * i + 11) % pages);
@@ -219,15 +237,29 @@ int main(int argc, char** argv)
         view->collectionViewWriteItemsAtIndexes({from}, &data);
         QElapsedTimer dropClock;
         dropClock.start();
+        const double cpuStart = threadCpuMs();
         view->collectionViewAcceptDrop(&data, to, TWPDFDropOperation::On);
         waitFor([&] { return document->status() == QPdfDocument::Status::Ready; }, 5000);
+        cpu.push_back(threadCpuMs() - cpuStart);
         times.push_back(double(dropClock.nsecsElapsed()) / 1e6);
         pending += items->pendingImageCount();
         QCoreApplication::processEvents();
     }
-    std::printf("drop of one page (%d drops): median %.1f ms, longest %.1f ms; thumbnails made "
-                "again: %d\n",
-                drops, median(times), *std::max_element(times.begin(), times.end()), pending);
+    std::printf("drop of one page (%d drops): median %.1f ms, longest %.1f ms (main-thread CPU "
+                "median %.1f ms); thumbnails made again: %d\n",
+                drops, median(times), *std::max_element(times.begin(), times.end()), median(cpu),
+                pending);
+
+    // The write-back alone: both working files reordered and replaced (with their sync to disk).
+    std::vector<double> writes;
+    for (int i = 0; i < drops; ++i) {
+        QElapsedTimer writeClock;
+        writeClock.start();
+        delegate.draggingMovedPDFDocumentPagesAtIndexes({quint64(i % pages)}, quint64(i % pages));
+        writes.push_back(double(writeClock.nsecsElapsed()) / 1e6);
+    }
+    std::printf("of which writing both working files: median %.1f ms, longest %.1f ms\n",
+                median(writes), *std::max_element(writes.begin(), writes.end()));
     VLFaxFileManager::deleteAllTempFiles();
     return 0;
 }
