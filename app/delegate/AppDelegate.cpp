@@ -61,8 +61,6 @@ void AppDelegate::awakeFromNib()
     statusPagesLabel = m_ui->statusPagesLabel;
     sffProgressIndicator = m_ui->sffProgressIndicator;
     sendBtn = m_ui->sendBtn;
-    useCoverSheet = m_ui->useCoverSheet;
-    coverSubject = m_ui->coverSubject;
     statusHelp = m_ui->statusHelp;
     toolbar = m_ui->mainToolBar;
     statusWindow = window;
