@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/views/TWPDFCollectionViewDragDelegate.h"
 #include "core/send/VLFaxConnectionDelegate.h"
 #include "core/service/CVRestConnectionDelegate.h"
 
@@ -205,6 +206,17 @@ public:
     // ---------------------------------------------------------------------------------------
 
     void connectThumbnailActions();
+    // The thumbnail view's drag delegate (set at launch): the cover page stays first while
+    // _hasCoverSheet is set, and a drop writes the new page order to the working files.
+    bool collectionViewCanDragItemsAtIndexes(TWPDFCollectionView* view,
+                                             const TWPDFIndexSet& indexes,
+                                             const QMouseEvent* event);
+    Qt::DropAction collectionViewValidateDrop(TWPDFCollectionView* view, const QDropEvent* info,
+                                              quint64& proposedIndex,
+                                              TWPDFDropOperation& operation);
+    // Writes "_orgfile.pdf" in the new order and "_processedFaxFile.pdf" from the shown,
+    // already reordered document; nothing is rendered.
+    void draggingMovedPDFDocumentPagesAtIndexes(const TWPDFIndexSet& indexes, quint64 toIndex);
 
     // ---------------------------------------------------------------------------------------
     // Cover sheet (AppDelegate_CoverSheet.cpp)
@@ -382,6 +394,9 @@ private:
     OpenPanelChooser m_openPanelChooser;
     QPointer<QMessageBox> m_pluginErrorSheet;
     QObject* m_scriptingService = nullptr;
+
+    // Page thumbnails
+    TWPDFCollectionViewDragDelegate* m_thumbnailDragDelegate = nullptr; // a child object
 
     // Cover sheet
     struct CoverSheetParts;
