@@ -123,6 +123,27 @@ def open_document(world):
     world.shot("document-opened")
 
 
+def thumbnails(world):
+    """The page thumbnails shown, top to bottom, as accessibles of the thumbnail list."""
+    app = world.application()
+    lists = [node for node in app.find_all(role="list")
+             if node.find(role="list item") is not None and node.extents()[0] < 100]
+    if not lists:
+        return []
+    items = lists[0].find_all(role="list item", max_depth=2)
+    return sorted(items, key=lambda item: item.extents()[1])
+
+
+def swap_pages_on_thumbnails(world):
+    """The user drags the third page's thumbnail onto the second: pages 1, 3, 2."""
+    items = wait_for(lambda: len(thumbnails(world)) == 3 and thumbnails(world), "three thumbnails")
+    time.sleep(0.5)  # the images fill in
+    world.shot("thumbnails")
+    world.drag(items[2].center(), items[1].center())
+    wait_processed_pages(world, [0, 2, 1], "the pages in the order 1, 3, 2")
+    world.shot("pages-reordered")
+
+
 def add_cover_sheet(world, subject):
     """The cover-sheet window (Ctrl+K): To, Subject, OK puts the cover page in front."""
     world.key("ctrl+k")
@@ -136,7 +157,7 @@ def add_cover_sheet(world, subject):
     world.type(subject)
     world.shot("cover-sheet-filled")
     world.click(world.wait_widget(cover, "the OK button", role="push button", name="OK"))
-    wait_processed_pages(world, [None, 0, 1, 2], "the cover page in front of the three pages")
+    wait_processed_pages(world, [None, 0, 2, 1], "the cover page in front of the pages")
     world.shot("cover-sheet-added")
 
 
@@ -167,6 +188,7 @@ def road1(world):
              "a balance request with the new account")
     world.shot("main-window-after-set-up")
     open_document(world)
+    swap_pages_on_thumbnails(world)
     add_cover_sheet(world, "Road one")
     enter_recipients(world)
 
