@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPointer>
+#include <QTextBrowser>
+
+// Lays out an HTML page (the subset QTextDocument renders) and draws the whole page into PDF.
+// It carries one object reference, representedObject, which it does not own. Loading finishes
+// in a later turn of the event loop, with didFinishLoad().
+class VLWebView : public QTextBrowser
+{
+    Q_OBJECT
+
+public:
+    // The width the page is laid out at, in points: one A4 page.
+    static constexpr qreal kPageWidth = 595.0;
+
+    explicit VLWebView(QWidget* parent = nullptr);
+    ~VLWebView() override;
+
+    [[nodiscard]] QObject* representedObject() const { return m_representedObject; }
+    void setRepresentedObject(QObject* object) { m_representedObject = object; }
+
+    // Loads `html` without a base address; didFinishLoad() follows in a later turn.
+    void loadHTMLString(const QString& html);
+    [[nodiscard]] bool isLoading() const { return m_loading; }
+
+    // One PDF page as wide as the layout width and as tall as the whole page.
+    [[nodiscard]] QByteArray dataWithPDFInsideRect() const;
+
+Q_SIGNALS:
+    void didFinishLoad();
+
+private:
+    QPointer<QObject> m_representedObject;
+    bool m_loading = false;
+    quint64 m_load = 0;
+};
