@@ -91,7 +91,8 @@ void AppDelegate::loadReportWindow()
     reportWebView = m_reportUi->reportWebView;
     reportSearchField = m_reportUi->searchField;
 
-    reportPDFView->setDocument(new QPdfDocument(reportPDFView));
+    // Not a child of the view: a document destroyed inside the view's destruction reaches into it.
+    reportPDFView->setDocument(new QPdfDocument(this));
     reportPDFView->setPageMode(QPdfView::PageMode::MultiPage);
     reportPDFView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     reportPDFView->setAccessibleName(AppStrings::localized("report"));
