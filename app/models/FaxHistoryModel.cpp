@@ -169,15 +169,10 @@ void FaxHistoryModel::objectsDidChange(const QList<VLManagedObject*>& inserted,
                                        const QList<VLManagedObject*>& updated,
                                        const QList<VLManagedObject*>& deleted)
 {
-    QList<const Fax*> gone;
+    // Deleted records are matched by address only: by the time a report arrives, one whose
+    // deletion was saved may already be gone.
     QSet<const Fax*> touched; // faxes whose row may look different now
-    for (VLManagedObject* object : deleted) {
-        if (const Fax* fax = asFax(object))
-            gone.append(fax);
-        else if (auto* connection = qobject_cast<Connection*>(object); connection && connection->fax())
-            touched.insert(connection->fax());
-    }
-    removeFaxes(gone);
+    removeFaxes(QList<const VLManagedObject*>(deleted.cbegin(), deleted.cend()));
 
     for (VLManagedObject* object : inserted) {
         if (Fax* fax = asFax(object)) {
@@ -215,21 +210,15 @@ void FaxHistoryModel::objectsDidChange(const QList<VLManagedObject*>& inserted,
     }
 }
 
-void FaxHistoryModel::removeFaxes(const QList<const Fax*>& faxes)
+void FaxHistoryModel::removeFaxes(const QList<const VLManagedObject*>& objects)
 {
-    if (faxes.isEmpty())
+    if (objects.isEmpty())
         return;
     QList<int> rows;
-    if (faxes.size() == 1) {
-        const int row = rowOfFax(faxes.constFirst());
-        if (row >= 0)
+    const QSet<const VLManagedObject*> wanted(objects.cbegin(), objects.cend());
+    for (int row = 0; row < m_faxes.size(); ++row) {
+        if (wanted.contains(m_faxes.at(row)))
             rows.append(row);
-    } else {
-        const QSet<const Fax*> wanted(faxes.cbegin(), faxes.cend());
-        for (int row = 0; row < m_faxes.size(); ++row) {
-            if (wanted.contains(m_faxes.at(row)))
-                rows.append(row);
-        }
     }
     // From the end, one contiguous run at a time.
     int index = int(rows.size()) - 1;

@@ -62,7 +62,7 @@ private:
     void objectsDidChange(const QList<VLManagedObject*>& inserted,
                           const QList<VLManagedObject*>& updated,
                           const QList<VLManagedObject*>& deleted);
-    void removeFaxes(const QList<const Fax*>& faxes);
+    void removeFaxes(const QList<const VLManagedObject*>& objects);
     void insertFax(Fax* fax);
     [[nodiscard]] int insertionRow(const Fax* fax) const;
     [[nodiscard]] bool isInPlace(int row) const;
