@@ -8,6 +8,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 VLWebView::VLWebView(QWidget* parent)
@@ -38,10 +39,12 @@ QByteArray VLWebView::dataWithPDFInsideRect() const
 {
     // A copy laid out at the page width, so the view's own size does not matter.
     const std::unique_ptr<QTextDocument> page(document()->clone());
-    page->setDocumentMargin(0);
+    page->setDocumentMargin(kMargin);
     page->setPageSize(QSizeF(kPageWidth, -1));
     page->setTextWidth(kPageWidth);
-    const qreal height = std::max<qreal>(page->size().height(), 1.0);
+    // At least one A4 page tall: the report join centres a shorter page, which would put a
+    // short report in the middle of its sheet.
+    const qreal height = std::max<qreal>(page->size().height(), kPageWidth * 841.8 / 595.2);
 
     QByteArray data;
     QBuffer buffer(&data);

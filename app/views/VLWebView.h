@@ -14,6 +14,7 @@ class VLWebView : public QTextBrowser
 public:
     // The width the page is laid out at, in points: one A4 page.
     static constexpr qreal kPageWidth = 595.0;
+    static constexpr qreal kMargin = 28.0;
 
     explicit VLWebView(QWidget* parent = nullptr);
     ~VLWebView() override;
@@ -25,7 +26,8 @@ public:
     void loadHTMLString(const QString& html);
     [[nodiscard]] bool isLoading() const { return m_loading; }
 
-    // One PDF page as wide as the layout width and as tall as the whole page.
+    // One PDF page as wide as the layout width and as tall as the whole page (at least as tall
+    // as an A4 page of that width).
     [[nodiscard]] QByteArray dataWithPDFInsideRect() const;
 
 Q_SIGNALS:

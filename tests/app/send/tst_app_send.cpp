@@ -35,6 +35,7 @@
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableView>
@@ -160,6 +161,20 @@ QString documentsPath(const QString& name)
         .filePath(QStringLiteral("Documents/") + name);
 }
 
+// With ORMELIND_SCREENSHOT_DIR set (a run on a real display), the screen as it is now.
+void screenshot(const QString& name)
+{
+    const QString folder = qEnvironmentVariable("ORMELIND_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    QTest::qWait(400); // let the window manager and the compositor catch up
+    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+}
+
 } // namespace
 
 class TestAppSend : public QObject
@@ -224,6 +239,7 @@ void TestAppSend::init()
     QVERIFY(context()->save());
     m_server.notifications.clear();
     m_delegate = std::make_unique<HookedDelegate>();
+    m_delegate->window->show();
 }
 
 void TestAppSend::cleanup()
@@ -301,6 +317,7 @@ void TestAppSend::oneTypedRecipientSent()
     m_delegate->faxStatusLabel->clear();
 
     m_delegate->sendFax(nullptr);
+    screenshot(QStringLiteral("progress-mode"));
     const QString sending = AppStrings::localized("sendFax").arg(QStringLiteral("0301234567"));
     QVERIFY(m_delegate->isInProgressMode());
     QCOMPARE(m_delegate->progressLabelText->text(), sending);
@@ -326,6 +343,7 @@ void TestAppSend::oneTypedRecipientSent()
     QVERIFY(bubble->isVisible());
     QVERIFY(m_delegate->sendNotificationView);
     QCOMPARE(bubble->contentView(), m_delegate->sendNotificationView.data());
+    screenshot(QStringLiteral("outcome-bubble"));
 
     // The balance reload puts the stand-in's balance into the balance line.
     QTRY_VERIFY_WITH_TIMEOUT(m_delegate->faxStatusLabel->text().contains(QStringLiteral("12.50 EUR")),
@@ -389,6 +407,7 @@ void TestAppSend::failure()
     QVERIFY(bubble);
     QCOMPARE(bubble->contentView(), m_delegate->failedNotificationView.data());
     QCOMPARE(bubble->side(), 10);
+    screenshot(QStringLiteral("failure-bubble"));
 
     // The failure stays in the balance line until the next balance reload.
     m_sim.reset();
@@ -507,6 +526,7 @@ void TestAppSend::notificationClickOpensNewestReport()
     QCOMPARE(selected.size(), 1);
     QCOMPARE(selected.constFirst().row(), 0);
     QCOMPARE(m_delegate->reportPDFView->document()->status(), QPdfDocument::Status::Ready);
+    screenshot(QStringLiteral("report-window"));
 }
 
 QTEST_MAIN(TestAppSend)
