@@ -5,7 +5,10 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QDate>
 #include <QList>
+#include <QRectF>
+#include <QSizeF>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -15,6 +18,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -23,6 +27,9 @@ class ReportWindow;
 }
 
 class QCheckBox;
+class QComboBox;
+class QTextEdit;
+class TWColoredBackgroundView;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -171,6 +178,24 @@ public:
     // ---------------------------------------------------------------------------------------
 
     void connectCoverSheetActions();
+    // Puts the cover page in front of the working document (replacing an existing one), or
+    // takes it out, then renders the preview again.
+    void refreshCoverSheet(bool add, bool existing);
+    // The line limit of the editor's To and From fields, after each change of `control`.
+    void controlTextDidChange(QObject* control);
+    // A command typed in one of the editor's fields; true when handled here ("insertNewline:"
+    // inserts a line break rather than ending editing).
+    bool control(QObject* sender, QTextEdit* textView, const QString& command);
+    void changeCoverSheetScale(QComboBox* popup);
+    void setScale(const QSizeF& factors);
+    void resetScaling();
+    [[nodiscard]] QSizeF scale() const;
+    void updateCoverSheetScaling();
+    void windowDidResize(QWidget* resized);
+    // The editor's frame in the backdrop (y down); its unscaled frame is _coverSheetFrame.
+    [[nodiscard]] QRectF coverEditorFrame() const;
+    // The day a cover page is dated with; today unless a test sets it.
+    std::function<QDate()> coverSheetToday;
 
     // ---------------------------------------------------------------------------------------
     // Report window and report files (AppDelegate_Reports.cpp)
@@ -223,6 +248,8 @@ public Q_SLOTS:
     // Thumbnail actions (AppDelegate_Thumbnails.cpp)
 
     // Cover-sheet actions (AppDelegate_CoverSheet.cpp)
+    void openCoverSheet(QObject* sender = nullptr);
+    void coverSheetOK(QObject* sender = nullptr);
 
     // Report actions (AppDelegate_Reports.cpp)
     // Segment 0: open, 1: export, 2: delete; any other: nothing.
@@ -262,7 +289,7 @@ public:
     QAction* addPDFMenuItem = nullptr;
     QAction* deletePageMenuItem = nullptr;
     QCheckBox* useCoverSheet = nullptr;
-    QLineEdit* coverSubject = nullptr;
+    QTextEdit* coverSubject = nullptr; // the cover page's subject, which a send records
     QToolButton* statusHelp = nullptr;
     QToolBar* toolbar = nullptr;
     QWidget* reportWindow = nullptr;
@@ -285,6 +312,21 @@ public:
     QRect _coverSheetFrame;
     bool _didLaunch = false;
     bool _hasCoverSheet = false; // page 1 of the working document is the rendered cover sheet
+
+    // Cover-sheet window outlets: the editor (tmpCover...) and the page drawn from it (cover...).
+    QWidget* coverView = nullptr;
+    QTextEdit* coverTo = nullptr;
+    QTextEdit* coverFrom = nullptr;
+    QTextEdit* coverTextView = nullptr;
+    QLabel* coverToLabel = nullptr;
+    QLabel* coverFromLabel = nullptr;
+    QLabel* coverDateValue = nullptr;
+    QTextEdit* tmpCoverTo = nullptr;
+    QTextEdit* tmpCoverFrom = nullptr;
+    QTextEdit* tmpCoverSubject = nullptr;
+    QTextEdit* tmpCoverTextView = nullptr;
+    QComboBox* coverZoomPopup = nullptr;
+    TWColoredBackgroundView* coverBackdrop = nullptr;
 
 Q_SIGNALS:
     // Start-up has finished (after applicationDidFinishLaunching()).
@@ -318,4 +360,8 @@ private:
     bool m_successQuitPending = false;
     bool m_sendHadFailure = false;
     QString m_lastOutcomeTitle;
+
+    // Cover sheet
+    struct CoverSheetParts;
+    std::shared_ptr<CoverSheetParts> m_coverSheet;
 };

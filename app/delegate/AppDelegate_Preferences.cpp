@@ -1,16 +1,26 @@
 // The doors to the preferences window.
 #include "app/delegate/AppDelegate.h"
 
+#include "ui_MainWindow.h"
+
+#include "app/windows/MWPreferencesController.h"
+
 void AppDelegate::connectPreferencesActions()
 {
+    // The menu command and the toolbar item are wired with the other start-up actions; the
+    // menu command gets the desktop's shortcut for preferences, where it has one.
+    if (m_ui->actionPreferences->shortcut().isEmpty())
+        m_ui->actionPreferences->setShortcut(QKeySequence::Preferences);
 }
 
 void AppDelegate::addManualPreferences(QObject* sender)
 {
     Q_UNUSED(sender)
+    MWPreferencesController::sharedController()->addPreferences();
 }
 
 void AppDelegate::openPreferences(QObject* sender)
 {
     Q_UNUSED(sender)
+    MWPreferencesController::sharedController()->openPreferenceWindow();
 }

@@ -158,6 +158,8 @@ void VLFaxFileManager::deleteFaxCoverFile()
 
 bool VLFaxFileManager::writeFileAtomically(const QString& path, const QByteArray& data)
 {
+    // The application support folder may not be there yet (the store makes it when it opens).
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

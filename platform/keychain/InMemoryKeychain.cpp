@@ -33,3 +33,17 @@ void InMemoryKeychain::clear()
     QMutexLocker lock(&m_mutex);
     m_items.clear();
 }
+
+KeychainStore::ReadStatus InMemoryKeychain::readPassword(const QString& account,
+                                                         const QString& service, QString* password)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_failing)
+        return ReadStatus::Unavailable;
+    const auto it = m_items.constFind({service, account});
+    if (it == m_items.cend())
+        return ReadStatus::NotFound;
+    if (password)
+        *password = *it;
+    return ReadStatus::Found;
+}

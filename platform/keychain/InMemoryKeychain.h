@@ -14,6 +14,8 @@ public:
                        const QString& service) override;
     [[nodiscard]] std::optional<QString> passwordForAccount(const QString& account,
                                                             const QString& service) override;
+    ReadStatus readPassword(const QString& account, const QString& service,
+                            QString* password) override;
 
     // While set, every call fails as a locked or unreachable keychain would.
     void setFailing(bool failing);

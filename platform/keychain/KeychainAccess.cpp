@@ -32,6 +32,23 @@ std::optional<QString> KeychainAccess::passwordForAccount(const QString& account
     return currentStore()->passwordForAccount(account, service);
 }
 
+KeychainStore::ReadStatus KeychainAccess::readPassword(const QString& account,
+                                                      const QString& service, QString* password)
+{
+    return currentStore()->readPassword(account, service, password);
+}
+
+KeychainStore::ReadStatus KeychainStore::readPassword(const QString& account,
+                                                      const QString& service, QString* password)
+{
+    const std::optional<QString> found = passwordForAccount(account, service);
+    if (!found)
+        return ReadStatus::NotFound;
+    if (password)
+        *password = *found;
+    return ReadStatus::Found;
+}
+
 void KeychainAccess::setStore(std::shared_ptr<KeychainStore> store)
 {
     QMutexLocker lock(&s_mutex);

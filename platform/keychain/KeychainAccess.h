@@ -17,6 +17,18 @@ public:
     // The password of the pair; nullopt when there is no item or the lookup failed.
     [[nodiscard]] virtual std::optional<QString> passwordForAccount(const QString& account,
                                                                     const QString& service) = 0;
+
+    enum class ReadStatus
+    {
+        Found,
+        NotFound,
+        Unavailable, // locked, unreachable or refused: whether an item exists is unknown
+    };
+    // Like passwordForAccount(), but tells an absent item from a store that could not answer,
+    // so a window can say so instead of showing an empty password. A store that cannot tell
+    // them apart answers NotFound for both.
+    virtual ReadStatus readPassword(const QString& account, const QString& service,
+                                    QString* password);
 };
 
 // The keychain access helper: generic passwords by account and service, with no access group.
@@ -34,6 +46,8 @@ public:
                               const QString& service);
     [[nodiscard]] static std::optional<QString> passwordForAccount(const QString& account,
                                                                    const QString& service);
+    static KeychainStore::ReadStatus readPassword(const QString& account, const QString& service,
+                                                  QString* password);
 
     // Replaces the store for the whole process; nullptr restores the Secret Service.
     static void setStore(std::shared_ptr<KeychainStore> store);

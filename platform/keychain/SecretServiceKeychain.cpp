@@ -49,6 +49,16 @@ bool SecretServiceKeychain::storePassword(const QString& password, const QString
 std::optional<QString> SecretServiceKeychain::passwordForAccount(const QString& account,
                                                                  const QString& service)
 {
+    QString password;
+    if (readPassword(account, service, &password) != ReadStatus::Found)
+        return std::nullopt;
+    return password;
+}
+
+KeychainStore::ReadStatus SecretServiceKeychain::readPassword(const QString& account,
+                                                              const QString& service,
+                                                              QString* password)
+{
     const QByteArray accountUtf8 = account.toUtf8();
     const QByteArray serviceUtf8 = service.toUtf8();
     GError* error = nullptr;
@@ -59,11 +69,12 @@ std::optional<QString> SecretServiceKeychain::passwordForAccount(const QString& 
         g_error_free(error);
         if (secret)
             secret_password_free(secret);
-        return std::nullopt;
+        return ReadStatus::Unavailable;
     }
     if (!secret)
-        return std::nullopt;
-    const QString password = QString::fromUtf8(secret);
+        return ReadStatus::NotFound;
+    if (password)
+        *password = QString::fromUtf8(secret);
     secret_password_free(secret);
-    return password;
+    return ReadStatus::Found;
 }

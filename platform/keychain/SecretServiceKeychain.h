@@ -10,4 +10,6 @@ public:
                        const QString& service) override;
     [[nodiscard]] std::optional<QString> passwordForAccount(const QString& account,
                                                             const QString& service) override;
+    ReadStatus readPassword(const QString& account, const QString& service,
+                            QString* password) override;
 };

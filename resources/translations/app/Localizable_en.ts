@@ -82,6 +82,49 @@
     <message id="report_column_pages">
         <source>report_column_pages</source>
         <translation>Pages</translation>
+    <message id="current_balance">
+        <source>Current balance</source>
+        <translation>Current balance</translation>
+    </message>
+    <message id="error">
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message id="error_auth">
+        <source>The account name or the password is wrong. Check both and try again.</source>
+        <translation>The account name or the password is wrong. Check both and try again.</translation>
+    </message>
+    <message id="error_no_faxuri">
+        <source>This account has no fax line. Add a fax line to the account to send faxes.</source>
+        <translation>This account has no fax line. Add a fax line to the account to send faxes.</translation>
+    </message>
+    <message id="service_installed">
+        <source>Faxing from the print dialog is set up.</source>
+        <translation>Faxing from the print dialog is set up.</translation>
+    </message>
+    <message id="service_not_installed">
+        <source>Faxing from the print dialog is not set up.</source>
+        <translation>Faxing from the print dialog is not set up.</translation>
+    </message>
+    <message id="help_use_system">
+        <source>Once it is set up, any program can send a document as a fax: print it and choose Ormelind in the print dialog.</source>
+        <translation>Once it is set up, any program can send a document as a fax: print it and choose Ormelind in the print dialog.</translation>
+    </message>
+    <message id="Install">
+        <source>Install</source>
+        <translation>Install</translation>
+    </message>
+    <message id="Uninstall">
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message id="error_keychain_store">
+        <source>The password could not be saved: the keyring is locked or not available. Unlock the keyring and close this window again; the password stays in the field until then.</source>
+        <translation>The password could not be saved: the keyring is locked or not available. Unlock the keyring and close this window again; the password stays in the field until then.</translation>
+    </message>
+    <message id="error_keychain_read">
+        <source>The password could not be read: the keyring is locked or not available. Unlock the keyring and open the preferences again, or enter the password.</source>
+        <translation>The password could not be read: the keyring is locked or not available. Unlock the keyring and open the preferences again, or enter the password.</translation>
     </message>
 </context>
 </TS>

@@ -17,6 +17,8 @@ private Q_SLOTS:
     void storeAndRead();
     void failingDoubleReadsAsAbsent();
     void storeReachesTheInstalledStore();
+    void readTellsAbsentFromUnavailable_data();
+    void readTellsAbsentFromUnavailable();
 
 private:
     static std::shared_ptr<KeychainStore> makeStore(const QString& kind);
@@ -89,6 +91,35 @@ void KeychainTest::storeReachesTheInstalledStore()
     QCOMPARE(keychain->passwordForAccount(account, service), std::optional(u"secret"_s));
     QCOMPARE(KeychainAccess::passwordForAccount(account, service), std::optional(u"secret"_s));
     KeychainAccess::setStore(nullptr);
+}
+
+void KeychainTest::readTellsAbsentFromUnavailable_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::newRow("memory") << u"memory"_s;
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QTest::newRow("secret-service") << u"secret-service"_s;
+}
+
+void KeychainTest::readTellsAbsentFromUnavailable()
+{
+    QFETCH(QString, store);
+    const auto keychain = makeStore(store);
+    const QString service = u"calnivo Fax read %1"_s.arg(QCoreApplication::applicationPid());
+    QString password = u"untouched"_s;
+    QCOMPARE(keychain->readPassword(u"password"_s, service, &password),
+             KeychainStore::ReadStatus::NotFound);
+    QCOMPARE(password, u"untouched"_s);
+    QVERIFY(keychain->storePassword(u"s3cret"_s, u"password"_s, service));
+    QCOMPARE(keychain->readPassword(u"password"_s, service, &password),
+             KeychainStore::ReadStatus::Found);
+    QCOMPARE(password, u"s3cret"_s);
+
+    if (auto* memory = dynamic_cast<InMemoryKeychain*>(keychain.get())) {
+        memory->setFailing(true);
+        QCOMPARE(keychain->readPassword(u"password"_s, service, &password),
+                 KeychainStore::ReadStatus::Unavailable);
+    }
 }
 
 QTEST_GUILESS_MAIN(KeychainTest)

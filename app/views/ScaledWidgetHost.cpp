@@ -1,0 +1,31 @@
+#include "app/views/ScaledWidgetHost.h"
+
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+
+ScaledWidgetHost::ScaledWidgetHost(QWidget* hosted, QWidget* parent)
+    : QGraphicsView(parent)
+    , m_hosted(hosted)
+{
+    auto* scene = new QGraphicsScene(this);
+    m_proxy = scene->addWidget(hosted);
+    scene->setSceneRect(QRectF(QPointF(0, 0), hosted->size()));
+    setScene(scene);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setStyleSheet(QStringLiteral("background: transparent"));
+    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
+                   | QPainter::SmoothPixmapTransform);
+}
+
+QSizeF ScaledWidgetHost::scaleFactors() const
+{
+    return {transform().m11(), transform().m22()};
+}
+
+void ScaledWidgetHost::setScaleFactors(const QSizeF& factors)
+{
+    setTransform(QTransform::fromScale(factors.width(), factors.height()));
+}

@@ -1,0 +1,295 @@
+#include "app/delegate/AppDelegate.h"
+#include "app/views/TWColoredBackgroundView.h"
+#include "core/files/VLFaxFileManager.h"
+#include "platform/keychain/InMemoryKeychain.h"
+#include "platform/keychain/KeychainAccess.h"
+#include "support/TestDocuments.h"
+
+#include <poppler-qt6.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QMainWindow>
+#include <QPainter>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+std::unique_ptr<Poppler::Document> openPdf(const QString& path)
+{
+    auto document = Poppler::Document::load(path);
+    return document && !document->isLocked() ? std::move(document) : nullptr;
+}
+
+QString pageText(const QString& path, int page)
+{
+    auto document = openPdf(path);
+    if (!document || page >= document->numPages())
+        return {};
+    // Ligatures ("fi") come back as one character; compare in compatibility form.
+    return document->page(page)->text(QRectF()).normalized(QString::NormalizationForm_KC);
+}
+
+// Page sizes tell the pages of a made document apart.
+QList<QSizeF> pageSizes(const QString& path)
+{
+    QList<QSizeF> sizes;
+    if (auto document = openPdf(path)) {
+        for (int i = 0; i < document->numPages(); ++i)
+            sizes.append(document->page(i)->pageSizeF());
+    }
+    return sizes;
+}
+
+void typeReturn(QTextEdit* field)
+{
+    QTest::keyClick(field->viewport(), Qt::Key_Return);
+}
+
+} // namespace
+
+class CoverSheetTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        KeychainAccess::setStore(std::make_shared<InMemoryKeychain>());
+    }
+
+    void init()
+    {
+        VLFaxFileManager::deleteAllTempFiles();
+        m_delegate = std::make_unique<AppDelegate>();
+        m_delegate->applicationDidFinishLaunching();
+        m_delegate->coverSheetToday = [] { return QDate(2026, 12, 13); };
+    }
+
+    void cleanup() { m_delegate.reset(); }
+
+    void lineLimit_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("cursor"); // -1: at the end
+        QTest::addColumn<QString>("typed"); // "\n" is Return
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("break at the end of three lines")
+            << "to" << "a\nb\nc" << -1 << "\n" << "a\nb\nc";
+        QTest::newRow("break inside three lines: the last character goes")
+            << "to" << "a\nb\nc" << 1 << "\n" << "a\n\nb\n";
+        QTest::newRow("two lines take a third") << "from" << "a\nb" << -1 << "\nc" << "a\nb\nc";
+        QTest::newRow("the subject has no limit")
+            << "subject" << "a\nb\nc" << -1 << "\nd" << "a\nb\nc\nd";
+    }
+
+    void lineLimit()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(int, cursor);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        QTextEdit* edit = field == QLatin1String("to")     ? m_delegate->tmpCoverTo
+                          : field == QLatin1String("from") ? m_delegate->tmpCoverFrom
+                                                           : m_delegate->tmpCoverSubject;
+        edit->setPlainText(text);
+        QTextCursor position(edit->document());
+        if (cursor < 0)
+            position.movePosition(QTextCursor::End);
+        else
+            position.setPosition(cursor);
+        edit->setTextCursor(position);
+        for (const QChar c : typed) {
+            if (c == QLatin1Char('\n'))
+                typeReturn(edit);
+            else
+                QTest::keyClicks(edit->viewport(), QString(c));
+        }
+        QCOMPARE(edit->toPlainText(), expected);
+    }
+
+    void pastedLinesLoseOnlyTheLastCharacter()
+    {
+        m_delegate->tmpCoverFrom->insertPlainText(QStringLiteral("1\n2\n3\n4\n5"));
+        QCOMPARE(m_delegate->tmpCoverFrom->toPlainText(), QStringLiteral("1\n2\n3\n4\n"));
+    }
+
+    void otherCommandsAreLeftToTheField()
+    {
+        QVERIFY(!m_delegate->control(m_delegate->tmpCoverSubject, m_delegate->tmpCoverSubject,
+                                     QStringLiteral("cancelOperation:")));
+    }
+
+    void coverWithoutDocumentBecomesTheDocument()
+    {
+        m_delegate->tmpCoverFrom->setPlainText(QStringLiteral("Ada Sender"));
+        m_delegate->tmpCoverSubject->setPlainText(QStringLiteral("Quarterly figures"));
+        m_delegate->tmpCoverTextView->setPlainText(
+            QStringLiteral("Привет, שלום")); // Cyrillic and right-to-left Hebrew
+        m_delegate->useCoverSheet->setChecked(true);
+        m_delegate->coverSheetOK();
+
+        QCOMPARE(m_delegate->documentPath, VLFaxFileManager::fileURLForOriginale());
+        QVERIFY(m_delegate->_hasCoverSheet);
+        const QString document = VLFaxFileManager::filePathForOriginale();
+        QCOMPARE(pageSizes(document).size(), 1);
+        const QString text = pageText(document, 0);
+        QVERIFY2(text.contains(QStringLiteral("Ada Sender")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Quarterly figures")));
+        QVERIFY(text.contains(QStringLiteral("13.12.2026")));
+        QVERIFY(text.contains(QStringLiteral("Привет")));
+        QVERIFY(text.contains(QStringLiteral("From:")));
+        // An empty To hides its caption on the page only.
+        QVERIFY2(!text.contains(QStringLiteral("To:")), qPrintable(text));
+        QVERIFY(!m_delegate->coverToLabel->isHidden());
+        QCOMPARE(m_delegate->coverDateValue->text(), QStringLiteral("13.12.2026"));
+        QCOMPARE(m_delegate->coverSubject->toPlainText(), QStringLiteral("Quarterly figures"));
+        QVERIFY(m_delegate->coverWindow->isHidden());
+    }
+
+    void formattingIsCopiedToThePage()
+    {
+        m_delegate->tmpCoverTextView->setHtml(QStringLiteral("plain <b>bold</b>"));
+        m_delegate->coverSheetOK();
+        QTextCursor cursor(m_delegate->coverTextView->document());
+        cursor.setPosition(QStringLiteral("plain b").size());
+        QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
+    }
+
+    void coverReplacesCoverAndComesOut()
+    {
+        const QList<QSizeF> sizes{{200, 300}, {210, 310}, {220, 320}, {230, 330}};
+        QVERIFY(VLFaxFileManager::writeFileAtomically(VLFaxFileManager::filePathForOriginale(),
+                                                      TestDocuments::makePdf(sizes)));
+        m_delegate->documentPath = VLFaxFileManager::fileURLForOriginale();
+        const QString document = VLFaxFileManager::filePathForOriginale();
+
+        m_delegate->tmpCoverTo->setPlainText(QStringLiteral("First Recipient"));
+        m_delegate->coverSheetOK();
+        QList<QSizeF> pages = pageSizes(document);
+        QCOMPARE(pages.size(), 5);
+        QCOMPARE(pages.mid(1), sizes);
+        QVERIFY(pageText(document, 0).contains(QStringLiteral("First Recipient")));
+
+        m_delegate->tmpCoverTo->setPlainText(QStringLiteral("Second Recipient"));
+        m_delegate->coverSheetOK();
+        pages = pageSizes(document);
+        QCOMPARE(pages.size(), 5);
+        QCOMPARE(pages.mid(1), sizes);
+        const QString cover = pageText(document, 0);
+        QVERIFY(cover.contains(QStringLiteral("Second Recipient")));
+        QVERIFY(!cover.contains(QStringLiteral("First Recipient")));
+
+        m_delegate->useCoverSheet->setChecked(false);
+        m_delegate->coverSheetOK();
+        QCOMPARE(pageSizes(document), sizes);
+        QVERIFY(!QFile::exists(VLFaxFileManager::filePathForFaxCover()));
+        QVERIFY(!m_delegate->_hasCoverSheet);
+
+        // Off again with no cover page: nothing changes.
+        m_delegate->coverSheetOK();
+        QCOMPARE(pageSizes(document), sizes);
+    }
+
+    void zoomAndFit_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("backdropHeight");
+        QTest::addColumn<int>("zoomIndex"); // -1: fit
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<qreal>("bottom"); // distance of the editor's bottom edge from the backdrop's
+
+        // Zoom: top-aligned at the unscaled x.
+        QTest::newRow("zoom 75 %") << 900 << 900 << 1 << QSizeF(450, 600) << 300.0;
+        QTest::newRow("zoom 100 %") << 900 << 900 << 0 << QSizeF(600, 800) << 100.0;
+        // Fit: centred.
+        QTest::newRow("fit: too tall") << 1200 << 700 << -1 << QSizeF(525, 700) << 0.0;
+        QTest::newRow("fit: too narrow") << 480 << 900 << -1 << QSizeF(480, 640) << 130.0;
+        QTest::newRow("fit: room enough") << 800 << 900 << -1 << QSizeF(600, 800) << 50.0;
+    }
+
+    void zoomAndFit()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(int, backdropHeight);
+        QFETCH(int, zoomIndex);
+        QFETCH(qreal, bottom);
+        QFETCH(QSizeF, size);
+        QCOMPARE(m_delegate->_coverSheetFrame, QRect(0, 0, 600, 800));
+        QWidget* cover = m_delegate->coverWindow;
+        cover->show();
+        cover->layout()->activate();
+        const int bar = cover->height() - m_delegate->coverBackdrop->height();
+        cover->resize(windowWidth, backdropHeight + bar);
+        cover->layout()->activate();
+        QCOMPARE(m_delegate->coverBackdrop->height(), backdropHeight);
+
+        if (zoomIndex >= 0) {
+            m_delegate->coverZoomPopup->setCurrentIndex(zoomIndex);
+            m_delegate->changeCoverSheetScale(m_delegate->coverZoomPopup);
+        } else {
+            m_delegate->updateCoverSheetScaling();
+        }
+        const QRectF frame = m_delegate->coverEditorFrame();
+        QCOMPARE(frame.size(), size);
+        QCOMPARE(backdropHeight - frame.bottom(), bottom);
+        QCOMPARE(m_delegate->scale(), QSizeF(size.width() / 600, size.height() / 800));
+        if (zoomIndex >= 0) {
+            QCOMPARE(frame.x(), 0.0);
+        } else {
+            QCOMPARE(frame.center().x(), m_delegate->coverBackdrop->width() / 2.0);
+            m_delegate->updateCoverSheetScaling();
+            QCOMPARE(m_delegate->coverEditorFrame(), frame);
+        }
+        // Another window's resize leaves the editor alone.
+        m_delegate->windowDidResize(m_delegate->window);
+        QCOMPARE(m_delegate->coverEditorFrame(), frame);
+    }
+
+    void resizingTheWindowFitsTheEditor()
+    {
+        m_delegate->openCoverSheet();
+        QWidget* cover = m_delegate->coverWindow;
+        const int bar = cover->height() - m_delegate->coverBackdrop->height();
+        cover->resize(480, 900 + bar);
+        QTRY_COMPARE(m_delegate->coverEditorFrame(), QRectF(0, 130, 480, 640));
+        QVERIFY(QTest::qWaitForWindowActive(cover));
+        QTRY_VERIFY(m_delegate->tmpCoverTo->hasFocus());
+    }
+
+    void backdropDrawing()
+    {
+        TWColoredBackgroundView view;
+        view.resize(100, 100);
+        QCOMPARE(view.bgColor(), QColor(Qt::white));
+        QVERIFY(view.hasShadow());
+        const auto draw = [&view] {
+            QImage image(100, 100, QImage::Format_ARGB32);
+            image.fill(Qt::green);
+            QPainter painter(&image);
+            view.drawRect(painter, QRect(0, 0, 100, 100));
+            return image;
+        };
+        QImage image = draw();
+        QCOMPARE(image.pixelColor(50, 50), QColor(Qt::white));
+        QVERIFY(image.pixelColor(1, 1).green() > 200 && image.pixelColor(1, 1).red() < 50);
+        view.setHasShadow(false);
+        view.setBgColor(Qt::gray);
+        image = draw();
+        QCOMPARE(image.pixelColor(1, 1), QColor(Qt::gray));
+        QCOMPARE(image.pixelColor(50, 50), QColor(Qt::gray));
+    }
+
+private:
+    std::unique_ptr<AppDelegate> m_delegate;
+};
+
+QTEST_MAIN(CoverSheetTest)
+#include "tst_coversheet.moc"
