@@ -15,10 +15,6 @@
         <source>error_empty_document</source>
         <translation>Öffnen Sie zuerst ein Dokument oder ziehen Sie es in das Fenster.</translation>
     </message>
-    <message id="error">
-        <source>error</source>
-        <translation>Fehler</translation>
-    </message>
     <message id="error_empty_number">
         <source>error_empty_number</source>
         <translation>Geben Sie mindestens einen Empfänger ein.</translation>
@@ -82,6 +78,7 @@
     <message id="report_column_pages">
         <source>report_column_pages</source>
         <translation>Seiten</translation>
+    </message>
     <message id="current_balance">
         <source>Current balance</source>
         <translation>Aktuelles Guthaben</translation>

@@ -15,10 +15,6 @@
         <source>error_empty_document</source>
         <translation>Open or drop a document to fax first.</translation>
     </message>
-    <message id="error">
-        <source>error</source>
-        <translation>Error</translation>
-    </message>
     <message id="error_empty_number">
         <source>error_empty_number</source>
         <translation>Enter at least one recipient.</translation>
@@ -82,6 +78,7 @@
     <message id="report_column_pages">
         <source>report_column_pages</source>
         <translation>Pages</translation>
+    </message>
     <message id="current_balance">
         <source>Current balance</source>
         <translation>Current balance</translation>
