@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace {
@@ -88,7 +89,7 @@ void AppDelegate::sendFaxTask()
     job->setDocumentType(_documentType);
     job->setDocumentTypeThreshold(_documentTypeThreshold);
     job->setUseCoverSheet(useCoverSheet && useCoverSheet->isChecked());
-    job->setCoverSubject(coverSubject ? coverSubject->text() : QString());
+    job->setCoverSubject(coverSubject ? coverSubject->toPlainText() : QString());
 
     QByteArray document;
     QFile original(VLFaxFileManager::filePathForOriginale());
