@@ -151,8 +151,8 @@ public:
     QPointer<QWidget> sendNotificationView;
     QPointer<QWidget> failedNotificationView;
 
-    // Whether the send in progress has recipients left (progress mode stays on until then).
-    [[nodiscard]] bool isSending() const { return m_sendInProgress; }
+    // Whether a send has recipients left (progress mode stays on until then).
+    [[nodiscard]] bool isSending() const { return m_sendsInProgress > 0; }
 
 Q_SIGNALS:
     // "quitOnSuccess": the application is asked to quit now, one second after the last
@@ -356,7 +356,7 @@ private:
     std::shared_ptr<Ui::ReportWindow> m_reportUi; // shared: its deleter is made where the type is known
     QMenu* m_reportMenu = nullptr;
     int m_reportClickedRow = -1;
-    bool m_sendInProgress = false;
+    int m_sendsInProgress = 0; // send jobs that have not reported all-done
     bool m_successQuitPending = false;
     bool m_sendHadFailure = false;
     QString m_lastOutcomeTitle;

@@ -80,9 +80,10 @@ void AppDelegate::sendFax(QObject* sender)
 void AppDelegate::sendFaxTask()
 {
     openStatus();
-    m_sendInProgress = true;
-    m_successQuitPending = false;
-    m_sendHadFailure = false;
+    if (m_sendsInProgress++ == 0) {
+        m_successQuitPending = false;
+        m_sendHadFailure = false;
+    }
 
     auto* job = new VLFaxConnection;
     job->setDelegate(this);
@@ -148,7 +149,7 @@ void AppDelegate::changedProgress(double progress, VLFaxProgressState state, con
     case VLFaxProgressStateSent: {
         statusLabel->setText(title);
         // Progress mode ends with the job's all-done message, not with one recipient's outcome.
-        if (!m_sendInProgress)
+        if (m_sendsInProgress == 0)
             closeStatus(nullptr);
         updateProgressLabel(title);
         m_lastOutcomeTitle = title;
@@ -165,7 +166,7 @@ void AppDelegate::changedProgress(double progress, VLFaxProgressState state, con
         break;
     }
     case VLFaxProgressStateFailed:
-        if (!m_sendInProgress)
+        if (m_sendsInProgress == 0)
             closeStatus(nullptr);
         m_sendHadFailure = true;
         showNotificationWithTitle(notificationTitle, title);
@@ -181,7 +182,9 @@ void AppDelegate::changedProgress(double progress, VLFaxProgressState state, con
 void AppDelegate::sendingAllFaxCompleted(VLFaxConnection* connection)
 {
     Q_UNUSED(connection)
-    m_sendInProgress = false;
+    // A send started while another ran keeps progress mode on until both are done.
+    if (m_sendsInProgress > 0 && --m_sendsInProgress > 0)
+        return;
     closeStatus(nullptr);
     if (!m_lastOutcomeTitle.isEmpty())
         updateProgressLabel(m_lastOutcomeTitle);
