@@ -218,8 +218,10 @@ public:
     [[nodiscard]] static QString reportFilePathForFax(const Fax* fax, QString* scopedFolder = nullptr);
     // The fax an action works on: the clicked row for a menu item, else the selected row.
     [[nodiscard]] Fax* reportFaxForSender(QObject* sender) const;
-    // Reports waiting for reportWebView (the one loading excluded).
+    // Reports waiting for reportWebView (the one in progress excluded).
     [[nodiscard]] int pendingReportCount() const { return int(m_pendingReports.size()); }
+    // Whether a report is loading, being drawn or waiting.
+    [[nodiscard]] bool isWritingReports() const;
 
     QTableView* reportTableView = nullptr;
     QPdfView* reportPDFView = nullptr;
@@ -353,6 +355,8 @@ private:
         QPointer<Fax> fax;
     };
     QList<PendingReport> m_pendingReports;
+    QString m_loadingReportHtml;
+    bool m_drawingReport = false; // the loaded report is being drawn into PDF off the main thread
     std::shared_ptr<Ui::ReportWindow> m_reportUi; // shared: its deleter is made where the type is known
     QMenu* m_reportMenu = nullptr;
     int m_reportClickedRow = -1;

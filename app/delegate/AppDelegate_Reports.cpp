@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -30,6 +31,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -188,8 +190,14 @@ void AppDelegate::renderPDFReport(const QString& html, Fax* fax)
 {
     loadReportWindow();
     m_pendingReports.append({html, fax});
-    if (!reportWebView->isLoading())
+    if (!reportWebView->isLoading() && !m_drawingReport)
         loadNextReport();
+}
+
+bool AppDelegate::isWritingReports() const
+{
+    return m_drawingReport || !m_pendingReports.isEmpty()
+        || (reportWebView && reportWebView->isLoading());
 }
 
 void AppDelegate::loadNextReport()
@@ -197,15 +205,26 @@ void AppDelegate::loadNextReport()
     if (m_pendingReports.isEmpty())
         return;
     const PendingReport next = m_pendingReports.takeFirst();
+    m_loadingReportHtml = next.html;
     reportWebView->setRepresentedObject(next.fax.data());
     reportWebView->loadHTMLString(next.html);
 }
 
 void AppDelegate::webViewDidFinishLoad()
 {
-    const QByteArray pdfData = reportWebView->dataWithPDFInsideRect();
-    saveFaxReport(pdfData, qobject_cast<Fax*>(reportWebView->representedObject()));
-    loadNextReport();
+    // The page is drawn into PDF on a worker thread (a long report takes a while); the report
+    // file is then written here, and the next report loads.
+    m_drawingReport = true;
+    const QPointer<Fax> fax = qobject_cast<Fax*>(reportWebView->representedObject());
+    auto* drawing = new QFutureWatcher<QByteArray>(this);
+    connect(drawing, &QFutureWatcher<QByteArray>::finished, this, [this, drawing, fax] {
+        const QByteArray pdfData = drawing->result();
+        drawing->deleteLater();
+        m_drawingReport = false;
+        saveFaxReport(pdfData, fax.data());
+        loadNextReport();
+    });
+    drawing->setFuture(QtConcurrent::run(&VLWebView::pdfDataForHtml, m_loadingReportHtml));
 }
 
 void AppDelegate::saveFaxReport(const QByteArray& pdfData, Fax* fax)

@@ -39,6 +39,19 @@ QByteArray VLWebView::dataWithPDFInsideRect() const
 {
     // A copy laid out at the page width, so the view's own size does not matter.
     const std::unique_ptr<QTextDocument> page(document()->clone());
+    return pdfData(*page);
+}
+
+QByteArray VLWebView::pdfDataForHtml(const QString& html)
+{
+    QTextDocument page;
+    page.setHtml(html);
+    return pdfData(page);
+}
+
+QByteArray VLWebView::pdfData(QTextDocument& document)
+{
+    QTextDocument* page = &document;
     page->setDocumentMargin(kMargin);
     page->setPageSize(QSizeF(kPageWidth, -1));
     page->setTextWidth(kPageWidth);

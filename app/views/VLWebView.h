@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QTextBrowser>
 
+class QTextDocument;
+
 // Lays out an HTML page (the subset QTextDocument renders) and draws the whole page into PDF.
 // It carries one object reference, representedObject, which it does not own. Loading finishes
 // in a later turn of the event loop, with didFinishLoad().
@@ -29,11 +31,15 @@ public:
     // One PDF page as wide as the layout width and as tall as the whole page (at least as tall
     // as an A4 page of that width).
     [[nodiscard]] QByteArray dataWithPDFInsideRect() const;
+    // The same for an HTML text, laid out anew; callable from any thread.
+    [[nodiscard]] static QByteArray pdfDataForHtml(const QString& html);
 
 Q_SIGNALS:
     void didFinishLoad();
 
 private:
+    static QByteArray pdfData(QTextDocument& page);
+
     QPointer<QObject> m_representedObject;
     bool m_loading = false;
     quint64 m_load = 0;

@@ -129,8 +129,7 @@ int benchSend()
     const double toOutcome = meter.longest();
     const double outcomeAt = meter.elapsed();
     spin([&] {
-        return delegate.reportWebView && !delegate.reportWebView->isLoading()
-            && delegate.pendingReportCount() == 0;
+        return delegate.reportWebView && !delegate.isWritingReports();
     });
     std::printf("send of 30 pages to 3 recipients: last outcome after %.0f ms (status every 4 s)\n",
                 outcomeAt);

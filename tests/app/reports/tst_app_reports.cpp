@@ -183,7 +183,7 @@ void TestAppReports::cleanup()
 void TestAppReports::writeReport(Fax* fax)
 {
     m_delegate->renderPDFReport(QStringLiteral("<h1>Report %1</h1>").arg(fax->number()), fax);
-    QTRY_VERIFY(!m_delegate->reportWebView->isLoading() && m_delegate->pendingReportCount() == 0);
+    QTRY_VERIFY(!m_delegate->isWritingReports());
 }
 
 void TestAppReports::select(int row)
@@ -283,7 +283,7 @@ void TestAppReports::reportsWaitTheirTurn()
     m_delegate->renderPDFReport(QStringLiteral("<p>first</p>"), first);
     m_delegate->renderPDFReport(QStringLiteral("<p>second</p>"), second);
     QCOMPARE(m_delegate->pendingReportCount(), 1);
-    QTRY_VERIFY(!m_delegate->reportWebView->isLoading() && m_delegate->pendingReportCount() == 0);
+    QTRY_VERIFY(!m_delegate->isWritingReports());
 
     const QString firstPath = AppDelegate::reportFilePathForFax(first);
     const QString secondPath = AppDelegate::reportFilePathForFax(second);

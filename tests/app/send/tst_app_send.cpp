@@ -269,8 +269,7 @@ void TestAppSend::waitForSendEnd()
     QTRY_VERIFY_WITH_TIMEOUT(!m_delegate->isSending(), kSendTimeoutMs);
     // The last report is written in a later turn than the all-done message.
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_delegate->reportWebView && !m_delegate->reportWebView->isLoading()
-            && m_delegate->pendingReportCount() == 0,
+        m_delegate->reportWebView && !m_delegate->isWritingReports(),
         kSendTimeoutMs);
 }
 
