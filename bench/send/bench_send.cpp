@@ -122,7 +122,12 @@ int benchSend()
     delegate.O_callNumberTextField->setObjectValue(
         {QStringLiteral("030 1111111"), QStringLiteral("030 2222222"), QStringLiteral("030 3333333")});
 
+    // The same meter with nothing to do, for the machine's own noise.
     StallMeter meter;
+    meter.start();
+    spin([&] { return meter.elapsed() > 5000; });
+    const double idle = meter.longest();
+
     meter.start();
     delegate.sendFax(nullptr);
     spin([&] { return !delegate.isSending(); });
@@ -136,6 +141,7 @@ int benchSend()
     std::printf("  longest event-loop stall, send action to last outcome: %.1f ms (limit 50 ms)\n",
                 toOutcome);
     std::printf("  longest stall including the last report file:          %.1f ms\n", meter.longest());
+    std::printf("  longest stall of the idle window over 5 s before the send: %.1f ms\n", idle);
     std::fflush(stdout);
     std::_Exit(0);
 }
