@@ -1,7 +1,9 @@
-#include "app/delegate/AppDelegate.h"
+#include "app/delegate/ApplicationMain.h"
+
+#include "platform/ResourceFolder.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
@@ -9,11 +11,9 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("calnivo"));
     QApplication::setApplicationName(QStringLiteral("Ormelind"));
     QApplication::setDesktopFileName(QStringLiteral("ormelind"));
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("ormelind"), QIcon(ResourceFolder::path() + QStringLiteral("/icons/ormelind.png"))));
     // Closing the main window does not quit; the Quit command does.
     QApplication::setQuitOnLastWindowClosed(false);
-
-    AppDelegate delegate;
-    delegate.window->show();
-    delegate.applicationDidFinishLaunching();
-    return QApplication::exec();
+    return applicationMain();
 }

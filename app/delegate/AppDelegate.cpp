@@ -5,6 +5,7 @@
 #include "app/addressbook/PhoneBook.h"
 #include "app/base/AppStrings.h"
 #include "app/views/DragDropPDFView.h"
+#include "app/views/InterfaceTexts.h"
 #include "app/views/TWPDFCollectionView.h"
 #include "app/views/TokenSearchField.h"
 #include "app/workflow/TWPDFServices.h"
@@ -13,6 +14,7 @@
 #include "core/store/VLCoreDataController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/crash/CrashHandler.h"
 #include "platform/keychain/KeychainAccess.h"
 
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QWidgetAction>
 
@@ -120,14 +123,18 @@ void AppDelegate::awakeFromNib()
         toolbar->removeAction(last);
     }
 
-    // Toolbar labels follow "showExtendedToolbar".
+    setToolbarIcons();
+    InterfaceTexts::apply(window, QStringLiteral("MainWindow"));
+
+    // Toolbar labels follow "showExtendedToolbar"; without a stored YES they are hidden and
+    // the menu item keeps its state.
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     if (defaults.isStoredForKey(QStringLiteral("showExtendedToolbar"))
         && defaults.boolForKey(QStringLiteral("showExtendedToolbar"))) {
-        toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        setToolbarTitlesVisible(true);
         extendToolbarMenuItem->setChecked(true);
     } else {
-        toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        setToolbarTitlesVisible(false);
     }
 
     window->installEventFilter(this);
@@ -168,6 +175,8 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     defaults.registerDefaults({{QStringLiteral("NSApplicationCrashOnExceptions"), true}});
+    // The crash reporter: a backtrace into the application support folder, sent nowhere.
+    CrashHandler::install(OBApplicationHelper::applicationSupportFolder());
 
     _isBound = false;
     _documentType = 0;
@@ -269,4 +278,49 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
     if (watched == window && event->type() == QEvent::Close)
         windowWillClose(window);
     return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::setToolbarIcons()
+{
+    // Icons from the desktop's theme, with the style's own as a fallback; a role that sets
+    // an icon of its own keeps it.
+    struct Icon
+    {
+        QAction* item;
+        const char* themeName;
+        QStyle::StandardPixmap fallback;
+    };
+    const Icon icons[] = {
+        {m_ui->toolbarItemNewFax, "document-new", QStyle::SP_FileIcon},
+        {m_ui->toolbarItemAddPage, "list-add", QStyle::SP_DialogOpenButton},
+        {m_ui->toolbarItemDeletePage, "edit-delete", QStyle::SP_TrashIcon},
+        {m_ui->toolbarItemDocumentType, "document-properties", QStyle::SP_FileDialogContentsView},
+        {m_ui->toolbarItemThreshold, "display-brightness", QStyle::SP_FileDialogDetailedView},
+        {m_ui->toolbarItemSend, "document-send", QStyle::SP_ArrowForward},
+        {m_ui->toolbarItemReports, "document-open-recent", QStyle::SP_FileDialogListView},
+        {m_ui->toolbarItemCoverSheet, "document-page-setup", QStyle::SP_FileDialogInfoView},
+        {m_ui->toolbarItemPreferences, "preferences-system", QStyle::SP_ComputerIcon},
+    };
+    QStyle* style = window->style();
+    for (const Icon& icon : icons) {
+        if (icon.item && icon.item->icon().isNull())
+            icon.item->setIcon(QIcon::fromTheme(QLatin1String(icon.themeName),
+                                                style->standardIcon(icon.fallback)));
+    }
+}
+
+void AppDelegate::setToolbarTitlesVisible(bool visible)
+{
+    const Qt::ToolButtonStyle style = visible ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly;
+    for (QWidget* owner : {static_cast<QWidget*>(window), reportWindow, coverWindow}) {
+        if (!owner)
+            continue;
+        for (QToolBar* bar : owner->findChildren<QToolBar*>())
+            bar->setToolButtonStyle(style);
+    }
+}
+
+bool AppDelegate::toolbarTitlesVisible() const
+{
+    return toolbar->toolButtonStyle() != Qt::ToolButtonIconOnly;
 }

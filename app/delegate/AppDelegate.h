@@ -42,6 +42,7 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class DragDropPDFView;
+class PopupBubble;
 class TWPDFCollectionView;
 class TokenSearchField;
 class VLWebView;
@@ -95,6 +96,10 @@ public:
     void updateProgressLabel(const QString& text);
     [[nodiscard]] bool isInProgressMode() const;
 
+    // Keeps `bubble` in `popup` as the bubble shown last, makes it key and front and answers
+    // its resign-key message. Every role shows its bubbles through this.
+    void presentPopup(PopupBubble* bubble);
+
     void windowWillClose(QWidget* window);
     void windowDidResignKey(QWidget* window);
     // Sets each action's enabled state from what it depends on; called whenever that changes.
@@ -108,6 +113,9 @@ public:
 
     // Shows the main window again (after it was closed) and brings it to the front.
     void showMainWindow();
+    // The toolbar labels of the main, report and cover-sheet windows ("showExtendedToolbar").
+    void setToolbarTitlesVisible(bool visible);
+    [[nodiscard]] bool toolbarTitlesVisible() const;
 
     // ---------------------------------------------------------------------------------------
     // Document intake and preview (AppDelegate_Intake.cpp)
@@ -166,6 +174,32 @@ public:
     // ---------------------------------------------------------------------------------------
 
     void connectRecipientFieldActions();
+
+    // The live search's results controller (the main window's array controller).
+    class PhoneEntriesController* O_phoneEntriesController = nullptr;
+
+    // The recipient field's delegate. The search of the text after the last ",": names and
+    // company beginning with it, number, unified number, nickname or groups containing it, or
+    // a unified number containing its unified form.
+    [[nodiscard]] class PhoneEntryFilter searchPredicateForSearchString(const QString& string) const;
+    // "unifiedPhoneNumber <operand> v" for each variant v of the string, ORed; the filter that
+    // no entry satisfies when there is none or the operand is unknown.
+    [[nodiscard]] class PhoneEntryFilter subPredicateForPhoneString(const QString& string,
+                                                                    const QString& operand) const;
+    // The string's unified number when it is not empty.
+    [[nodiscard]] QStringList possibleUnifiedLocalizedVariantsOfPhoneString(
+        const QString& string) const;
+    [[nodiscard]] QVariant representedObjectForEditingString(const QString& editingString) const;
+    // An entry's name; a typed number as typed; a token whose entry is gone: its number.
+    [[nodiscard]] QString displayStringForRepresentedObject(const QVariant& token) const;
+    [[nodiscard]] bool hasMenuForRepresentedObject(const QVariant& token) const;
+    // The person's numbers (the field's one checked) and the clipboard's number; a new menu
+    // that the caller owns.
+    [[nodiscard]] class QMenu* menuForRepresentedObject(const QVariant& token);
+    void tokenAdded(const QVariant& token);
+    // After the mirror was rebuilt: a typed first token that is now an entry's number becomes
+    // that entry's token; every token's text is looked up again.
+    void phoneBookDidChange(const QString& name, QObject* object);
 
     // ---------------------------------------------------------------------------------------
     // Page thumbnails (AppDelegate_Thumbnails.cpp)
@@ -246,6 +280,10 @@ public Q_SLOTS:
     void sendFax(QObject* sender = nullptr);
 
     // Recipient field actions (AppDelegate_RecipientField.cpp)
+    // Every token of the item's person becomes the token of the item's number.
+    void changeNumber(QAction* menuItem);
+    // The field's whole content becomes the item's number.
+    void insertPasteboard(QAction* menuItem);
 
     // Thumbnail actions (AppDelegate_Thumbnails.cpp)
 
@@ -342,8 +380,14 @@ private:
     void onNotification(const QString& name, QObject* object);
 
     std::unique_ptr<Ui::MainWindow> m_ui;
+
+    // Start-up and main window
+    void setToolbarIcons();
     QAction* m_receiverItem = nullptr; // the toolbar item holding the recipient field
-    int m_progressModeDepth = 0;
+
+    // Recipient field (AppDelegate_RecipientField.cpp): answers the field for the delegate;
+    // a child object.
+    class TokenSearchFieldDelegate* m_recipientFieldDelegate = nullptr;
 
     // Send workflow and report files (AppDelegate_Send.cpp, AppDelegate_Reports.cpp)
     void showOutcomeBubble(QWidget* contentView);

@@ -5,12 +5,15 @@
 
 #include "app/base/AppStrings.h"
 #include "app/views/DragDropPDFView.h"
+#include "app/views/PopupBubble.h"
 #include "app/views/TokenSearchField.h"
+#include "app/windows/VPNHelpController.h"
 #include "core/store/VLManagedObjectContext.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPdfDocument>
@@ -23,53 +26,70 @@ void AppDelegate::toogleToolbarLabels(QObject* sender)
 {
     auto* item = qobject_cast<QAction*>(sender);
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    if (toolbar->toolButtonStyle() == Qt::ToolButtonIconOnly) {
+    if (!toolbarTitlesVisible()) {
         defaults.setObject(true, QStringLiteral("showExtendedToolbar"));
         defaults.synchronize();
         if (item)
             item->setChecked(true);
-        toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        setToolbarTitlesVisible(true);
     } else {
         defaults.setObject(false, QStringLiteral("showExtendedToolbar"));
         defaults.synchronize();
         if (item)
             item->setChecked(false);
-        toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        setToolbarTitlesVisible(false);
     }
 }
+
+namespace {
+// The items that a send must not be interrupted by: new fax, add page, cover sheet,
+// preferences.
+constexpr int kItemsLockedWhileSending[] = {0, 1, 8, 9};
+constexpr int kReceiverIndex = 5;
+
+void setLockedItemsEnabled(QToolBar* toolbar, bool enabled)
+{
+    const QList<QAction*> items = toolbar->actions();
+    for (int index : kItemsLockedWhileSending) {
+        if (index < items.size())
+            items.at(index)->setEnabled(enabled);
+    }
+}
+} // namespace
 
 void AppDelegate::hideToolbarContactSearch()
 {
     progressLabelView->setMinimumSize(160, 32);
-    progressStatus->setRange(0, 0);
+    progressLabelView->setMaximumSize(160, 32);
+    progressStatus->setRange(0, 0); // indeterminate: the spinner runs
+    // The item at 5 gives way to the progress label; entering again replaces the label by
+    // itself, so the toolbar never holds it twice and leaving once restores the field.
     const QList<QAction*> items = toolbar->actions();
-    if (items.size() > 5) {
-        toolbar->insertAction(items.at(5), progressLabelItem);
-        toolbar->removeAction(items.at(5));
+    if (items.size() > kReceiverIndex) {
+        QAction* current = items.at(kReceiverIndex);
+        if (current != progressLabelItem) {
+            toolbar->insertAction(current, progressLabelItem);
+            toolbar->removeAction(current);
+        }
+    } else {
+        toolbar->addAction(progressLabelItem);
     }
+    progressLabelView->setMaximumSize(QWIDGETSIZE_MAX, 32);
     progressLabelView->setMinimumSize(360, 32);
-    const QList<QAction*> now = toolbar->actions();
-    for (int index : {0, 1, 8, 9}) {
-        if (index < now.size())
-            now.at(index)->setEnabled(false);
-    }
-    ++m_progressModeDepth;
+    setLockedItemsEnabled(toolbar, false);
 }
 
 void AppDelegate::hideToolbarProgess()
 {
-    progressStatus->setRange(0, 1);
+    progressStatus->setRange(0, 1); // determinate and empty: the spinner stops
     const QList<QAction*> items = toolbar->actions();
-    if (items.size() > 5 && items.at(5)->objectName() == QLatin1String("toolbarItemProgressLabel")) {
-        toolbar->insertAction(items.at(5), m_receiverItem);
-        toolbar->removeAction(items.at(5));
+    if (items.size() > kReceiverIndex
+        && items.at(kReceiverIndex)->objectName() == QLatin1String("toolbarItemProgressLabel")) {
+        QAction* label = items.at(kReceiverIndex);
+        toolbar->insertAction(label, m_receiverItem);
+        toolbar->removeAction(label);
     }
-    const QList<QAction*> now = toolbar->actions();
-    for (int index : {0, 1, 8, 9}) {
-        if (index < now.size())
-            now.at(index)->setEnabled(true);
-    }
-    m_progressModeDepth = 0;
+    setLockedItemsEnabled(toolbar, true);
 }
 
 bool AppDelegate::isInProgressMode() const
@@ -103,8 +123,10 @@ void AppDelegate::windowWillClose(QWidget* closing)
     if (closing != window)
         return;
     if (popup && popup->isVisible()) {
-        popup->close();
+        QWidget* closing = popup.data();
         popup.clear();
+        closing->close();
+        closing->deleteLater();
     }
     sendFaxMenuItem->setEnabled(false);
     pdfView->setDocument(nullptr);
@@ -112,7 +134,8 @@ void AppDelegate::windowWillClose(QWidget* closing)
 
 void AppDelegate::windowDidResignKey(QWidget* resigning)
 {
-    if (resigning && resigning == popup.data())
+    // Ordered out, not closed: `popup` still holds it.
+    if (popup && qobject_cast<PopupBubble*>(resigning))
         popup->hide();
 }
 
@@ -156,9 +179,42 @@ void AppDelegate::terminate()
         QCoreApplication::quit();
 }
 
+void AppDelegate::presentPopup(PopupBubble* bubble)
+{
+    popup = bubble;
+    if (!bubble)
+        return;
+    connect(bubble, &PopupBubble::didResignKey, this,
+            [this, bubble] { windowDidResignKey(bubble); });
+    bubble->makeKeyAndOrderFront();
+}
+
 void AppDelegate::showStatusHelp(QObject* sender)
 {
-    Q_UNUSED(sender)
+    if (popup) {
+        QWidget* old = popup.data();
+        popup.clear();
+        old->hide();
+        old->deleteLater();
+    }
+
+    // The tag's low 32 bits as "0x%x", upper-cased as a whole: tag 31 is "0X1F".
+    const quint32 tag = sender ? sender->property("tag").toUInt() : 0;
+    const QString key = QString::asprintf("0x%x", tag).toUpper();
+    const QString detailKey = key + QStringLiteral("_detail");
+
+    auto* controller = new VPNHelpController;
+
+    QPointF point;
+    QWidget* parentWindow = statusWindow ? statusWindow->window() : nullptr;
+    if (auto* button = qobject_cast<QWidget*>(sender); button && parentWindow)
+        point = button->mapTo(parentWindow, QPointF(button->width() / 2.0, button->height() / 2.0));
+
+    auto* bubble = new PopupBubble(controller->view(), point, parentWindow, 1, 5.0);
+    controller->setParent(bubble);
+    controller->textLabel->setText(
+        QStringLiteral("%1\n\n%2").arg(AppStrings::localized(key), AppStrings::localized(detailKey)));
+    presentPopup(bubble);
 }
 
 void AppDelegate::openGuide(QObject* sender)

@@ -2,9 +2,12 @@
 // with a photo, one .vcf file per person, in a temporary folder; then measures
 //  - reading the folder,
 //  - filling the mirror from what was read,
-//  - from the write of one changed file until "PhoneBookDidChangeNotification" is posted.
+//  - from the write of one changed file until "PhoneBookDidChangeNotification" is posted;
+// then cases that were once quadratic: N cards sharing one UID in one file, N files whose cards
+// share one UID (the book's id suffixing), and one CATEGORIES line of 5N names.
 #include "app/addressbook/PhoneBook.h"
 #include "platform/addressbook/ABAddressBook.h"
+#include "platform/addressbook/VCardReader.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
@@ -72,6 +75,53 @@ bool writeFile(const QString& path, const QByteArray& data)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
+QByteArray sharedUidCard(int i)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:the-same\r\nN:Lastname" + QByteArray::number(i) +
+           ";Firstname;;;\r\nTEL;TYPE=WORK:+49 30 " + QByteArray::number(2000000 + i) +
+           "\r\nEND:VCARD\r\n";
+}
+
+// The cases that once took time growing with the square of their size.
+bool measureLargeCases(const QString& scratch, int persons)
+{
+    QByteArray sameUid;
+    for (int i = 0; i < persons; ++i)
+        sameUid += sharedUidCard(i);
+    QElapsedTimer timer;
+    timer.start();
+    const qsizetype read = VCardReader::read(sameUid, QStringLiteral("same.vcf")).persons.size();
+    std::printf("one file, %d cards sharing one UID: %5lld ms\n", persons,
+                static_cast<long long>(timer.elapsed()));
+    if (read != persons)
+        return false;
+
+    const QString folder = scratch + QStringLiteral("/same-uid");
+    for (int i = 0; i < persons; ++i) {
+        const QString sub = folder + QStringLiteral("/%1").arg(i % 10);
+        QDir().mkpath(sub);
+        if (!writeFile(sub + QStringLiteral("/same-%1.vcf").arg(i), sharedUidCard(i)))
+            return false;
+    }
+    timer.restart();
+    const ABAddressBook book(folder);
+    std::printf("address book, %d files sharing one UID: %5lld ms\n", persons,
+                static_cast<long long>(timer.elapsed()));
+    if (book.people().size() != persons)
+        return false;
+
+    const int names = 5 * persons;
+    QByteArray categories = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Many Groups\r\nCATEGORIES:";
+    for (int i = 0; i < names; ++i)
+        categories += (i == 0 ? "Group " : ",Group ") + QByteArray::number(i);
+    categories += "\r\nEND:VCARD\r\n";
+    timer.restart();
+    const VCardReader::Result result = VCardReader::read(categories, QStringLiteral("many.vcf"));
+    std::printf("one CATEGORIES line of %d names: %5lld ms\n", names,
+                static_cast<long long>(timer.elapsed()));
+    return result.persons.size() == 1 && result.persons.first().parentGroups().size() == names;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -130,5 +180,5 @@ int main(int argc, char** argv)
     else
         std::printf("one changed file: only %lld of 5 updates announced\n",
                     static_cast<long long>(updates.size()));
-    return 0;
+    return measureLargeCases(dir.path(), persons) ? 0 : 1;
 }

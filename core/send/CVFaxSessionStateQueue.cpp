@@ -1,6 +1,7 @@
 #include "core/send/CVFaxSessionStateQueue.h"
 
 #include "core/report/VLFaxReport.h"
+#include "core/send/SessionStatusReply.h"
 #include "core/service/CVRestConnection.h"
 #include "core/store/Connection.h"
 #include "core/store/VLCoreDataController.h"
@@ -69,26 +70,18 @@ void CVFaxSessionStateQueue::didReceiveSessionStatus(const QVariantMap& status,
 void CVFaxSessionStateQueue::recordSessionStatus(const QVariantMap& status,
                                                  const QString& sessionID)
 {
-    bool hasCode = false;
-    const qint64 statusCode = status.value(QStringLiteral("StatusCode")).toLongLong(&hasCode);
-    // Without a status code the reply cannot tell a failure from a success; the transmission
-    // stays open and is asked again.
-    if (!hasCode)
+    // A running session, or a reply without a status code, leaves the transmission open: it
+    // is asked again.
+    if (!SessionStatusReply::hasEnded(status))
         return;
 
+    const QString reason = SessionStatusReply::closingReason(status);
     const QList<Connection*> connections =
         fetchConnections(VLPredicate::equal(QStringLiteral("sessionID"), sessionID));
-
-    const QString sessionStatus = status.value(QStringLiteral("SessionStatus")).toString();
-    const bool sent = sessionStatus == QLatin1String("sent");
-    const bool ended = statusCode != 200 || sent || sessionStatus == QLatin1String("failed");
-    if (ended) {
-        const QString reason = sent ? QStringLiteral("0") : QString::number(statusCode);
-        for (Connection* connection : connections) {
-            connection->setReason(reason);
-            if (Fax* fax = connection->fax())
-                VLFaxReport::generateFaxReportForFax(fax, m_delegate);
-        }
+    for (Connection* connection : connections) {
+        connection->setReason(reason);
+        if (Fax* fax = connection->fax())
+            VLFaxReport::generateFaxReportForFax(fax, m_delegate);
     }
     VLCoreDataController::sharedInstance()->saveMainContext();
 }

@@ -15,10 +15,10 @@ class VLFaxReportDelegate;
 // Brings the open transmissions of the history store up to date. An open transmission is a
 // Connection without a reason whose sessionID is present and not empty. Each update asks the
 // service for the status of the (at most 500) oldest open transmissions by beginDate, all on one
-// CVRestConnection; a reply telling that a session has ended ("StatusCode" other than 200, or
-// "SessionStatus" "sent" or "failed") closes every stored transmission of that session with the
-// reason "0" for "sent", else the decimal "StatusCode", and rebuilds its fax's report for
-// `delegate`. Failed requests change nothing; the transmission is asked again next time.
+// CVRestConnection; a reply telling that a session has ended (SessionStatusReply::hasEnded)
+// closes every stored transmission of that session with the reason the send job would record
+// (SessionStatusReply::closingReason) and rebuilds its fax's report for `delegate`. Failed requests
+// change nothing; the transmission is asked again next time.
 //
 // Lives on the main thread, which owns the store's main context. It runs one update when made
 // and then one per interval until it is destroyed; there is nothing to drive.

@@ -6,6 +6,7 @@
 #include "core/render/VLFaxHelper.h"
 #include "core/render/VLPDFGenerator.h"
 #include "core/report/VLFaxReport.h"
+#include "core/send/SessionStatusReply.h"
 #include "core/service/CVErrorCodes.h"
 #include "core/service/CVRestConnection.h"
 #include "core/store/Connection.h"
@@ -411,12 +412,10 @@ void VLFaxConnection::applyFailure(quint64 transmission, qint64 code, bool fromS
 
 void VLFaxConnection::changeProgressToState(const QVariantMap& status)
 {
-    bool hasStatusCode = false;
-    const qint64 statusCode = status.value(kStatusCode).toLongLong(&hasStatusCode);
     // Without a code the status cannot tell a normal answer from a failure.
-    if (!hasStatusCode)
+    if (!SessionStatusReply::statusCode(status))
         return;
-    if (statusCode != 200) {
+    if (SessionStatusReply::statusCode(status) != 200) {
         handleSentAndFailedStatus(status);
         return;
     }
@@ -446,25 +445,28 @@ void VLFaxConnection::handleSentAndFailedStatus(const QVariantMap& status)
         return;
     stopTrafficTimer();
 
-    const qint64 statusCode = integerValue(status.value(kStatusCode));
-    // A status other than 200 is a failure, whatever its "SessionStatus" says.
-    const bool sent =
-        statusCode == 200 && status.value(kSessionStatus).toString() == QLatin1String("sent");
+    const qint64 statusCode = SessionStatusReply::statusCode(status).value_or(0);
+    const bool sent = SessionStatusReply::wasSent(status);
     if (m_currentConnection) {
-        m_currentConnection->setReason(sent ? QStringLiteral("0") : QString::number(statusCode));
+        m_currentConnection->setReason(SessionStatusReply::closingReason(status));
         m_currentConnection->setFinishDate(QDateTime::currentDateTime());
     }
 
-    if (m_currentFax)
-        VLFaxReport::generateFaxReportForFax(m_currentFax, m_delegate);
-
     const QString destinationNumber = m_destinationNumber;
-    Fax* const fax = m_currentFax;
+    // The record may go while the delegate runs an event loop in the report.
+    const QPointer<Fax> fax = m_currentFax;
 
+    // Closed before the report is asked for: a delegate may run an event loop there, and a
+    // late reply delivered inside it must find nothing open.
     if (!m_receiverNumbers.isEmpty())
         m_receiverNumbers.removeFirst();
     m_currentConnection = nullptr;
     m_transmissionOpen = false;
+    m_statusAfterSending = false;
+
+    if (fax)
+        VLFaxReport::generateFaxReportForFax(fax, m_delegate);
+
     // The outcome waits for the next recipient's records, made once its rendering is done.
     if (!m_receiverNumbers.isEmpty())
         m_holdMessages = true;
@@ -474,17 +476,15 @@ void VLFaxConnection::handleSentAndFailedStatus(const QVariantMap& status)
         queueProgress(status.value(QStringLiteral("progress")).toDouble(), VLFaxProgressStateSent,
                       TableInBundle::coreLocalizedString("fax_succeeded"), destinationNumber,
                       reason.isValid() ? QVariant(reason.toString()) : QVariant(),
-                      QLatin1String(""), fax);
+                      QLatin1String(""), fax.data());
     } else {
         const QString errorTitle = statusCode == CVErrorCodes::kWrongCredentials
                                        ? TableInBundle::coreLocalizedString("error_auth")
                                        : QStringLiteral("Error Code: %1").arg(statusCode);
         queueProgress(0.0, VLFaxProgressStateFailed,
                       TableInBundle::coreLocalizedString("fax_failed"), destinationNumber,
-                      QVariant(statusCode), errorTitle, fax);
+                      QVariant(statusCode), errorTitle, fax.data());
     }
-
-    m_statusAfterSending = false;
 
     if (m_receiverNumbers.isEmpty()) {
         queueAllDone();

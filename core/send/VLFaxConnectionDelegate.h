@@ -23,6 +23,12 @@ enum VLFaxProgressState : qint32
 // the job. The job hands the same delegate to the report builder, so renderPDFReport() arrives
 // here as well: synchronously, while the job closes a transmission, before that transmission's
 // outcome message.
+//
+// By the time renderPDFReport() arrives, the transmission is already closed: its Connection
+// holds its outcome and finish date, and the job no longer has it as currentConnection(). The
+// delegate may show a modal dialog or run a nested event loop there; replies about the closed
+// transmission that arrive meanwhile are ignored, and the next recipient is started only once
+// renderPDFReport() has returned. It must not delete the job, nor call into it to start sending.
 class VLFaxConnectionDelegate : public VLFaxReportDelegate
 {
 public:

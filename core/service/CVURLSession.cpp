@@ -14,15 +14,37 @@
 #include <QSslConfiguration>
 #include <QThread>
 
+namespace {
+
+QPointer<QNetworkAccessManager> s_manager;
+
+// Runs while the application object still exists. Left to the application's destructor, the
+// manager's network thread would close its pooled TLS connections after the application had
+// gone, and Qt's TLS layer complains about the missing application then.
+void shutDownManager()
+{
+    if (!s_manager)
+        return;
+    s_manager->clearConnectionCache();
+    delete s_manager;
+}
+
+} // namespace
+
 namespace CVURLSession {
 
 QNetworkAccessManager* shared()
 {
-    static QPointer<QNetworkAccessManager> manager;
+    QPointer<QNetworkAccessManager>& manager = s_manager;
     Q_ASSERT(QCoreApplication::instance() &&
              QThread::currentThread() == QCoreApplication::instance()->thread());
-    if (!manager)
+    if (!manager) {
         manager = new QNetworkAccessManager(QCoreApplication::instance());
+        qAddPostRoutine(shutDownManager);
+        // Every request carries the account's credentials: a redirect to another host would
+        // hand them over. A 3xx reaches the caller as that status instead.
+        manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
     return manager;
 }
 

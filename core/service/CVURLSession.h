@@ -7,7 +7,8 @@ class QNetworkRequest;
 namespace CVURLSession {
 
 // The shared QNetworkAccessManager; it lives on the main thread and must be used there only.
-// Made on first use, deleted with the application object.
+// Made on first use; shut down (its pooled connections closed, then deleted) while the
+// application object is being destroyed.
 QNetworkAccessManager* shared();
 
 // Trusts the installation's extra CA certificate (if one is configured) in addition to the

@@ -1,5 +1,6 @@
 #include "platform/addressbook/ABAddressBook.h"
 
+#include "platform/addressbook/UniqueIdSet.h"
 #include "platform/addressbook/VCardReader.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemLog.h"
@@ -269,16 +270,11 @@ void ABAddressBook::rebuildPeople()
     std::sort(paths.begin(), paths.end());
     m_people.clear();
     // Ids must be unique across the book: a UID that an earlier card already has gets a suffix.
-    QSet<QString> ids;
+    UniqueIdSet ids;
     for (const QString& path : std::as_const(paths)) {
         for (ABPerson person : m_files.value(path).persons) {
-            if (ids.contains(person.uniqueId())) {
-                int n = 2;
-                while (ids.contains(person.uniqueId() + QLatin1Char('#') + QString::number(n)))
-                    ++n;
-                person.setUniqueId(person.uniqueId() + QLatin1Char('#') + QString::number(n));
-            }
-            ids.insert(person.uniqueId());
+            if (const QString id = ids.claim(person.uniqueId()); id != person.uniqueId())
+                person.setUniqueId(id);
             m_people.append(person);
         }
     }

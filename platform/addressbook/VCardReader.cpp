@@ -1,5 +1,7 @@
 #include "platform/addressbook/VCardReader.h"
 
+#include "platform/addressbook/UniqueIdSet.h"
+
 #include <QCryptographicHash>
 #include <QHash>
 #include <QSet>
@@ -200,10 +202,22 @@ QByteArray decodeQuotedPrintable(const QByteArray& text)
     return out;
 }
 
-QString decodeText(const QByteArray& bytes, const QByteArray& charset)
+void addProblem(QStringList* problems, const QString& problem)
+{
+    if (!problems->contains(problem))
+        problems->append(problem);
+}
+
+QString decodeText(const QByteArray& bytes, const QByteArray& charset, QStringList* problems)
 {
     if (charset == "ISO-8859-1" || charset == "LATIN1" || charset == "US-ASCII")
         return QString::fromLatin1(bytes);
+    if (!charset.isEmpty() && charset != "UTF-8" && charset != "UTF8") {
+        QStringDecoder named(charset.constData());
+        if (named.isValid())
+            return named(bytes);
+        addProblem(problems, QStringLiteral("unknown charset ") + QString::fromLatin1(charset));
+    }
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(bytes);
     if (!utf8.hasError())
@@ -322,12 +336,6 @@ QString phoneKey(const QString& value)
     return key.isEmpty() ? value.trimmed() : key;
 }
 
-void addProblem(QStringList* problems, const QString& problem)
-{
-    if (!problems->contains(problem))
-        problems->append(problem);
-}
-
 struct PendingPhone
 {
     QByteArray group;
@@ -351,7 +359,7 @@ public:
                 m_person.setImageData(photo.data);
             return;
         }
-        const QString text = textValue(line);
+        const QString text = textValue(line, problems);
         if (name == "UID") {
             m_uid = unescape(text).trimmed();
         } else if (name == "N") {
@@ -371,9 +379,12 @@ public:
         } else if (name == "NICKNAME") {
             m_person.setNickname(listValue(text).join(QStringLiteral(", ")));
         } else if (name == "CATEGORIES") {
-            for (const QString& category : listValue(text))
-                if (!m_groups.contains(category))
+            for (const QString& category : listValue(text)) {
+                if (!m_groupSet.contains(category)) {
+                    m_groupSet.insert(category);
                     m_groups.append(category);
+                }
+            }
         } else if (name == "KIND" || name == "X-ADDRESSBOOKSERVER-KIND") {
             if (unescape(text).trimmed().compare(QLatin1String("org"), Qt::CaseInsensitive) == 0)
                 m_company = true;
@@ -386,8 +397,11 @@ public:
                 m_explicitLabels.insert(line.group, unescape(text).trimmed());
         } else if (name == "TEL") {
             QString value = unescape(text).trimmed();
-            if (value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
-                value = QUrl::fromPercentEncoding(value.mid(4).toUtf8());
+            if (value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) {
+                // Parameters such as ";ext=" or ";phone-context=" are not part of the number.
+                const QString number = value.mid(4).section(QLatin1Char(';'), 0, 0);
+                value = QUrl::fromPercentEncoding(number.toUtf8()).trimmed();
+            }
             if (!value.isEmpty())
                 m_phones.append({line.group, line.types, value});
         }
@@ -428,17 +442,18 @@ public:
     }
 
 private:
-    static QString textValue(const ContentLine& line)
+    static QString textValue(const ContentLine& line, QStringList* problems)
     {
         if (line.encoding == "QUOTED-PRINTABLE")
-            return decodeText(decodeQuotedPrintable(line.value), line.charset);
-        return decodeText(line.value, line.charset);
+            return decodeText(decodeQuotedPrintable(line.value), line.charset, problems);
+        return decodeText(line.value, line.charset, problems);
     }
 
     ABPerson m_person;
     QString m_uid;
     QString m_formattedName;
     QStringList m_groups;
+    QSet<QString> m_groupSet; // m_groups, for looking up
     QList<PendingPhone> m_phones;
     QHash<QByteArray, QString> m_explicitLabels;
     bool m_company = false;
@@ -500,7 +515,7 @@ Result read(const QByteArray& data, const QString& sourceName)
     bool agentValueFollows = false; // the last line was "AGENT:" with its card still to come
     bool sawCard = false;
     QHash<QString, int> madeUpIdCounts;
-    QSet<QString> uids;
+    UniqueIdSet uids;
 
     const auto finishCard = [&] {
         QString uniqueId = card->uid();
@@ -511,20 +526,16 @@ Result read(const QByteArray& data, const QString& sourceName)
             if (seen > 0)
                 uniqueId += QLatin1Char('-') + QString::number(seen + 1);
         }
-        if (uids.contains(uniqueId)) {
+        if (uids.contains(uniqueId))
             addProblem(&result.problems, QStringLiteral("repeated UID"));
-            int n = 2;
-            while (uids.contains(uniqueId + QLatin1Char('#') + QString::number(n)))
-                ++n;
-            uniqueId += QLatin1Char('#') + QString::number(n);
-        }
-        uids.insert(uniqueId);
-        result.persons.append(card->finish(uniqueId));
+        result.persons.append(card->finish(uids.claim(uniqueId)));
         card.reset();
         cardText.clear();
     };
 
-    for (const QByteArray& text : logicalLines(data)) {
+    // Windows programs start a UTF-8 file with a byte-order mark.
+    const QByteArray body = data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data;
+    for (const QByteArray& text : logicalLines(body)) {
         const bool begin = startsWithNoCase(text.trimmed(), "BEGIN:VCARD");
         const bool end = startsWithNoCase(text.trimmed(), "END:VCARD");
         if (!card) {

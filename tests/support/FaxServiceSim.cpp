@@ -101,6 +101,15 @@ bool FaxServiceSim::control(const QString& path, const QJsonObject& body)
     return result.status == 200;
 }
 
+quint16 FaxServiceSim::openListener()
+{
+    const Exchange result = exchange("POST", "/control/listener", "{}");
+    if (result.status != 200)
+        qWarning() << "fax-service-sim opened no listener:" << result.status << result.body;
+    const int port = QJsonDocument::fromJson(result.body)[QLatin1String("port")].toInt();
+    return port > 0 && port <= 65535 ? quint16(port) : 0;
+}
+
 QJsonArray FaxServiceSim::requests()
 {
     const Exchange result = exchange("GET", "/control/requests", QByteArray());

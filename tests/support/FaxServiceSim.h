@@ -38,8 +38,12 @@ public:
     // otherwise it names an endpoint under "/control/" ("" is "/control" itself, where
     // failures are switched on). True when the stand-in accepted it.
     bool control(const QString& path, const QJsonObject& body);
+    // Opens one more listener of the stand-in on 127.0.0.1 with the same certificate, serving
+    // the same service (e.g. the target of a redirect); its port, or 0 when it failed.
+    quint16 openListener();
     // Every service request received since the start or the last reset, in order; each an
-    // object with "path", "method", "headers" (object) and "body" (text).
+    // object with "path", "method", "headers" (object), "body" (text) and "port" (the
+    // listener's).
     [[nodiscard]] QJsonArray requests();
     // Clears every failure switch and the recorded requests.
     void reset();

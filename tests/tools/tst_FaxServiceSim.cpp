@@ -492,6 +492,10 @@ void FaxServiceSimTest::rejectsMalformedControl_data()
         << QString() << QJsonObject{{QStringLiteral("httpstatus"), 500}};
     QTest::newRow("status out of range")
         << QString() << QJsonObject{{QStringLiteral("httpStatus"), 42}};
+    QTest::newRow("location without a redirect status")
+        << QString()
+        << QJsonObject{{QStringLiteral("httpStatus"), 503},
+                       {QStringLiteral("location"), QStringLiteral("https://127.0.0.1:1/")}};
     QTest::newRow("negative count")
         << QString() << QJsonObject{{QStringLiteral("count"), -1}, {QStringLiteral("drop"), true}};
     QTest::newRow("session without id")

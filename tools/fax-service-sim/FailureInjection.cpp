@@ -75,6 +75,12 @@ std::optional<FailureInjection> FailureInjection::fromJson(const QJsonObject& ob
             injection.kind = Kind::HttpStatus;
             injection.httpStatus = static_cast<int>(integer);
             ++kinds;
+        } else if (key == QLatin1String("location")) {
+            if (!value.isString() || value.toString().isEmpty()) {
+                *error = QStringLiteral("\"location\" must be a non-empty text");
+                return std::nullopt;
+            }
+            injection.location = value.toString().toUtf8();
         } else if (key == QLatin1String("fault")) {
             if (!value.isObject()) {
                 *error = QStringLiteral("\"fault\" must be an object");
@@ -127,6 +133,12 @@ std::optional<FailureInjection> FailureInjection::fromJson(const QJsonObject& ob
     if (kinds != 1) {
         *error = QStringLiteral("give exactly one of httpStatus, fault, rawBody, emptyBody, "
                                 "truncate, stall, drop, statusCode, sessionOutcome, status");
+        return std::nullopt;
+    }
+    if (!injection.location.isEmpty() &&
+        (injection.kind != Kind::HttpStatus || injection.httpStatus < 300 ||
+         injection.httpStatus > 399)) {
+        *error = QStringLiteral("\"location\" goes only with an \"httpStatus\" from 300 to 399");
         return std::nullopt;
     }
     return injection;

@@ -33,6 +33,7 @@ struct FailureInjection
     int httpStatus = 0;
     QVariantMap fault;
     QByteArray rawBody;
+    QByteArray location; // a redirect's target, only with a 3xx httpStatus
     qint64 statusCode = 0;
     QString text; // the session outcome or the status text
 

@@ -53,21 +53,29 @@ FaxServiceSimServer::~FaxServiceSimServer() = default;
 
 bool FaxServiceSimServer::listen(const QSslConfiguration& tls, quint16 port, QString* error)
 {
-    m_server = new QSslServer(this);
-    m_server->setSslConfiguration(tls);
-    m_server->setHandshakeTimeout(10000);
-    connect(m_server, &QSslServer::pendingConnectionAvailable, this,
-            &FaxServiceSimServer::acceptConnections);
-    connect(m_server, &QSslServer::errorOccurred, this,
+    m_tls = tls;
+    m_server = openListener(port, error);
+    return m_server != nullptr;
+}
+
+QSslServer* FaxServiceSimServer::openListener(quint16 port, QString* error)
+{
+    auto* server = new QSslServer(this);
+    server->setSslConfiguration(m_tls);
+    server->setHandshakeTimeout(10000);
+    connect(server, &QSslServer::pendingConnectionAvailable, this,
+            [this, server] { acceptConnections(server); });
+    connect(server, &QSslServer::errorOccurred, this,
             [](QSslSocket*, QAbstractSocket::SocketError socketError) {
                 if (socketError != QAbstractSocket::RemoteHostClosedError)
                     logLine(QStringLiteral("connection error %1").arg(int(socketError)));
             });
-    if (!m_server->listen(QHostAddress::LocalHost, port)) {
-        *error = m_server->errorString();
-        return false;
+    if (!server->listen(QHostAddress::LocalHost, port)) {
+        *error = server->errorString();
+        delete server;
+        return nullptr;
     }
-    return true;
+    return server;
 }
 
 quint16 FaxServiceSimServer::serverPort() const
@@ -75,10 +83,10 @@ quint16 FaxServiceSimServer::serverPort() const
     return m_server ? m_server->serverPort() : 0;
 }
 
-void FaxServiceSimServer::acceptConnections()
+void FaxServiceSimServer::acceptConnections(QSslServer* server)
 {
-    while (m_server->hasPendingConnections()) {
-        auto* socket = qobject_cast<QSslSocket*>(m_server->nextPendingConnection());
+    while (server->hasPendingConnections()) {
+        auto* socket = qobject_cast<QSslSocket*>(server->nextPendingConnection());
         if (!socket)
             continue;
         auto* connection = new HttpConnection(socket, this);
@@ -98,7 +106,7 @@ void FaxServiceSimServer::handleRequest(HttpConnection* connection, const HttpRe
         return;
     }
 
-    record(request);
+    record(request, connection->localPort());
     QString key = QString::fromUtf8(path);
     if (path == kRpcPath)
         key = SimXmlRpc::methodNameOf(request.body);
@@ -123,6 +131,8 @@ void FaxServiceSimServer::handleRequest(HttpConnection* connection, const HttpRe
     const QByteArray replyType = path == kTokenPath ? "application/json" : "text/xml";
     if (injection && injection->kind == FailureInjection::Kind::HttpStatus) {
         answer = textAnswer(injection->httpStatus, "injected status\n");
+        if (!injection->location.isEmpty())
+            answer.headers.append({"Location", injection->location});
     } else if (injection && injection->kind == FailureInjection::Kind::Fault) {
         answer = xmlAnswer(SimXmlRpc::writeFault(injection->fault));
     } else if (injection && injection->kind == FailureInjection::Kind::RawBody) {
@@ -156,6 +166,13 @@ FaxServiceSimServer::Answer FaxServiceSimServer::handleControl(const HttpRequest
     }
     if (request.method != "POST")
         return textAnswer(405, "use POST\n");
+    if (path == "/control/listener") {
+        QString error;
+        QSslServer* server = openListener(0, &error);
+        if (!server)
+            return jsonAnswer(500, {{QStringLiteral("error"), error}});
+        return jsonAnswer(200, {{QStringLiteral("port"), server->serverPort()}});
+    }
     if (path == "/control/reset") {
         m_injections.clear();
         m_requests = QJsonArray();
@@ -355,7 +372,7 @@ bool FaxServiceSimServer::authorized(const HttpRequest& request) const
     return decoded && *decoded == m_account.username.toUtf8() + ':' + m_account.password.toUtf8();
 }
 
-void FaxServiceSimServer::record(const HttpRequest& request)
+void FaxServiceSimServer::record(const HttpRequest& request, quint16 port)
 {
     QJsonObject headers;
     for (const auto& field : request.headers) {
@@ -366,7 +383,8 @@ void FaxServiceSimServer::record(const HttpRequest& request)
     m_requests.append(QJsonObject{{QStringLiteral("path"), QString::fromUtf8(request.target)},
                                   {QStringLiteral("method"), QString::fromLatin1(request.method)},
                                   {QStringLiteral("headers"), headers},
-                                  {QStringLiteral("body"), QString::fromUtf8(request.body)}});
+                                  {QStringLiteral("body"), QString::fromUtf8(request.body)},
+                                  {QStringLiteral("port"), port}});
 }
 
 std::optional<FailureInjection> FaxServiceSimServer::takeAnswerInjection(const QString& requestKey)

@@ -52,7 +52,8 @@ private:
         qint64 fixedStatusCode = 200;
     };
 
-    void acceptConnections();
+    QSslServer* openListener(quint16 port, QString* error);
+    void acceptConnections(QSslServer* server);
     void handleRequest(HttpConnection* connection, const HttpRequest& request);
     Answer handleControl(const HttpRequest& request);
     Answer handleRpc(const HttpRequest& request);
@@ -60,7 +61,7 @@ private:
     Answer sessionInitiate(const QVariantList& params);
     Answer sessionStatus(const QVariantList& params);
     [[nodiscard]] bool authorized(const HttpRequest& request) const;
-    void record(const HttpRequest& request);
+    void record(const HttpRequest& request, quint16 port);
 
     // The first injection of `kind`-class that matches; counts it as used.
     std::optional<FailureInjection> takeAnswerInjection(const QString& requestKey);
@@ -73,7 +74,8 @@ private:
 
     Account m_account;
     int m_stepMs;
-    QSslServer* m_server = nullptr;
+    QSslConfiguration m_tls;
+    QSslServer* m_server = nullptr; // the first listener; /control/listener opens more
     QElapsedTimer m_clock;
     QHash<QString, Session> m_sessions;
     quint64 m_sessionCounter = 0;

@@ -12,6 +12,14 @@ QByteArray reasonPhrase(int status)
     switch (status) {
     case 200:
         return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
     case 400:
         return "Bad Request";
     case 401:
@@ -57,6 +65,11 @@ HttpConnection::HttpConnection(QSslSocket* socket, QObject* parent)
 bool HttpConnection::isFromLoopback() const
 {
     return m_socket->peerAddress().isLoopback();
+}
+
+quint16 HttpConnection::localPort() const
+{
+    return m_socket->localPort();
 }
 
 void HttpConnection::readAvailable()

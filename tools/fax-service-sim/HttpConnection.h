@@ -16,6 +16,7 @@ public:
     explicit HttpConnection(QSslSocket* socket, QObject* parent = nullptr);
 
     [[nodiscard]] bool isFromLoopback() const;
+    [[nodiscard]] quint16 localPort() const;
 
     // Exactly one of these answers each request.
     void respond(int status, const QByteArray& contentType, const QByteArray& body,

@@ -80,6 +80,172 @@
         <translation>Seiten</translation>
     </message>
     <message id="current_balance">
+        <source>Balance</source>
+        <translation>Guthaben</translation>
+    </message>
+    <message id="fax_unavailable">
+        <source>Fax service unavailable</source>
+        <translation>Faxdienst nicht erreichbar</translation>
+    </message>
+    <message id="0X0">
+        <source>Your balance</source>
+        <translation>Ihr Guthaben</translation>
+    </message>
+    <message id="0X0_detail">
+        <source>The balance of your Calnivo account, VAT included. It is brought up to date whenever you open a new fax and after every fax you send.</source>
+        <translation>Das Guthaben Ihres Calnivo-Kontos einschließlich Mehrwertsteuer. Es wird bei jedem neuen Fax und nach jedem gesendeten Fax aktualisiert.</translation>
+    </message>
+    <message id="Could not save changes while quitting. Quit anyway?">
+        <source>Could not save changes while quitting. Quit anyway?</source>
+        <translation>Die Änderungen konnten beim Beenden nicht gesichert werden. Trotzdem beenden?</translation>
+    </message>
+    <message id="Quitting now will lose any changes you have made since the last successful save">
+        <source>Quitting now will lose any changes you have made since the last successful save</source>
+        <translation>Wenn Sie jetzt beenden, gehen alle Änderungen seit dem letzten erfolgreichen Sichern verloren.</translation>
+    </message>
+    <message id="Quit anyway">
+        <source>Quit anyway</source>
+        <translation>Trotzdem beenden</translation>
+    </message>
+    <message id="Cancel">
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message id="recipients">
+        <source>Recipients</source>
+        <translation>Empfänger</translation>
+    </message>
+    <message id="sending">
+        <source>Sending</source>
+        <translation>Senden</translation>
+    </message>
+    <message id="MainWindow.menuFile">
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message id="MainWindow.menuEdit">
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message id="MainWindow.menuFax">
+        <source>Fa&amp;x</source>
+        <translation>Fa&amp;x</translation>
+    </message>
+    <message id="MainWindow.menuView">
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message id="MainWindow.menuWindow">
+        <source>&amp;Window</source>
+        <translation>&amp;Fenster</translation>
+    </message>
+    <message id="MainWindow.menuHelp">
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message id="MainWindow.mainToolBar">
+        <source>Toolbar</source>
+        <translation>Symbolleiste</translation>
+    </message>
+    <message id="MainWindow.actionNewFax">
+        <source>&amp;New Fax</source>
+        <translation>&amp;Neues Fax</translation>
+    </message>
+    <message id="MainWindow.actionAddPDF">
+        <source>&amp;Add PDF…</source>
+        <translation>PDF &amp;hinzufügen…</translation>
+    </message>
+    <message id="MainWindow.actionCloseWindow">
+        <source>&amp;Close Window</source>
+        <translation>Fenster &amp;schließen</translation>
+    </message>
+    <message id="MainWindow.actionQuit">
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message id="MainWindow.actionDeletePage">
+        <source>&amp;Delete Page</source>
+        <translation>Seite &amp;löschen</translation>
+    </message>
+    <message id="MainWindow.actionPreferences">
+        <source>&amp;Preferences…</source>
+        <translation>&amp;Einstellungen…</translation>
+    </message>
+    <message id="MainWindow.actionSendFax">
+        <source>&amp;Send Fax</source>
+        <translation>Fax &amp;senden</translation>
+    </message>
+    <message id="MainWindow.actionCoverSheet">
+        <source>&amp;Cover Sheet…</source>
+        <translation>&amp;Deckblatt…</translation>
+    </message>
+    <message id="MainWindow.actionDocumentTypeText">
+        <source>Document Type &amp;Text</source>
+        <translation>Dokumenttyp &amp;Text</translation>
+    </message>
+    <message id="MainWindow.actionDocumentTypeMixed">
+        <source>Document Type &amp;Mixed</source>
+        <translation>Dokumenttyp &amp;Gemischt</translation>
+    </message>
+    <message id="MainWindow.actionThreshold">
+        <source>T&amp;hreshold…</source>
+        <translation>&amp;Schwellenwert…</translation>
+    </message>
+    <message id="MainWindow.actionToolbarLabels">
+        <source>Show Toolbar &amp;Labels</source>
+        <translation>Symbolleisten&amp;beschriftung anzeigen</translation>
+    </message>
+    <message id="MainWindow.actionMainWindow">
+        <source>&amp;Fax Window</source>
+        <translation>&amp;Faxfenster</translation>
+    </message>
+    <message id="MainWindow.actionReports">
+        <source>&amp;Reports</source>
+        <translation>&amp;Berichte</translation>
+    </message>
+    <message id="MainWindow.actionGuide">
+        <source>Ormelind &amp;Help</source>
+        <translation>Ormelind-&amp;Hilfe</translation>
+    </message>
+    <message id="MainWindow.toolbarItemNewFax">
+        <source>New Fax</source>
+        <translation>Neues Fax</translation>
+    </message>
+    <message id="MainWindow.toolbarItemAddPage">
+        <source>Add PDF</source>
+        <translation>PDF hinzufügen</translation>
+    </message>
+    <message id="MainWindow.toolbarItemDeletePage">
+        <source>Delete Page</source>
+        <translation>Seite löschen</translation>
+    </message>
+    <message id="MainWindow.toolbarItemDocumentType">
+        <source>Document Type</source>
+        <translation>Dokumenttyp</translation>
+    </message>
+    <message id="MainWindow.toolbarItemThreshold">
+        <source>Threshold</source>
+        <translation>Schwellenwert</translation>
+    </message>
+    <message id="MainWindow.toolbarItemSend">
+        <source>Send</source>
+        <translation>Senden</translation>
+    </message>
+    <message id="MainWindow.toolbarItemReports">
+        <source>Reports</source>
+        <translation>Berichte</translation>
+    </message>
+    <message id="MainWindow.toolbarItemCoverSheet">
+        <source>Cover Sheet</source>
+        <translation>Deckblatt</translation>
+    </message>
+    <message id="MainWindow.toolbarItemPreferences">
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message id="MainWindow.sendBtn">
+        <source>Send</source>
+        <translation>Senden</translation>
         <source>Current balance</source>
         <translation>Aktuelles Guthaben</translation>
     </message>
@@ -122,6 +288,14 @@
     <message id="error_keychain_read">
         <source>The password could not be read: the keyring is locked or not available. Unlock the keyring and open the preferences again, or enter the password.</source>
         <translation>Das Passwort konnte nicht gelesen werden: Der Schlüsselbund ist gesperrt oder nicht verfügbar. Entsperren Sie ihn und öffnen Sie die Einstellungen erneut, oder geben Sie das Passwort ein.</translation>
+    </message>
+    <message id="clipboard">
+        <source>Clipboard:</source>
+        <translation>Zwischenablage:</translation>
+    </message>
+    <message id="search_results">
+        <source>Search results</source>
+        <translation>Suchergebnisse</translation>
     </message>
 </context>
 </TS>

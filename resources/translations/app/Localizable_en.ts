@@ -80,6 +80,172 @@
         <translation>Pages</translation>
     </message>
     <message id="current_balance">
+        <source>Balance</source>
+        <translation>Balance</translation>
+    </message>
+    <message id="fax_unavailable">
+        <source>Fax service unavailable</source>
+        <translation>Fax service unavailable</translation>
+    </message>
+    <message id="0X0">
+        <source>Your balance</source>
+        <translation>Your balance</translation>
+    </message>
+    <message id="0X0_detail">
+        <source>The balance of your Calnivo account, VAT included. It is brought up to date whenever you open a new fax and after every fax you send.</source>
+        <translation>The balance of your Calnivo account, VAT included. It is brought up to date whenever you open a new fax and after every fax you send.</translation>
+    </message>
+    <message id="Could not save changes while quitting. Quit anyway?">
+        <source>Could not save changes while quitting. Quit anyway?</source>
+        <translation>Could not save changes while quitting. Quit anyway?</translation>
+    </message>
+    <message id="Quitting now will lose any changes you have made since the last successful save">
+        <source>Quitting now will lose any changes you have made since the last successful save</source>
+        <translation>Quitting now will lose any changes you have made since the last successful save</translation>
+    </message>
+    <message id="Quit anyway">
+        <source>Quit anyway</source>
+        <translation>Quit anyway</translation>
+    </message>
+    <message id="Cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="recipients">
+        <source>Recipients</source>
+        <translation>Recipients</translation>
+    </message>
+    <message id="sending">
+        <source>Sending</source>
+        <translation>Sending</translation>
+    </message>
+    <message id="MainWindow.menuFile">
+        <source>&amp;File</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message id="MainWindow.menuEdit">
+        <source>&amp;Edit</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message id="MainWindow.menuFax">
+        <source>Fa&amp;x</source>
+        <translation>Fa&amp;x</translation>
+    </message>
+    <message id="MainWindow.menuView">
+        <source>&amp;View</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message id="MainWindow.menuWindow">
+        <source>&amp;Window</source>
+        <translation>&amp;Window</translation>
+    </message>
+    <message id="MainWindow.menuHelp">
+        <source>&amp;Help</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message id="MainWindow.mainToolBar">
+        <source>Toolbar</source>
+        <translation>Toolbar</translation>
+    </message>
+    <message id="MainWindow.actionNewFax">
+        <source>&amp;New Fax</source>
+        <translation>&amp;New Fax</translation>
+    </message>
+    <message id="MainWindow.actionAddPDF">
+        <source>&amp;Add PDF…</source>
+        <translation>&amp;Add PDF…</translation>
+    </message>
+    <message id="MainWindow.actionCloseWindow">
+        <source>&amp;Close Window</source>
+        <translation>&amp;Close Window</translation>
+    </message>
+    <message id="MainWindow.actionQuit">
+        <source>&amp;Quit</source>
+        <translation>&amp;Quit</translation>
+    </message>
+    <message id="MainWindow.actionDeletePage">
+        <source>&amp;Delete Page</source>
+        <translation>&amp;Delete Page</translation>
+    </message>
+    <message id="MainWindow.actionPreferences">
+        <source>&amp;Preferences…</source>
+        <translation>&amp;Preferences…</translation>
+    </message>
+    <message id="MainWindow.actionSendFax">
+        <source>&amp;Send Fax</source>
+        <translation>&amp;Send Fax</translation>
+    </message>
+    <message id="MainWindow.actionCoverSheet">
+        <source>&amp;Cover Sheet…</source>
+        <translation>&amp;Cover Sheet…</translation>
+    </message>
+    <message id="MainWindow.actionDocumentTypeText">
+        <source>Document Type &amp;Text</source>
+        <translation>Document Type &amp;Text</translation>
+    </message>
+    <message id="MainWindow.actionDocumentTypeMixed">
+        <source>Document Type &amp;Mixed</source>
+        <translation>Document Type &amp;Mixed</translation>
+    </message>
+    <message id="MainWindow.actionThreshold">
+        <source>T&amp;hreshold…</source>
+        <translation>T&amp;hreshold…</translation>
+    </message>
+    <message id="MainWindow.actionToolbarLabels">
+        <source>Show Toolbar &amp;Labels</source>
+        <translation>Show Toolbar &amp;Labels</translation>
+    </message>
+    <message id="MainWindow.actionMainWindow">
+        <source>&amp;Fax Window</source>
+        <translation>&amp;Fax Window</translation>
+    </message>
+    <message id="MainWindow.actionReports">
+        <source>&amp;Reports</source>
+        <translation>&amp;Reports</translation>
+    </message>
+    <message id="MainWindow.actionGuide">
+        <source>Ormelind &amp;Help</source>
+        <translation>Ormelind &amp;Help</translation>
+    </message>
+    <message id="MainWindow.toolbarItemNewFax">
+        <source>New Fax</source>
+        <translation>New Fax</translation>
+    </message>
+    <message id="MainWindow.toolbarItemAddPage">
+        <source>Add PDF</source>
+        <translation>Add PDF</translation>
+    </message>
+    <message id="MainWindow.toolbarItemDeletePage">
+        <source>Delete Page</source>
+        <translation>Delete Page</translation>
+    </message>
+    <message id="MainWindow.toolbarItemDocumentType">
+        <source>Document Type</source>
+        <translation>Document Type</translation>
+    </message>
+    <message id="MainWindow.toolbarItemThreshold">
+        <source>Threshold</source>
+        <translation>Threshold</translation>
+    </message>
+    <message id="MainWindow.toolbarItemSend">
+        <source>Send</source>
+        <translation>Send</translation>
+    </message>
+    <message id="MainWindow.toolbarItemReports">
+        <source>Reports</source>
+        <translation>Reports</translation>
+    </message>
+    <message id="MainWindow.toolbarItemCoverSheet">
+        <source>Cover Sheet</source>
+        <translation>Cover Sheet</translation>
+    </message>
+    <message id="MainWindow.toolbarItemPreferences">
+        <source>Preferences</source>
+        <translation>Preferences</translation>
+    </message>
+    <message id="MainWindow.sendBtn">
+        <source>Send</source>
+        <translation>Send</translation>
         <source>Current balance</source>
         <translation>Current balance</translation>
     </message>
@@ -122,6 +288,14 @@
     <message id="error_keychain_read">
         <source>The password could not be read: the keyring is locked or not available. Unlock the keyring and open the preferences again, or enter the password.</source>
         <translation>The password could not be read: the keyring is locked or not available. Unlock the keyring and open the preferences again, or enter the password.</translation>
+    </message>
+    <message id="clipboard">
+        <source>Clipboard:</source>
+        <translation>Clipboard:</translation>
+    </message>
+    <message id="search_results">
+        <source>Search results</source>
+        <translation>Search results</translation>
     </message>
 </context>
 </TS>

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void requestForm();
     void failures_data();
     void failures();
+    void redirectsAreNotFollowed_data();
+    void redirectsAreNotFollowed();
     void loginFromWorkerThread();
     void loginFromWorkerWhileAnswering();
 
@@ -235,6 +237,37 @@ void TestJSONConnection::failures()
     QVERIFY(delegate.onMainThread);
     // Nothing of the reply body, the token or the password reaches the log.
     QCOMPARE(capture.lines(), log);
+}
+
+void TestJSONConnection::redirectsAreNotFollowed_data()
+{
+    QTest::addColumn<int>("status");
+    for (const int status : {301, 302, 307, 308})
+        QTest::addRow("%d", status) << status;
+}
+
+// The body carries the password: it must never go to the host a redirect names.
+void TestJSONConnection::redirectsAreNotFollowed()
+{
+    QFETCH(int, status);
+    const quint16 elsewhere = m_sim.openListener();
+    QVERIFY(elsewhere != 0);
+    QVERIFY(m_sim.control(
+        QString(),
+        {{QStringLiteral("method"), QStringLiteral("token")},
+         {QStringLiteral("httpStatus"), status},
+         {QStringLiteral("count"), 1},
+         {QStringLiteral("location"),
+          QStringLiteral("https://127.0.0.1:%1/v1/authorization/token").arg(elsewhere)}}));
+
+    RecordingDelegate delegate;
+    loginAndWait(delegate);
+    QCOMPARE(delegate.codes, QList<qint64>{status});
+    QVERIFY(delegate.tokens.isEmpty());
+
+    const QJsonArray requests = m_sim.requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.at(0)[QStringLiteral("port")].toInt(), int(m_sim.port()));
 }
 
 void TestJSONConnection::loginFromWorkerThread()

@@ -8,6 +8,7 @@
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
 #include "support/FaxServiceSim.h"
+#include "support/SessionStatusReplies.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
@@ -196,21 +197,11 @@ void TestSessionPoller::asksTheOldest500()
 
 void TestSessionPoller::recordsEndedSessions_data()
 {
-    QTest::addColumn<QString>("status");
-    QTest::addColumn<qint64>("statusCode");
-    QTest::addColumn<QString>("reason"); // null: left open, no report
-
+    addSessionEndingReplies();
+    // Replies that leave the session running: no reason (null), no report.
     QTest::newRow("queued") << QStringLiteral("queued") << qint64(200) << QString();
     QTest::newRow("sending") << QStringLiteral("sending") << qint64(200) << QString();
     QTest::newRow("unknown status text") << QStringLiteral("paused") << qint64(200) << QString();
-    QTest::newRow("sent") << QStringLiteral("sent") << qint64(200) << QStringLiteral("0");
-    QTest::newRow("failed with 200")
-        << QStringLiteral("failed") << qint64(200) << QStringLiteral("200");
-    QTest::newRow("failed with 503")
-        << QStringLiteral("failed") << qint64(503) << QStringLiteral("503");
-    QTest::newRow("sending with 486")
-        << QStringLiteral("sending") << qint64(486) << QStringLiteral("486");
-    QTest::newRow("sent with 486") << QStringLiteral("sent") << qint64(486) << QStringLiteral("0");
 }
 
 void TestSessionPoller::recordsEndedSessions()

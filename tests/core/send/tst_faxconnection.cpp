@@ -11,9 +11,11 @@
 #include "platform/keychain/KeychainAccess.h"
 #include "platform/UserDefaults.h"
 #include "support/FaxServiceSim.h"
+#include "support/SessionStatusReplies.h"
 #include "support/TestDocuments.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,6 +26,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -224,11 +227,15 @@ private Q_SLOTS:
     void recordsAndCopies();
     void closesAsFailed_data();
     void closesAsFailed();
+    void recordsEndedSessions_data();
+    void recordsEndedSessions();
     void statusWithoutAnswerKeepsPolling();
     void unknownStatusKeepsSessionRunning();
     void lateRepliesAreIgnored();
     void lateFailureLeavesNextRecipientAlone();
     void beginDateFollowsLastState();
+    void eventLoopInReportLetsNoLateStatusIn();
+    void defaultStatusInterval();
     void closesWithoutSending_data();
     void closesWithoutSending();
 
@@ -602,6 +609,33 @@ void TestFaxConnection::closesAsFailed()
     QCOMPARE(m_recorder.outcomes().at(1).number, QStringLiteral("030 7654321"));
 }
 
+void TestFaxConnection::recordsEndedSessions_data()
+{
+    addSessionEndingReplies();
+}
+
+void TestFaxConnection::recordsEndedSessions()
+{
+    QFETCH(QString, status);
+    QFETCH(qint64, statusCode);
+    QFETCH(QString, reason);
+
+    QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 600000})"))));
+    QPointer<VLFaxConnection> job = startJob(m_onePage, {QVariant("030 1234567")});
+    QTRY_VERIFY_WITH_TIMEOUT(!job->sessionID().isEmpty(), kJobTimeoutMs);
+    QVERIFY(
+        m_sim.control(QStringLiteral("session"), {{QStringLiteral("SessionID"), job->sessionID()},
+                                                  {QStringLiteral("status"), status},
+                                                  {QStringLiteral("StatusCode"), statusCode}}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+
+    QCOMPARE(fetchAll<Connection>().constFirst()->reason(), reason);
+    const QList<Event> outcomes = m_recorder.outcomes();
+    QCOMPARE(outcomes.size(), 1);
+    QCOMPARE(outcomes.constFirst().state,
+             reason == u"0" ? VLFaxProgressStateSent : VLFaxProgressStateFailed);
+}
+
 void TestFaxConnection::statusWithoutAnswerKeepsPolling()
 {
     // Dropped status requests (the first one included) give -2: the fax goes on.
@@ -753,6 +787,60 @@ void TestFaxConnection::beginDateFollowsLastState()
     QVERIFY(job->currentConnection()->beginDate() >= beforeResending);
 
     fixSession(job->sessionID(), QStringLiteral("sent"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+}
+
+void TestFaxConnection::eventLoopInReportLetsNoLateStatusIn()
+{
+    // A status every millisecond, so replies saying "sent" are still in flight while the first
+    // is acted upon; the delegate runs an event loop inside the report until several of them
+    // have arrived, as a modal dialog would.
+    QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 100})"))));
+    m_recorder.onEvent = [](const Event& event) {
+        if (event.kind != Event::Report)
+            return;
+        QEventLoop loop;
+        int replies = 0;
+        QObject::connect(CVURLSession::shared(), &QNetworkAccessManager::finished, &loop,
+                         [&loop, &replies](QNetworkReply*) {
+                             if (++replies == 5)
+                                 loop.quit();
+                         });
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    VLFaxConnection* job = startJob(
+        m_onePage, {QVariant("030 1111111"), QVariant("030 2222222"), QVariant("030 3333333")});
+    job->setTrafficInterval(1ms);
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+
+    QCOMPARE(requestedMethods().count(QStringLiteral("rondexa.SessionInitiate")), 3);
+    const QList<Event> outcomes = m_recorder.outcomes();
+    QCOMPARE(outcomes.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(outcomes.at(i).number, QStringLiteral("030 %1").arg(QString(7, QChar(u'1' + i))));
+    QCOMPARE(fetchAll<Connection>().size(), 3);
+    for (const Connection* connection : fetchAll<Connection>()) {
+        QCOMPARE(connection->reason(), QStringLiteral("0"));
+        QVERIFY(!connection->sessionID().isEmpty());
+    }
+}
+
+void TestFaxConnection::defaultStatusInterval()
+{
+    QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 600000})"))));
+    auto* job = new VLFaxConnection;
+    job->setDelegate(&m_recorder);
+    m_recorder.job = job;
+    job->startSendingFaxForPDFData(m_onePage, {QVariant("030 5555555")});
+    QTRY_VERIFY_WITH_TIMEOUT(job->isTrafficTimerActive(), kJobTimeoutMs);
+    const QList<QTimer*> timers = job->findChildren<QTimer*>();
+    QCOMPARE(timers.size(), 1);
+    QCOMPARE(timers.constFirst()->intervalAsDuration(), 4000ms);
+
+    // Ends without waiting for the next tick.
+    fixSession(job->sessionID(), QStringLiteral("sent"));
+    job->loadTrafficData();
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
 }
 

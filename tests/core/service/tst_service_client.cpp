@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QProcess>
 #include <QTcpServer>
 #include <QThread>
 #include <QtTest>
@@ -211,10 +212,13 @@ private Q_SLOTS:
     void balanceAndOwnNumbersOnOneClient();
     void failures_data();
     void failures();
+    void redirectsAreNotFollowed_data();
+    void redirectsAreNotFollowed();
     void partialDelegateGetsOnlyWhatItImplements();
     void queuedMessageGoesToTheCurrentDelegate_data();
     void queuedMessageGoesToTheCurrentDelegate();
     void callsFromAnotherThread();
+    void quietExitAfterNetworkUse();
 
 private:
     CVRestConnection* makeClient(CVRestConnectionDelegate* delegate);
@@ -585,6 +589,37 @@ void ServiceClientTest::failures()
     verifyNoSecretLogged(lines);
 }
 
+void ServiceClientTest::redirectsAreNotFollowed_data()
+{
+    QTest::addColumn<int>("status");
+    for (const int status : {301, 302, 307, 308})
+        QTest::addRow("%d", status) << status;
+}
+
+// The credentials and the document must never go to the host a redirect names: the 3xx
+// itself is the failure.
+void ServiceClientTest::redirectsAreNotFollowed()
+{
+    QFETCH(int, status);
+    const quint16 elsewhere = m_sim.openListener();
+    QVERIFY(elsewhere != 0);
+    QVERIFY(m_sim.control({}, {{u"method"_s, methodOf(Call::SessionStart)},
+                               {u"count"_s, 1},
+                               {u"httpStatus"_s, status},
+                               {u"location"_s, u"https://127.0.0.1:%1/RPC2"_s.arg(elsewhere)}}));
+
+    Recorder recorder(&m_sequence);
+    issue(makeClient(&recorder), Call::SessionStart);
+    QTRY_COMPARE(recorder.messages.size(), 1);
+    QCOMPARE(recorder.messages.at(0).name, u"didFailWithErrorCode"_s);
+    QCOMPARE(recorder.messages.at(0).first, QVariant(qint64(status)));
+    QTRY_VERIFY(m_client.isNull());
+
+    const QJsonArray requests = m_sim.requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.at(0)[u"port"_s].toInt(), int(m_sim.port()));
+}
+
 void ServiceClientTest::partialDelegateGetsOnlyWhatItImplements()
 {
     BalanceOnly delegate;
@@ -656,6 +691,18 @@ void ServiceClientTest::callsFromAnotherThread()
     names.sort();
     QCOMPARE(names, (QStringList{u"didReceiveBalance"_s, u"didReceiveOwnUriList"_s}));
     QTRY_VERIFY(madeElsewhere.isNull());
+}
+
+void ServiceClientTest::quietExitAfterNetworkUse()
+{
+    QProcess probe;
+    probe.start(QCoreApplication::applicationDirPath() + u"/network_exit_probe"_s,
+                {u"https://%1/RPC2"_s.arg(m_sim.host()), m_sim.caCertificatePath()});
+    QVERIFY(probe.waitForFinished(60000));
+    const QByteArray output = probe.readAllStandardError();
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(probe.exitCode() == 0, output.constData());
+    QVERIFY2(!output.contains("QObject::connect"), output.constData());
 }
 
 QTEST_GUILESS_MAIN(ServiceClientTest)

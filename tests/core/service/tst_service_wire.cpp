@@ -86,6 +86,9 @@ private:
 
 void ServiceWireTest::initTestCase()
 {
+    // A date read in local time instead of UTC passes unseen in UTC (CTest sets TZ).
+    QVERIFY2(QDateTime(QDate(2024, 3, 5), QTime(6, 7, 8)).offsetFromUtc() != 0,
+             "run with a local time zone other than UTC, e.g. TZ='<+0530>-5:30'");
     QStandardPaths::setTestModeEnabled(true);
     m_keychain = std::make_shared<InMemoryKeychain>();
     KeychainAccess::setStore(m_keychain);
@@ -108,6 +111,10 @@ void ServiceWireTest::encoderWireForm_data()
     QTest::newRow("escaping: & > < only, in that order")
         << u"m"_s << QVariantList{u"a&b<c>d\"e'f &#38;"_s}
         << oneParam("<string>a&#38;b&#60;c&#62;d\"e'f &#38;#38;</string>");
+    QTest::newRow("escaping: < without &")
+        << u"m"_s << QVariantList{u"a<b"_s} << oneParam("<string>a&#60;b</string>");
+    QTest::newRow("escaping: > without &")
+        << u"m"_s << QVariantList{u"a>b"_s} << oneParam("<string>a&#62;b</string>");
     QTest::newRow("method name escaped")
         << u"a<b&c"_s << QVariantList{} << call("a&#60;b&#38;c", QByteArray());
     QTest::newRow("non-ASCII as UTF-8") << u"m"_s << QVariantList{u"Grüße €"_s}

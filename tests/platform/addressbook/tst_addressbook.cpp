@@ -101,10 +101,13 @@ class TestAddressBook : public QObject
 private Q_SLOTS:
     void readsEachVersion_data();
     void readsEachVersion();
+    void namedCharsets_data();
+    void namedCharsets();
     void labelsFromTypes_data();
     void labelsFromTypes();
     void badInput_data();
     void badInput();
+    void repeatedUidsTakeTheNextFreeSuffix();
     void idsWithoutUidAreStable();
     void phoneIdsFollowNumbers();
     void readsFolderAndLogsBadFiles();
@@ -174,6 +177,21 @@ void TestAddressBook::readsEachVersion_data()
                                       "Nordlicht AG|||1|photo|work=+49-30-12345;home fax=+49-30-"
                                       "12399"),
                        QStringLiteral("u-40b|Kai||||||0|-|main=+49 40 1")};
+    QTest::newRow("UTF-8 byte-order mark")
+        << sample("\xEF\xBB\xBF"
+                  "BEGIN:VCARD\nVERSION:3.0\nUID:u-bom\nN:B\xC3\xA4r;Jan;;;\n"
+                  "END:VCARD\n")
+        << QStringList{QStringLiteral("u-bom|Jan||Bär||||0|-|")};
+    QTest::newRow("tab folding, lower-case quoted-printable hex")
+        << sample("BEGIN:VCARD\nVERSION:2.1\nUID:u-tab\n"
+                  "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:B=c3=a4r;Jan;;;\n"
+                  "TEL;WORK:+49 30 12\n\t345\nEND:VCARD\n")
+        << QStringList{QStringLiteral("u-tab|Jan||Bär||||0|-|work=+49 30 12345")};
+    QTest::newRow("tel URI parameters left out")
+        << sample("BEGIN:VCARD\nVERSION:4.0\nUID:u-ext\n"
+                  "TEL;VALUE=uri:tel:+1-555-555-5555;ext=5555\n"
+                  "TEL;VALUE=uri;TYPE=work:tel:5555;phone-context=+1-555-555\nEND:VCARD\n")
+        << QStringList{QStringLiteral("u-ext|||||||0|-|other=+1-555-555-5555;work=5555")};
 }
 
 void TestAddressBook::readsEachVersion()
@@ -186,6 +204,41 @@ void TestAddressBook::readsEachVersion()
         described.append(describe(person));
     QCOMPARE(described, expected);
     QCOMPARE(result.problems, QStringList());
+}
+
+void TestAddressBook::namedCharsets_data()
+{
+    QTest::addColumn<QByteArray>("nameLine");
+    QTest::addColumn<QString>("lastName");
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("Windows-1252, quoted-printable")
+        << QByteArray("N;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:=8E=E1k;;;;")
+        << QStringLiteral("Žák") << QString();
+    QTest::newRow("ISO-8859-2") << QByteArray("N;CHARSET=ISO-8859-2:\xAE\xE1k;;;;")
+                                << QStringLiteral("Žák") << QString();
+    QTest::newRow("ISO-8859-15") << QByteArray("N;CHARSET=iso-8859-15:\xA4uro;;;;")
+                                 << QStringLiteral("€uro") << QString();
+    QTest::newRow("KOI8-R") << QByteArray("N;CHARSET=KOI8-R:\xF0\xC5\xD4\xD2\xCF\xD7;;;;")
+                            << QStringLiteral("Петров") << QString();
+    QTest::newRow("Shift_JIS") << QByteArray("N;CHARSET=Shift_JIS:\x8E\x52\x93\x63;;;;")
+                               << QStringLiteral("山田") << QString();
+    QTest::newRow("unknown charset read as before")
+        << QByteArray("N;CHARSET=X-NO-SUCH-SET:M\xFCller;;;;") << QStringLiteral("Müller")
+        << QStringLiteral("unknown charset X-NO-SUCH-SET");
+}
+
+void TestAddressBook::namedCharsets()
+{
+    QFETCH(QByteArray, nameLine);
+    QFETCH(QString, lastName);
+    QFETCH(QString, problem);
+    const VCardReader::Result result = VCardReader::read("BEGIN:VCARD\r\nVERSION:2.1\r\nUID:u\r\n" +
+                                                             nameLine + "\r\nEND:VCARD\r\n",
+                                                         QStringLiteral("c.vcf"));
+    QCOMPARE(result.persons.size(), 1);
+    QCOMPARE(text(result.persons.first(), kABLastNameProperty), lastName);
+    QCOMPARE(result.problems, problem.isEmpty() ? QStringList() : QStringList{problem});
 }
 
 void TestAddressBook::labelsFromTypes_data()
@@ -283,6 +336,17 @@ void TestAddressBook::badInput()
     for (const ABPerson& person : result.persons)
         ids.insert(person.uniqueId());
     QCOMPARE(ids.size(), result.persons.size());
+}
+
+void TestAddressBook::repeatedUidsTakeTheNextFreeSuffix()
+{
+    QByteArray cards;
+    for (const char* uid : {"u1", "u1#2", "u1", "u1", "u1#3"})
+        cards += QByteArray("BEGIN:VCARD\r\nUID:") + uid + "\r\nEND:VCARD\r\n";
+    QStringList ids;
+    for (const ABPerson& person : VCardReader::read(cards, QStringLiteral("u.vcf")).persons)
+        ids.append(person.uniqueId());
+    QCOMPARE(ids, (QStringList{"u1", "u1#2", "u1#3", "u1#4", "u1#3#2"}));
 }
 
 void TestAddressBook::idsWithoutUidAreStable()

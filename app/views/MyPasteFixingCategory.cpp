@@ -1,0 +1,38 @@
+#include "app/views/MyPasteFixingCategory.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMimeData>
+
+namespace MyPasteFixingCategory {
+
+QString plainTextForField(const QString& text)
+{
+    QString plain = text;
+    plain.replace(QLatin1String("\r\n"), QLatin1String(","));
+    for (QChar& c : plain)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')
+            || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(',');
+    return plain;
+}
+
+void paste(QLineEdit* editor)
+{
+    if (!editor || editor->isReadOnly())
+        return;
+    const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    if (text.isEmpty())
+        return;
+    editor->insert(plainTextForField(text));
+}
+
+void copy(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}
+
+} // namespace MyPasteFixingCategory

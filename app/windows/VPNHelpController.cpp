@@ -1,0 +1,20 @@
+#include "app/windows/VPNHelpController.h"
+
+#include "ui_VPNHelpController.h"
+
+#include <QLabel>
+
+VPNHelpController::VPNHelpController(QObject* parent)
+    : QObject(parent)
+    , m_ui(std::make_unique<Ui::VPNHelpController>())
+    , m_view(new QWidget)
+{
+    m_ui->setupUi(m_view);
+    textLabel = m_ui->textLabel;
+}
+
+VPNHelpController::~VPNHelpController()
+{
+    if (m_view && !m_view->parent())
+        delete m_view;
+}

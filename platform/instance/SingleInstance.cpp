@@ -1,0 +1,105 @@
+#include "platform/instance/SingleInstance.h"
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusReply>
+#include <QEventLoop>
+
+namespace {
+
+// Longer than any start-up of the running instance takes, short enough not to leave a
+// second start hanging when the running one is stuck.
+constexpr int kForwardTimeoutMs = 20000;
+
+class ApplicationAdaptor : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.calnivo.Ormelind.Application")
+
+public:
+    explicit ApplicationAdaptor(SingleInstance* instance)
+        : QDBusAbstractAdaptor(instance)
+        , m_instance(instance)
+    {
+    }
+
+public Q_SLOTS:
+    void HandleCommandLine(const QStringList& arguments, const QString& workingDirectory)
+    {
+        // Delivered after this call has been answered, so the caller never waits for what
+        // the command line starts (a rendering, a dialog).
+        QMetaObject::invokeMethod(
+            m_instance,
+            [instance = m_instance, arguments, workingDirectory] {
+                Q_EMIT instance->commandLineReceived(arguments, workingDirectory);
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    SingleInstance* m_instance;
+};
+
+} // namespace
+
+SingleInstance::SingleInstance(QObject* parent, const QDBusConnection& bus,
+                               const QString& serviceName)
+    : QObject(parent)
+    , m_bus(bus)
+    , m_serviceName(serviceName)
+{
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_registered) {
+        m_bus.unregisterService(m_serviceName);
+        m_bus.unregisterObject(QLatin1String(kObjectPath));
+    }
+}
+
+SingleInstance::Outcome SingleInstance::start(const QStringList& arguments,
+                                              const QString& workingDirectory)
+{
+    QDBusConnection& bus = m_bus;
+    if (!bus.isConnected() || !bus.interface())
+        return Outcome::NoSessionBus;
+
+    const QString& service = m_serviceName;
+    const QString path = QLatin1String(kObjectPath);
+
+    // The object first, so that the name never stands for a process that cannot answer yet.
+    new ApplicationAdaptor(this);
+    if (!bus.registerObject(path, this)) {
+        m_errorMessage = bus.lastError().message();
+        return Outcome::Failed;
+    }
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        bus.interface()->registerService(service, QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+        m_registered = true;
+        return Outcome::Registered;
+    }
+    bus.unregisterObject(path);
+
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, QLatin1String(kInterface),
+                                                       QStringLiteral("HandleCommandLine"));
+    call << arguments << workingDirectory;
+    // Waits in an event loop of its own: the running instance may live in this very process
+    // (tests), where a blocking call could never be answered.
+    QDBusPendingCallWatcher watcher(bus.asyncCall(call, kForwardTimeoutMs));
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    if (!watcher.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!watcher.isError())
+        return Outcome::Forwarded;
+    m_errorMessage = watcher.error().message();
+    return Outcome::Failed;
+}
+
+#include "SingleInstance.moc"

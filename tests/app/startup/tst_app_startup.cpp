@@ -1,0 +1,750 @@
+#include "app/base/AppStrings.h"
+#include "app/delegate/AppDelegate.h"
+#include "app/views/DragDropPDFView.h"
+#include "app/views/PopupBubble.h"
+#include "app/views/TokenSearchField.h"
+#include "app/windows/MWPreferencesController.h"
+#include "app/windows/VPNHelpController.h"
+#include "app/workflow/RealHomeDirectory.h"
+#include "app/workflow/TWPDFServices.h"
+#include "core/files/OBApplicationHelper.h"
+#include "core/store/VLCoreDataController.h"
+#include "core/store/VLManagedObjectContext.h"
+#include "platform/LocalizedStrings.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/keychain/InMemoryKeychain.h"
+#include "support/FaxServiceSim.h"
+#include "support/TestDocuments.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QDir>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPdfDocument>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <memory>
+
+namespace {
+
+QString keyText(const char* key)
+{
+    return AppStrings::localized(key);
+}
+
+QList<PopupBubble*> visibleBubbles()
+{
+    QList<PopupBubble*> bubbles;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* bubble = qobject_cast<PopupBubble*>(widget); bubble && bubble->isVisible())
+            bubbles.append(bubble);
+    }
+    return bubbles;
+}
+
+// Answers the application-modal message boxes that appear while it lives: the button whose
+// text is `answer` when the box has one, else the box's default (its first) button. Records
+// every box's text.
+class MessageBoxAnswerer : public QObject
+{
+public:
+    explicit MessageBoxAnswerer(QString answer)
+        : m_answer(std::move(answer))
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { answerOpenBox(); });
+        m_timer.start();
+    }
+    QStringList texts;
+
+private:
+    void answerOpenBox()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == m_lastBox)
+            return;
+        m_lastBox = box;
+        texts << box->text();
+        QAbstractButton* chosen = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == m_answer)
+                chosen = button;
+        }
+        if (!chosen && !box->buttons().isEmpty())
+            chosen = box->buttons().constFirst();
+        if (chosen)
+            chosen->click();
+    }
+
+    QString m_answer;
+    QTimer m_timer;
+    QPointer<QMessageBox> m_lastBox;
+};
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void bubbleGeometry_data();
+    void bubbleGeometry();
+    void bubbleFollowsContentSize();
+    void bubbleLook();
+    void statusHelpText_data();
+    void statusHelpText();
+    void statusHelpTwiceLeavesOneBubble();
+    void bubbleHiddenWhenItLosesKey();
+    void closingMainWindowClosesBubble();
+
+    void progressMode_data();
+    void progressMode();
+    void progressLabel();
+    void menuValidation_data();
+    void menuValidation();
+    void balanceLine_data();
+    void balanceLine();
+    void errorWithMessage();
+    void toolbarLabelsAtStart_data();
+    void toolbarLabelsAtStart();
+    void toolbarLabelsToggle();
+    void germanTexts();
+
+    void firstStart_data();
+    void firstStart();
+    void startWithConfiguredAccount();
+    void activateSettingsBindsOnce();
+
+    void quitWithoutChanges();
+    void quitAfterFailedSave_data();
+    void quitAfterFailedSave();
+    void failedSaveActionKeepsChanges();
+
+private:
+    AppDelegate* makeDelegate();
+    void configureAccount();
+    // Leaves a change in the store's context that cannot be saved.
+    void breakStoreWithUnsavedChange();
+
+    std::shared_ptr<InMemoryKeychain> m_keychain;
+    std::unique_ptr<AppDelegate> m_delegate;
+};
+
+void TestStartup::initTestCase()
+{
+    // The print workflow goes into this test's own home folder.
+    RealHomeDirectoryDetail::setOverrideForTesting(QDir::homePath());
+    m_keychain = std::make_shared<InMemoryKeychain>();
+    KeychainAccess::setStore(m_keychain);
+}
+
+void TestStartup::init()
+{
+    QSettings(QStringLiteral("calnivo"), QStringLiteral("Ormelind")).clear();
+    m_keychain->clear();
+    m_keychain->setFailing(false);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    LocalizedStrings::reset();
+}
+
+void TestStartup::cleanup()
+{
+    m_delegate.reset();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    LocalizedStrings::reset();
+}
+
+AppDelegate* TestStartup::makeDelegate()
+{
+    m_delegate = std::make_unique<AppDelegate>();
+    m_delegate->window->show();
+    return m_delegate.get();
+}
+
+void TestStartup::configureAccount()
+{
+    UserDefaults::standardUserDefaults().setObject(FaxServiceSim::username(),
+                                                   QStringLiteral("username"));
+    QVERIFY(m_keychain->storePassword(FaxServiceSim::password(),
+                                      QLatin1String(KeychainAccess::kPasswordAccount),
+                                      QLatin1String(KeychainAccess::kFaxService)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Popup bubble
+
+void TestStartup::bubbleGeometry_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<bool>("withParent");
+    QTest::addColumn<qreal>("expectedArrowX"); // from the bubble's left edge; -1: the centre
+
+    QTest::newRow("side 1 centres") << 1 << true << -1.0;
+    QTest::newRow("side 10 extends left") << 10 << true << 100.0 + 4.0 - 18.0;
+    QTest::newRow("side 11 extends right") << 11 << true << 18.0;
+    QTest::newRow("no parent: screen point") << 11 << false << 18.0;
+}
+
+void TestStartup::bubbleGeometry()
+{
+    QFETCH(int, side);
+    QFETCH(bool, withParent);
+    QFETCH(qreal, expectedArrowX);
+
+    QWidget parent;
+    parent.setGeometry(200, 150, 600, 400);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+
+    auto* content = new QWidget;
+    content->setFixedSize(100, 40);
+    const QPointF point(300, 120);
+    PopupBubble bubble(content, point, withParent ? &parent : nullptr, side, 5.0);
+    bubble.makeKeyAndOrderFront();
+    QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+
+    const QRectF frame = bubble.bubbleFrame();
+    QCOMPARE(frame.size(), QSizeF(100 + 2 * 2, 40 + 2 * 2 + 16));
+    QCOMPARE(content->size(), QSize(100, 40)); // the view keeps its size ...
+    // ... and sits at the margin below the arrow.
+    QCOMPARE(QPointF(content->mapToGlobal(QPoint(0, 0))), frame.topLeft() + QPointF(2, 2 + 16));
+
+    const QPointF anchor = withParent ? QPointF(parent.mapToGlobal(QPoint(0, 0))) + point : point;
+    QCOMPARE(bubble.arrowTip(), anchor + QPointF(0, 5.0));
+    const qreal arrowX = expectedArrowX < 0 ? frame.width() / 2 : expectedArrowX;
+    QCOMPARE(bubble.arrowTip().x() - frame.left(), arrowX);
+}
+
+void TestStartup::bubbleFollowsContentSize()
+{
+    QWidget parent;
+    parent.resize(500, 300);
+    parent.show();
+    auto* content = new QWidget;
+    content->setFixedSize(80, 30);
+    PopupBubble bubble(content, QPointF(250, 100), &parent, 10, 5.0);
+    bubble.makeKeyAndOrderFront();
+    const QPointF tip = bubble.arrowTip();
+
+    content->setFixedSize(160, 70);
+    QTRY_COMPARE(bubble.bubbleFrame().size(), QSizeF(164, 70 + 4 + 16));
+    QCOMPARE(bubble.arrowTip(), tip); // still pointing at the same spot
+}
+
+void TestStartup::bubbleLook()
+{
+    QWidget parent;
+    parent.resize(400, 300);
+    parent.show();
+    auto* content = new QWidget; // draws nothing: the bubble's fill shows through
+    content->setFixedSize(120, 60);
+    PopupBubble bubble(content, QPointF(200, 50), &parent, 1, 5.0);
+    bubble.makeKeyAndOrderFront();
+
+    const QImage image = bubble.grab().toImage();
+    QDir().mkpath(QStringLiteral(ORMELIND_TEST_BINARY_DIR "/screenshots"));
+    image.save(QStringLiteral(ORMELIND_TEST_BINARY_DIR "/screenshots/popup-bubble.png"));
+
+    const QRectF outline = bubble.bubbleFrame().translated(-bubble.pos());
+    const int middleY = int(outline.top() + 16 + (outline.height() - 16) / 2);
+
+    // Fill: white 0.1 at alpha 0.75.
+    const QColor fill = image.pixelColor(int(outline.center().x()), middleY);
+    QVERIFY2(qAbs(fill.alpha() - 191) <= 2, qPrintable(fill.name(QColor::HexArgb)));
+    QVERIFY2(qAbs(fill.red() - 26) <= 3 && qAbs(fill.green() - 26) <= 3,
+             qPrintable(fill.name(QColor::HexArgb)));
+    // A 2-point white border inside the outline.
+    for (int inset : {0, 1}) {
+        const QColor border = image.pixelColor(int(outline.left()) + inset, middleY);
+        QCOMPARE(border.alpha(), 255);
+        QVERIFY2(border.red() > 240 && border.blue() > 240, qPrintable(border.name()));
+    }
+    const QColor inside = image.pixelColor(int(outline.left()) + 3, middleY);
+    QVERIFY2(inside.red() < 60, qPrintable(inside.name()));
+    // Outside the outline only the shadow may show; above the body beside the arrow nothing
+    // opaque.
+    QVERIFY(image.pixelColor(0, 0).alpha() < 40);
+    QVERIFY(image.pixelColor(int(outline.left()) + 4, int(outline.top()) + 4).alpha() < 100);
+    // The arrow's tip region is drawn.
+    QVERIFY(image.pixelColor(int(outline.center().x()), int(outline.top()) + 4).alpha() > 200);
+}
+
+void TestStartup::statusHelpText_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("key");
+
+    QTest::newRow("tag 31") << 31 << "0X1F";
+    QTest::newRow("tag 0") << 0 << "0X0";
+    QTest::newRow("tag 255") << 255 << "0XFF";
+}
+
+void TestStartup::statusHelpText()
+{
+    QFETCH(int, tag);
+    QFETCH(QString, key);
+
+    AppDelegate* delegate = makeDelegate();
+    QWidget button(delegate->window);
+    button.setGeometry(40, 60, 20, 10);
+    button.setProperty("tag", tag);
+    delegate->showStatusHelp(&button);
+
+    auto* bubble = qobject_cast<PopupBubble*>(delegate->popup.data());
+    QVERIFY(bubble);
+    QVERIFY(bubble->isVisible());
+    QCOMPARE(bubble->side(), 1);
+    QCOMPARE(bubble->distance(), 5.0);
+    auto* label = bubble->findChild<QLabel*>(QStringLiteral("textLabel"));
+    QVERIFY(label);
+    // A key without a text shows the key itself.
+    QCOMPARE(label->text(), AppStrings::localized(key) + QStringLiteral("\n\n") +
+                                AppStrings::localized(key + QStringLiteral("_detail")));
+    if (tag == 31)
+        QCOMPARE(label->text(), QStringLiteral("0X1F\n\n0X1F_detail"));
+    // The arrow points 5 points below the centre of the button, in the status window.
+    const QPointF centre = QPointF(delegate->statusWindow->mapToGlobal(QPoint(0, 0))) +
+                           QPointF(50, 65);
+    QCOMPARE(bubble->arrowTip(), centre + QPointF(0, 5));
+}
+
+void TestStartup::statusHelpTwiceLeavesOneBubble()
+{
+    AppDelegate* delegate = makeDelegate();
+    delegate->showStatusHelp(delegate->statusHelp);
+    QPointer<QWidget> first = delegate->popup;
+    delegate->showStatusHelp(delegate->statusHelp);
+    QVERIFY(delegate->popup != first);
+    QCOMPARE(visibleBubbles().size(), 1);
+    QTRY_VERIFY(first.isNull()); // released
+}
+
+void TestStartup::bubbleHiddenWhenItLosesKey()
+{
+    AppDelegate* delegate = makeDelegate();
+    QVERIFY(QTest::qWaitForWindowExposed(delegate->window));
+    delegate->showStatusHelp(delegate->statusHelp);
+    QPointer<QWidget> bubble = delegate->popup;
+    QVERIFY(bubble && bubble->isVisible());
+
+    // A click elsewhere takes the key status away: ordered out, still held.
+    QTest::mouseClick(delegate->window->windowHandle(), Qt::LeftButton, {},
+                      delegate->pdfView->mapTo(delegate->window, QPoint(30, 30)));
+    QTRY_VERIFY(!bubble->isVisible());
+    QCOMPARE(delegate->popup.data(), bubble.data());
+}
+
+void TestStartup::closingMainWindowClosesBubble()
+{
+    AppDelegate* delegate = makeDelegate();
+    delegate->showStatusHelp(delegate->statusHelp);
+    QPointer<QWidget> bubble = delegate->popup;
+    QVERIFY(bubble && bubble->isVisible());
+
+    delegate->window->close();
+    QVERIFY(!delegate->window->isVisible());
+    QVERIFY(delegate->popup.isNull());
+    QTRY_VERIFY(bubble.isNull());
+    QVERIFY(!delegate->sendFaxMenuItem->isEnabled());
+    QCOMPARE(delegate->pdfView->document(), nullptr);
+
+    // The window comes back (a later start of the program does this).
+    delegate->showMainWindow();
+    QVERIFY(delegate->window->isVisible());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Toolbar, validation, balance
+
+void TestStartup::progressMode_data()
+{
+    QTest::addColumn<int>("enters");
+    QTest::addColumn<int>("leaves");
+    QTest::addColumn<bool>("inProgress");
+
+    QTest::newRow("normal") << 0 << 0 << false;
+    QTest::newRow("entered") << 1 << 0 << true;
+    QTest::newRow("entered twice") << 2 << 0 << true;
+    QTest::newRow("entered and left") << 1 << 1 << false;
+    QTest::newRow("entered twice, left once") << 2 << 1 << false;
+    QTest::newRow("left without entering") << 0 << 1 << false;
+    QTest::newRow("left twice") << 1 << 2 << false;
+}
+
+void TestStartup::progressMode()
+{
+    QFETCH(int, enters);
+    QFETCH(int, leaves);
+    QFETCH(bool, inProgress);
+
+    AppDelegate* delegate = makeDelegate();
+    const QList<QAction*> normal = delegate->toolbar->actions();
+    QVERIFY(normal.size() >= 10);
+    QCOMPARE(normal.at(5)->objectName(), QStringLiteral("toolbarItemReceiver"));
+    QCOMPARE(delegate->toolbar->widgetForAction(normal.at(5)),
+             static_cast<QWidget*>(delegate->O_callNumberTextField));
+
+    for (int i = 0; i < enters; ++i)
+        delegate->hideToolbarContactSearch();
+    for (int i = 0; i < leaves; ++i)
+        delegate->hideToolbarProgess();
+
+    const QList<QAction*> items = delegate->toolbar->actions();
+    QCOMPARE(items.size(), normal.size());
+    QCOMPARE(delegate->isInProgressMode(), inProgress);
+    QCOMPARE(items.at(5)->objectName(), inProgress ? QStringLiteral("toolbarItemProgressLabel")
+                                                   : QStringLiteral("toolbarItemReceiver"));
+    for (int index = 0; index < items.size(); ++index) {
+        if (index != 5)
+            QCOMPARE(items.at(index), normal.at(index));
+    }
+    for (int index : {0, 1, 8, 9})
+        QCOMPARE(items.at(index)->isEnabled(), !inProgress);
+    // The spinner turns only in progress mode.
+    QCOMPARE(delegate->progressStatus->maximum() == 0, inProgress);
+    if (inProgress) {
+        QCOMPARE(delegate->progressLabelView->minimumSize(), QSize(360, 32));
+        QTRY_VERIFY(delegate->toolbar->widgetForAction(items.at(5))->isVisible());
+    } else {
+        QTRY_VERIFY(delegate->O_callNumberTextField->isVisible());
+    }
+}
+
+void TestStartup::progressLabel()
+{
+    AppDelegate* delegate = makeDelegate();
+    delegate->hideToolbarContactSearch();
+    delegate->updateProgressLabel(QStringLiteral("Sending 1 of 2"));
+    QCOMPARE(delegate->progressLabelText->text(), QStringLiteral("Sending 1 of 2"));
+}
+
+void TestStartup::menuValidation_data()
+{
+    QTest::addColumn<int>("pages"); // 0: no document
+    QTest::addColumn<bool>("withRecipient");
+    QTest::addColumn<bool>("canDelete");
+    QTest::addColumn<bool>("canSend");
+
+    QTest::newRow("no document") << 0 << false << true << false;
+    QTest::newRow("no document, recipient") << 0 << true << true << false;
+    QTest::newRow("one page") << 1 << false << false << false;
+    QTest::newRow("one page, recipient") << 1 << true << false << true;
+    QTest::newRow("two pages") << 2 << false << true << false;
+    QTest::newRow("two pages, recipient") << 2 << true << true << true;
+}
+
+void TestStartup::menuValidation()
+{
+    QFETCH(int, pages);
+    QFETCH(bool, withRecipient);
+    QFETCH(bool, canDelete);
+    QFETCH(bool, canSend);
+
+    AppDelegate* delegate = makeDelegate();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QPdfDocument document;
+    if (pages > 0) {
+        bytes = TestDocuments::makePdf(QList<QSizeF>(pages, QSizeF(595, 842)));
+        buffer.open(QIODevice::ReadOnly);
+        document.load(&buffer);
+        QTRY_COMPARE(document.status(), QPdfDocument::Status::Ready);
+        delegate->pdfView->setDocument(&document);
+    }
+    if (withRecipient)
+        delegate->O_callNumberTextField->setObjectValue({QStringLiteral("030 1234567")});
+    delegate->validateUserInterfaceItems();
+
+    QCOMPARE(delegate->deletePageMenuItem->isEnabled(), canDelete);
+    QCOMPARE(delegate->sendFaxMenuItem->isEnabled(), canSend);
+    QCOMPARE(delegate->sendBtn->isEnabled(), canSend);
+    delegate->pdfView->setDocument(nullptr);
+}
+
+void TestStartup::balanceLine_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QVariant>("amount");
+    QTest::addColumn<QString>("expectedAmount");
+
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QTest::newRow("12.5") << english << QVariant(12.5) << "12.50";
+    QTest::newRow("German locale keeps the point") << german << QVariant(12.5) << "12.50";
+    QTest::newRow("no grouping") << german << QVariant(1234567.25) << "1234567.25";
+    QTest::newRow("negative") << english << QVariant(-3.456) << "-3.46";
+    QTest::newRow("single precision") << english << QVariant(0.1) << "0.10";
+    QTest::newRow("integer") << english << QVariant(qint64(7)) << "7.00";
+}
+
+void TestStartup::balanceLine()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QVariant, amount);
+    QFETCH(QString, expectedAmount);
+
+    QLocale::setDefault(locale);
+    LocalizedStrings::reset();
+    AppDelegate* delegate = makeDelegate();
+    const QVariantMap reply{
+        {QStringLiteral("CurrentBalance"),
+         QVariantMap{{QStringLiteral("TotalIncludingVat"), amount},
+                     {QStringLiteral("Currency"), QStringLiteral("EUR")}}}};
+    delegate->didReceiveBalance(reply);
+    QCOMPARE(delegate->faxStatusLabel->text(),
+             keyText("current_balance") + QStringLiteral(": ") + expectedAmount +
+                 QStringLiteral(" EUR"));
+}
+
+void TestStartup::errorWithMessage()
+{
+    AppDelegate* delegate = makeDelegate();
+    delegate->errorWithMessage(QStringLiteral("timed out %1"));
+    QCOMPARE(delegate->faxStatusLabel->text(),
+             keyText("fax_unavailable") + QStringLiteral(" (timed out %1)"));
+}
+
+void TestStartup::toolbarLabelsAtStart_data()
+{
+    QTest::addColumn<QVariant>("stored"); // invalid: absent
+    QTest::addColumn<bool>("visible");
+
+    QTest::newRow("absent") << QVariant() << false;
+    QTest::newRow("NO") << QVariant(false) << false;
+    QTest::newRow("YES") << QVariant(true) << true;
+}
+
+void TestStartup::toolbarLabelsAtStart()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, visible);
+
+    if (stored.isValid())
+        UserDefaults::standardUserDefaults().setObject(stored, QStringLiteral("showExtendedToolbar"));
+    AppDelegate* delegate = makeDelegate();
+    QCOMPARE(delegate->toolbarTitlesVisible(), visible);
+    QCOMPARE(delegate->toolbar->toolButtonStyle(),
+             visible ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    QCOMPARE(delegate->extendToolbarMenuItem->isChecked(), visible);
+}
+
+void TestStartup::toolbarLabelsToggle()
+{
+    AppDelegate* delegate = makeDelegate();
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    QVERIFY(!defaults.isStoredForKey(QStringLiteral("showExtendedToolbar")));
+
+    delegate->extendToolbarMenuItem->trigger();
+    QVERIFY(delegate->toolbarTitlesVisible());
+    QVERIFY(delegate->extendToolbarMenuItem->isChecked());
+    QCOMPARE(defaults.objectForKey(QStringLiteral("showExtendedToolbar")).toBool(), true);
+
+    delegate->extendToolbarMenuItem->trigger();
+    QVERIFY(!delegate->toolbarTitlesVisible());
+    QVERIFY(!delegate->extendToolbarMenuItem->isChecked());
+    QVERIFY(defaults.isStoredForKey(QStringLiteral("showExtendedToolbar")));
+    QCOMPARE(defaults.objectForKey(QStringLiteral("showExtendedToolbar")).toBool(), false);
+}
+
+void TestStartup::germanTexts()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    LocalizedStrings::reset();
+    AppDelegate* delegate = makeDelegate();
+    QCOMPARE(delegate->sendFaxMenuItem->text(), QStringLiteral("Fax &senden"));
+    QCOMPARE(keyText("current_balance"), QStringLiteral("Guthaben"));
+    QCOMPARE(keyText("Quit anyway"), QStringLiteral("Trotzdem beenden"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+void TestStartup::firstStart_data()
+{
+    QTest::addColumn<bool>("withUsername");
+    QTest::addColumn<bool>("withPassword");
+    QTest::addColumn<bool>("keychainFails");
+
+    QTest::newRow("empty settings") << false << false << false;
+    QTest::newRow("name without password") << true << false << false;
+    QTest::newRow("password without name") << false << true << false;
+    QTest::newRow("keychain fails") << true << true << true;
+}
+
+void TestStartup::firstStart()
+{
+    QFETCH(bool, withUsername);
+    QFETCH(bool, withPassword);
+    QFETCH(bool, keychainFails);
+
+    if (withUsername)
+        UserDefaults::standardUserDefaults().setObject(QString(), QStringLiteral("username"));
+    if (withPassword)
+        m_keychain->storePassword(QStringLiteral("pw"), QLatin1String(KeychainAccess::kPasswordAccount),
+                                  QLatin1String(KeychainAccess::kFaxService));
+    m_keychain->setFailing(keychainFails);
+    // The installer makes the "PDF Services" folder but not "Library" above it.
+    QVERIFY(QDir::home().mkpath(QStringLiteral("Library")));
+    TWPDFServices::uninstallPDFService();
+    QVERIFY(!TWPDFServices::isPDFServiceInstalled());
+
+    AppDelegate* delegate = makeDelegate();
+    QSignalSpy launched(delegate, &AppDelegate::didFinishLaunching);
+    delegate->applicationDidFinishLaunching();
+    QCOMPARE(launched.size(), 1);
+
+    QVERIFY(!delegate->isAppConfigured());
+    QVERIFY(TWPDFServices::isPDFServiceInstalled());
+    // The preferences window is open for the first account set-up.
+    MWPreferencesController* preferences = MWPreferencesController::sharedController();
+    QVERIFY(preferences->isNewProfile());
+    QVERIFY(preferences->_preferencesWindow->isVisible());
+    preferences->_preferencesWindow->hide();
+    QVERIFY(!delegate->_isBound);
+    QVERIFY(delegate->popup.isNull()); // no new-fax bubble
+    QVERIFY(delegate->_didLaunch);
+    QCOMPARE(delegate->_documentType, 0);
+    QCOMPARE(delegate->_documentTypeThreshold, 2);
+    QVERIFY(delegate->receiverNumbers.isEmpty());
+    QCOMPARE(delegate->destinationNumber, QString());
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    QVERIFY(defaults.isStoredForKey(QStringLiteral("saveSendDocument")));
+    QCOMPARE(defaults.objectForKey(QStringLiteral("saveSendDocument")).toBool(), true);
+    QCOMPARE(defaults.objectForKey(QStringLiteral("NSApplicationCrashOnExceptions")).toBool(), true);
+}
+
+void TestStartup::startWithConfiguredAccount()
+{
+    FaxServiceSim sim;
+    QVERIFY(sim.start());
+    sim.useForService();
+    configureAccount();
+    UserDefaults::standardUserDefaults().setObject(false, QStringLiteral("saveSendDocument"));
+
+    AppDelegate* delegate = makeDelegate();
+    QVERIFY(delegate->isAppConfigured());
+    delegate->applicationDidFinishLaunching();
+    QVERIFY(delegate->_isBound);
+    // A stored NO stays.
+    QCOMPARE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("saveSendDocument")),
+             false);
+    // The new fax loads the balance from the service.
+    QTRY_COMPARE(delegate->faxStatusLabel->text(),
+                 keyText("current_balance") + QStringLiteral(": 12.50 EUR"));
+    bool askedBalance = false;
+    for (const QJsonValue& request : sim.requests())
+        askedBalance |= request.toObject().value(QStringLiteral("body")).toString().contains(
+            QStringLiteral("rondexa.BalanceGet"));
+    QVERIFY(askedBalance);
+}
+
+void TestStartup::activateSettingsBindsOnce()
+{
+    AppDelegate* delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    QVERIFY(!delegate->_isBound);
+    delegate->O_callNumberTextField->setObjectValue({QStringLiteral("123")});
+
+    NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("ACTIVATESETTINGS"));
+    QVERIFY(delegate->_isBound);
+    delegate->O_callNumberTextField->setObjectValue({QStringLiteral("456")});
+    // Bound already: a second notification does not set the field up again.
+    NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("ACTIVATESETTINGS"));
+    QCOMPARE(delegate->O_callNumberTextField->objectValue(), QVariantList{QStringLiteral("456")});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving and quitting
+
+void TestStartup::breakStoreWithUnsavedChange()
+{
+    VLManagedObjectContext* context = VLCoreDataController::sharedInstance()->managedObjectContext();
+    QVERIFY(context);
+    QVERIFY(context->insertNewObjectForEntityForName(QStringLiteral("Fax")));
+    QVERIFY(context->hasChanges());
+
+    // Another program removes the store's tables under the running application.
+    const QString storePath =
+        QDir(OBApplicationHelper::applicationSupportFolder()).filePath(QStringLiteral("Velcaro.sqlite"));
+    QVERIFY(QFile::exists(storePath));
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(storePath);
+        QVERIFY(other.open());
+        QSqlQuery tables(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"), other);
+        QStringList names;
+        while (tables.next())
+            names << tables.value(0).toString();
+        for (const QString& name : names)
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("DROP TABLE \"%1\"").arg(name)));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+}
+
+void TestStartup::quitWithoutChanges()
+{
+    AppDelegate* delegate = makeDelegate();
+    VLManagedObjectContext* context = delegate->managedObjectContext();
+    QVERIFY(context);
+    // A fax recorded and saved, as a send leaves it.
+    QVERIFY(context->insertNewObjectForEntityForName(QStringLiteral("Fax")));
+    QVERIFY(context->save());
+    MessageBoxAnswerer answerer(QStringLiteral("Cancel"));
+    QCOMPARE(delegate->applicationShouldTerminate(), AppDelegate::TerminateNow);
+    QVERIFY(answerer.texts.isEmpty()); // no question
+}
+
+void TestStartup::quitAfterFailedSave_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("reply");
+
+    QTest::newRow("quit anyway") << "Quit anyway" << int(AppDelegate::TerminateNow);
+    QTest::newRow("cancel") << "Cancel" << int(AppDelegate::TerminateCancel);
+}
+
+void TestStartup::quitAfterFailedSave()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, reply);
+
+    AppDelegate* delegate = makeDelegate();
+    breakStoreWithUnsavedChange();
+    MessageBoxAnswerer answerer(answer);
+    QCOMPARE(int(delegate->applicationShouldTerminate()), reply);
+    // The error first, then the question.
+    QCOMPARE(answerer.texts.size(), 2);
+    QCOMPARE(answerer.texts.at(1),
+             QStringLiteral("Could not save changes while quitting. Quit anyway?"));
+}
+
+void TestStartup::failedSaveActionKeepsChanges()
+{
+    AppDelegate* delegate = makeDelegate();
+    breakStoreWithUnsavedChange();
+    MessageBoxAnswerer answerer{QString()};
+    delegate->saveAction(nullptr);
+    QCOMPARE(answerer.texts.size(), 1); // the error alert
+    QVERIFY(delegate->managedObjectContext()->hasChanges());
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_app_startup.moc"
