@@ -7,77 +7,37 @@
         <source>phone</source>
         <translation>Telefon</translation>
     </message>
-    <message id="error_empty_document_title">
-        <source>error_empty_document_title</source>
-        <translation>Kein Dokument</translation>
+    <message id="help_newfax">
+        <source>Drop a PDF on the page view, add one with “Add PDF”, or print to Ormelind from any program. Then choose the recipients and send.</source>
+        <translation>Legen Sie ein PDF auf der Seitenansicht ab, fügen Sie eines mit „PDF hinzufügen“ hinzu oder drucken Sie aus einem beliebigen Programm an Ormelind. Wählen Sie dann die Empfänger und senden Sie.</translation>
     </message>
-    <message id="error_empty_document">
-        <source>error_empty_document</source>
-        <translation>Öffnen Sie zuerst ein Dokument oder ziehen Sie es in das Fenster.</translation>
+    <message id="plugin_error_header">
+        <source>The document could not be read.</source>
+        <translation>Das Dokument konnte nicht gelesen werden.</translation>
     </message>
-    <message id="error_empty_number">
-        <source>error_empty_number</source>
-        <translation>Geben Sie mindestens einen Empfänger ein.</translation>
+    <message id="plugin_error_body">
+        <source>The file is missing, cannot be read, or is not a document. If it came from the print dialog, the print plug-in may need to be set up again: “Refresh” opens the plug-in package.</source>
+        <translation>Die Datei fehlt, ist nicht lesbar oder kein Dokument. Kam sie aus dem Druckdialog, muss das Druck-Plug-in vielleicht neu eingerichtet werden: „Erneuern“ öffnet das Plug-in-Paket.</translation>
     </message>
-    <message id="sendFax">
-        <source>sendFax</source>
-        <translation>Fax an %1 wird gesendet</translation>
+    <message id="refresh">
+        <source>Refresh</source>
+        <translation>Erneuern</translation>
     </message>
-    <message id="receiver">
-        <source>receiver</source>
-        <translation>Empfänger</translation>
+    <message id="cancel">
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
-    <message id="fax_to">
-        <source>fax_to</source>
-        <translation>Fax an %1</translation>
+    <message id="page">
+        <source>page</source>
+        <translation>Seite</translation>
     </message>
-    <message id="fax_succeeded_quit">
-        <source>fax_succeeded_quit</source>
-        <translation>Fax gesendet. Ormelind wird jetzt beendet.</translation>
-    </message>
-    <message id="show_report">
-        <source>show_report</source>
-        <translation>Bericht anzeigen</translation>
-    </message>
-    <message id="reports">
-        <source>reports</source>
-        <translation>Berichte</translation>
-    </message>
-    <message id="report">
-        <source>report</source>
-        <translation>Bericht</translation>
-    </message>
-    <message id="report_open">
-        <source>report_open</source>
-        <translation>Öffnen</translation>
-    </message>
-    <message id="report_reveal">
-        <source>report_reveal</source>
-        <translation>Im Dateimanager zeigen</translation>
-    </message>
-    <message id="report_export">
-        <source>report_export</source>
-        <translation>Exportieren…</translation>
-    </message>
-    <message id="report_delete">
-        <source>report_delete</source>
-        <translation>Löschen</translation>
-    </message>
-    <message id="search_report">
-        <source>search_report</source>
-        <translation>Nummer oder Datum suchen</translation>
-    </message>
-    <message id="report_column_date">
-        <source>report_column_date</source>
-        <translation>Datum</translation>
-    </message>
-    <message id="report_column_number">
-        <source>report_column_number</source>
-        <translation>Nummer</translation>
-    </message>
-    <message id="report_column_pages">
-        <source>report_column_pages</source>
+    <message id="pages">
+        <source>pages</source>
         <translation>Seiten</translation>
+    </message>
+    <message id="pages_left_blank">
+        <source>Could not be rendered in time, left blank: page %1. A fax of this rendering would not be complete.</source>
+        <translation>Nicht rechtzeitig umgewandelt, leer gelassen: Seite %1. Ein Fax dieser Umwandlung wäre nicht vollständig.</translation>
     </message>
     <message id="current_balance">
         <source>Balance</source>
@@ -296,6 +256,78 @@
     <message id="search_results">
         <source>Search results</source>
         <translation>Suchergebnisse</translation>
+    </message>
+    <message id="error_empty_document_title">
+        <source>error_empty_document_title</source>
+        <translation>Kein Dokument</translation>
+    </message>
+    <message id="error_empty_document">
+        <source>error_empty_document</source>
+        <translation>Öffnen Sie zuerst ein Dokument oder ziehen Sie es in das Fenster.</translation>
+    </message>
+    <message id="error_empty_number">
+        <source>error_empty_number</source>
+        <translation>Geben Sie mindestens einen Empfänger ein.</translation>
+    </message>
+    <message id="sendFax">
+        <source>sendFax</source>
+        <translation>Fax an %1 wird gesendet</translation>
+    </message>
+    <message id="receiver">
+        <source>receiver</source>
+        <translation>Empfänger</translation>
+    </message>
+    <message id="fax_to">
+        <source>fax_to</source>
+        <translation>Fax an %1</translation>
+    </message>
+    <message id="fax_succeeded_quit">
+        <source>fax_succeeded_quit</source>
+        <translation>Fax gesendet. Ormelind wird jetzt beendet.</translation>
+    </message>
+    <message id="show_report">
+        <source>show_report</source>
+        <translation>Bericht anzeigen</translation>
+    </message>
+    <message id="reports">
+        <source>reports</source>
+        <translation>Berichte</translation>
+    </message>
+    <message id="report">
+        <source>report</source>
+        <translation>Bericht</translation>
+    </message>
+    <message id="report_open">
+        <source>report_open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message id="report_reveal">
+        <source>report_reveal</source>
+        <translation>Im Dateimanager zeigen</translation>
+    </message>
+    <message id="report_export">
+        <source>report_export</source>
+        <translation>Exportieren…</translation>
+    </message>
+    <message id="report_delete">
+        <source>report_delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message id="search_report">
+        <source>search_report</source>
+        <translation>Nummer oder Datum suchen</translation>
+    </message>
+    <message id="report_column_date">
+        <source>report_column_date</source>
+        <translation>Datum</translation>
+    </message>
+    <message id="report_column_number">
+        <source>report_column_number</source>
+        <translation>Nummer</translation>
+    </message>
+    <message id="report_column_pages">
+        <source>report_column_pages</source>
+        <translation>Seiten</translation>
     </message>
 </context>
 </TS>
