@@ -19,3 +19,14 @@ function(ormelind_add_test)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORMELIND_BUILD_DIR=${CMAKE_BINARY_DIR}"
         TIMEOUT ${T_TIMEOUT})
 endfunction()
+
+# ormelind_qpdf_sources(<files...>)
+# Marks sources (of the current directory) that include qpdf headers. qpdf 11.3's JSON.hh
+# holds a std::vector of JSON inside JSON; under C++20 that vector's destructor is constexpr
+# and clang rejects the incomplete element type (gcc accepts it). With clang these sources
+# are compiled as C++17, which is all they need of the language.
+function(ormelind_qpdf_sources)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -std=c++17)
+    endif()
+endfunction()

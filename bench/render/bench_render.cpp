@@ -1,11 +1,14 @@
 // Times the fax-look rendering over a list of PDFs, one document at a time.
 //
-//   bench_render [--threads N] [--type T] [--index I] FILE[:PAGES]...
+//   bench_render [--threads N] [--type T] [--index I] [--warm] FILE[:PAGES]...
 //   bench_render --cut DIR FILE:PAGES...     (writes the cut documents to DIR and stops)
+//   bench_render --join OUT FILE:PAGES...    (writes the cut documents joined into OUT)
 //
 // FILE:PAGES renders only the first PAGES pages (cut with qpdf before timing). One line per
 // document: name, pages, milliseconds, milliseconds per page, output bytes, bytes per page;
-// then the process's peak resident memory. The working files go to a temporary folder.
+// then the process's peak resident memory and its resident memory after the last rendering.
+// --warm renders every document once, untimed, before the timed pass: the case of the
+// application, whose process has rendered before. The working files go to a temporary folder.
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/VLPDFGenerator.h"
 
@@ -24,22 +27,28 @@
 
 #include <cstdio>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
-QByteArray firstPages(const QString& path, int count)
+// The first `count` pages of each (path, count), in order, as one PDF.
+QByteArray firstPages(const QList<QPair<QString, int>>& parts)
 {
-    QPDF source;
-    source.setSuppressWarnings(true);
-    source.processFile(QFile::encodeName(path).constData());
+    std::vector<std::unique_ptr<QPDF>> sources; // read while the result is written
     QPDF out;
     out.emptyPDF();
     QPDFPageDocumentHelper pages(out);
-    int added = 0;
-    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(source).getAllPages()) {
-        if (added++ == count)
-            break;
-        pages.addPage(page, false);
+    for (const auto& [path, count] : parts) {
+        sources.push_back(std::make_unique<QPDF>());
+        QPDF& source = *sources.back();
+        source.setSuppressWarnings(true);
+        source.processFile(QFile::encodeName(path).constData());
+        int added = 0;
+        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(source).getAllPages()) {
+            if (added++ == count)
+                break;
+            pages.addPage(page, false);
+        }
     }
     QPDFWriter writer(out);
     writer.setOutputMemory();
@@ -47,6 +56,16 @@ QByteArray firstPages(const QString& path, int count)
     const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
     return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
                       qsizetype(buffer->getSize()));
+}
+
+// Resident memory now, from /proc/self/statm.
+long residentKiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
 }
 
 } // namespace
@@ -58,9 +77,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
 
     int threads = 0;
+    bool warm = false;
     qint64 type = 0;
     qint64 index = 2;
     QString cutFolder;
+    QString joinFile;
     QStringList specs;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -70,21 +91,44 @@ int main(int argc, char** argv)
             type = args[++i].toLongLong();
         else if (args[i] == QLatin1String("--cut") && i + 1 < args.size())
             cutFolder = args[++i];
+        else if (args[i] == QLatin1String("--join") && i + 1 < args.size())
+            joinFile = args[++i];
         else if (args[i] == QLatin1String("--index") && i + 1 < args.size())
             index = args[++i].toLongLong();
+        else if (args[i] == QLatin1String("--warm"))
+            warm = true;
         else
             specs.append(args[i]);
     }
     VLPDFGenerator::setMaximumRenderThreads(threads);
     QDir().mkpath(scratch.path() + QStringLiteral("/Ormelind"));
 
+    if (!joinFile.isEmpty()) {
+        QList<QPair<QString, int>> parts;
+        for (const QString& spec : std::as_const(specs)) {
+            const int colon = spec.lastIndexOf(QLatin1Char(':'));
+            parts.append({spec.left(colon), spec.mid(colon + 1).toInt()});
+        }
+        QFile out(joinFile);
+        try {
+            const QByteArray data = firstPages(parts);
+            if (out.open(QIODevice::WriteOnly) && out.write(data) == data.size())
+                return 0;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(joinFile));
+        return 1;
+    }
+
+    QList<QPair<QString, QByteArray>> documents;
     for (const QString& spec : specs) {
         const int colon = spec.lastIndexOf(QLatin1Char(':'));
         const bool cut = colon > 0 && spec.mid(colon + 1).toInt() > 0;
         const QString path = cut ? spec.left(colon) : spec;
         QByteArray data;
         try {
-            data = cut ? firstPages(path, spec.mid(colon + 1).toInt()) : [&] {
+            data = cut ? firstPages({{path, spec.mid(colon + 1).toInt()}}) : [&] {
                 QFile file(path);
                 return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
             }();
@@ -98,6 +142,16 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(out.fileName()));
             continue;
         }
+        documents.append({QFileInfo(path).fileName(), data});
+    }
+    if (!cutFolder.isEmpty())
+        return 0;
+
+    if (warm) {
+        for (const auto& [name, data] : std::as_const(documents))
+            VLPDFGenerator::generatePDFWithData(data, QString(), type, index);
+    }
+    for (const auto& [name, data] : std::as_const(documents)) {
         QElapsedTimer timer;
         timer.start();
         const std::unique_ptr<Poppler::Document> result =
@@ -105,13 +159,14 @@ int main(int argc, char** argv)
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         const int pages = result ? result->numPages() : 0;
         const qint64 bytes = QFileInfo(VLFaxFileManager::filePathForProcessedFaxFile()).size();
-        std::printf("%s\t%d\t%.1f\t%.2f\t%lld\t%.0f\n", qPrintable(QFileInfo(path).fileName()),
-                    pages, ms, pages ? ms / pages : 0.0, static_cast<long long>(bytes),
+        std::printf("%s\t%d\t%.1f\t%.2f\t%lld\t%.0f\n", qPrintable(name), pages, ms,
+                    pages ? ms / pages : 0.0, static_cast<long long>(bytes),
                     pages ? double(bytes) / pages : 0.0);
         std::fflush(stdout);
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak-rss-kib\t%ld\n", usage.ru_maxrss);
+    std::printf("rss-after-kib\t%ld\n", residentKiB());
     return 0;
 }

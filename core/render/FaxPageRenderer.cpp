@@ -9,11 +9,13 @@
 #include <QPainter>
 #include <QRectF>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 namespace FaxPageRenderer {
 
@@ -21,7 +23,8 @@ namespace {
 
 // A page whose drawing takes longer than this is given up and left blank, so that no document
 // can hold the render lock for ever.
-constexpr std::chrono::seconds kPageTimeLimit{120};
+constexpr std::chrono::milliseconds kDefaultPageTimeLimit{120'000};
+std::atomic<std::chrono::milliseconds::rep> s_pageTimeLimit{kDefaultPageTimeLimit.count()};
 
 struct RenderDeadline
 {
@@ -50,7 +53,8 @@ void quietPopplerDiagnostics()
 // The page drawn at its fit: page->renderToImage draws the crop box with the rotation applied.
 QImage renderPageBitmap(const Poppler::Page& page, const PageFit& fit, QString* reason)
 {
-    RenderDeadline deadline{std::chrono::steady_clock::now() + kPageTimeLimit};
+    RenderDeadline deadline{std::chrono::steady_clock::now() +
+                            std::chrono::milliseconds(s_pageTimeLimit.load())};
     const double dpi = 72.0 * fit.scale;
     QImage image = page.renderToImage(dpi, dpi, 0, 0, fit.width, fit.height, Poppler::Page::Rotate0,
                                       nullptr, nullptr, shouldAbort,
@@ -124,7 +128,7 @@ std::optional<PageFit> pageFitForSize(const QSizeF& size)
     fit.scale = s;
     fit.width = bitmapW;
     fit.height = bitmapH;
-    // The Part's origin is fractional; the page bitmap goes to the nearest whole pixel.
+    // The centred origin is fractional; the page bitmap goes to the nearest whole pixel.
     fit.originX = std::clamp(static_cast<int>(std::lround((kCanvasWidth - scaledW) / 2)), 0,
                              kCanvasWidth - bitmapW);
     fit.originY = std::clamp(static_cast<int>(std::lround((kCanvasHeight - scaledH) / 2)), 0,
@@ -196,6 +200,11 @@ QImage rasterizePDFPage(Poppler::Document& document, int pageNumber)
     return canvas;
 }
 
+void setPageTimeLimit(std::chrono::milliseconds limit)
+{
+    s_pageTimeLimit = (limit.count() < 0 ? kDefaultPageTimeLimit : limit).count();
+}
+
 void drawPageHeader(QPainter& painter, const QString& left, const QString& right,
                     const QRectF& rect)
 {
@@ -244,8 +253,8 @@ FaxPageWorker::Outcome FaxPageWorker::render(Poppler::Document& document, int pa
     const int y1 = y0 + rows;
 
     if (threshold >= 0) {
-        // Threshold: white where max(R, G, B) > T; the white canvas around the page obeys the
-        // same rule.
+        // Threshold: white where the gray value is above T; the white canvas around the page
+        // obeys the same rule.
         const bool bandBlack = !(255 > threshold);
         const std::uint8_t bandByte = bandBlack ? 0xff : 0x00;
         for (int y = 0; y < kCanvasHeight; ++y) {
@@ -266,22 +275,25 @@ FaxPageWorker::Outcome FaxPageWorker::render(Poppler::Document& document, int pa
                 const std::uint32_t p = in[x - x0];
                 if ((p & 0x00ffffffu) == 0x00ffffffu && !bandBlack)
                     continue;
-                const std::uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-                const int brightest = int(std::max(r, std::max(g, b)));
-                if (!(brightest > threshold))
+                const int gray =
+                    GraphicsAdditions::grayOf((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
+                if (!(gray > threshold))
                     setBlack(out, x);
             }
         }
         return Outcome::Rendered;
     }
 
-    // Error diffusion: gray canvas (white around the page), diffused, then packed.
-    m_gray.resize(size_t(kCanvasWidth) * kCanvasHeight);
-    std::uint8_t* gray = m_gray.data();
-    if (y0 > 0)
-        std::memset(gray, 255, size_t(y0) * kCanvasWidth);
-    for (int y = y0; y < y1; ++y) {
-        std::uint8_t* out = gray + qsizetype(y) * kCanvasWidth;
+    // Error diffusion of the gray canvas (white around the page), row by row: two gray rows
+    // instead of a whole gray canvas per worker.
+    m_grayRows.resize(size_t(2) * kCanvasWidth);
+    std::uint8_t* current = m_grayRows.data();
+    std::uint8_t* below = current + kCanvasWidth;
+    const auto grayRow = [&](int y, std::uint8_t* out) {
+        if (y < y0 || y >= y1) {
+            std::memset(out, 255, kCanvasWidth);
+            return;
+        }
         const auto* in = reinterpret_cast<const std::uint32_t*>(bitmap.constScanLine(y - y0));
         std::memset(out, 255, size_t(x0));
         for (int x = x0; x < x1; ++x) {
@@ -291,13 +303,16 @@ FaxPageWorker::Outcome FaxPageWorker::render(Poppler::Document& document, int pa
                          : GraphicsAdditions::grayOf((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
         }
         std::memset(out + x1, 255, size_t(kCanvasWidth - x1));
+    };
+    grayRow(0, current);
+    for (int y = 0; y < kCanvasHeight; ++y) {
+        const bool last = y + 1 == kCanvasHeight;
+        if (!last)
+            grayRow(y + 1, below);
+        GraphicsAdditions::diffuseRow(current, last ? nullptr : below, kCanvasWidth);
+        packGrayRow(current, faxBits + qsizetype(y) * kFaxBytesPerLine);
+        std::swap(current, below);
     }
-    if (y1 < kCanvasHeight)
-        std::memset(gray + qsizetype(y1) * kCanvasWidth, 255,
-                    size_t(kCanvasHeight - y1) * kCanvasWidth);
-    GraphicsAdditions::diffuseInPlace(gray, kCanvasWidth, kCanvasHeight, kCanvasWidth);
-    for (int y = 0; y < kCanvasHeight; ++y)
-        packGrayRow(gray + qsizetype(y) * kCanvasWidth, faxBits + qsizetype(y) * kFaxBytesPerLine);
     return Outcome::Rendered;
 }
 

@@ -4,6 +4,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,6 +54,10 @@ struct PageFit
 // one whose size gives no page bitmap also writes "Context not created!" to standard error.
 [[nodiscard]] QImage rasterizePDFPage(Poppler::Document& document, int pageNumber);
 
+// How long one page may take to draw before it is given up and left blank; a negative limit
+// restores the default of two minutes. Thread-safe.
+void setPageTimeLimit(std::chrono::milliseconds limit);
+
 // Draws `left` at x = 10 and `right` at x = width - 40, baselines 15 points below the top of
 // `rect`, in Courier 10 pt, opaque black. Nothing in the rendering calls it.
 void drawPageHeader(QPainter& painter, const QString& left, const QString& right,
@@ -78,7 +83,7 @@ public:
     static void fillBlank(std::uint8_t* faxBits);
 
 private:
-    std::vector<std::uint8_t> m_gray;
+    std::vector<std::uint8_t> m_grayRows; // two canvas rows for the error diffusion
 };
 
 } // namespace FaxPageRenderer

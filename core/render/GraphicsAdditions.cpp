@@ -113,9 +113,8 @@ QImage monochromeImageRepWithThreshold(const QImage& image, float threshold,
             auto* row = reinterpret_cast<std::uint32_t*>(result.scanLine(y));
             for (int x = 0; x < width; ++x) {
                 const std::uint32_t p = row[x];
-                const int r = int((p >> 16) & 0xff), g = int((p >> 8) & 0xff), b = int(p & 0xff);
-                const int brightest = std::max(r, std::max(g, b));
-                row[x] = (p & 0xff000000u) | (brightest > t ? onPixel : offPixel);
+                const int gray = grayOf((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
+                row[x] = (p & 0xff000000u) | (gray > t ? onPixel : offPixel);
             }
         }
         return result;
@@ -124,8 +123,7 @@ QImage monochromeImageRepWithThreshold(const QImage& image, float threshold,
         std::uint8_t* row = result.scanLine(y);
         std::uint8_t* end = row + qsizetype(width) * samples;
         for (std::uint8_t* px = row; px < end; px += samples) {
-            const int brightest = std::max(px[0], std::max(px[1], px[2]));
-            const Rgb& c = brightest > t ? on : off;
+            const Rgb& c = grayOf(px[0], px[1], px[2]) > t ? on : off;
             px[0] = c.r;
             px[1] = c.g;
             px[2] = c.b;
@@ -134,32 +132,36 @@ QImage monochromeImageRepWithThreshold(const QImage& image, float threshold,
     return result;
 }
 
+void diffuseRow(std::uint8_t* row, std::uint8_t* below, int width)
+{
+    const int last = width - 1;
+    for (int x = 0; x <= last; ++x) {
+        const int p = row[x];
+        const int settled = p >= 128 ? 255 : 0;
+        const int e = p - settled;
+        if (e == 0)
+            continue; // already 0 or 255, nothing to spread
+        row[x] = static_cast<std::uint8_t>(settled);
+        // Each share on its own, truncated toward zero, and clamped at once.
+        if (x < last)
+            row[x + 1] = clampToByte(row[x + 1] + e * 7 / 16);
+        if (below) {
+            if (x > 0)
+                below[x - 1] = clampToByte(below[x - 1] + e * 3 / 16);
+            below[x] = clampToByte(below[x] + e * 5 / 16);
+            if (x < last)
+                below[x + 1] = clampToByte(below[x + 1] + e / 16);
+        }
+    }
+}
+
 void diffuseInPlace(std::uint8_t* bits, int width, int height, qsizetype bytesPerLine)
 {
     if (width <= 0 || height <= 0)
         return;
-    const int last = width - 1;
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = bits + qsizetype(y) * bytesPerLine;
-        std::uint8_t* below = y + 1 < height ? row + bytesPerLine : nullptr;
-        for (int x = 0; x <= last; ++x) {
-            const int p = row[x];
-            const int settled = p >= 128 ? 255 : 0;
-            const int e = p - settled;
-            if (e == 0)
-                continue; // already 0 or 255, nothing to spread
-            row[x] = static_cast<std::uint8_t>(settled);
-            // Each share on its own, truncated toward zero, and clamped at once.
-            if (x < last)
-                row[x + 1] = clampToByte(row[x + 1] + e * 7 / 16);
-            if (below) {
-                if (x > 0)
-                    below[x - 1] = clampToByte(below[x - 1] + e * 3 / 16);
-                below[x] = clampToByte(below[x] + e * 5 / 16);
-                if (x < last)
-                    below[x + 1] = clampToByte(below[x + 1] + e / 16);
-            }
-        }
+        diffuseRow(row, y + 1 < height ? row + bytesPerLine : nullptr, width);
     }
 }
 

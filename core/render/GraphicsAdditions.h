@@ -14,9 +14,10 @@ namespace GraphicsAdditions {
 // Null for a null argument, or (with a log line) when the image cannot be allocated.
 [[nodiscard]] QImage grayRepresentation(const QImage& image);
 
-// A copy in which every pixel is `onColour` when the largest of its red, green and blue
-// samples is greater than T, else `offColour`. T = clamp(threshold, 0, 1) x 255, rounded
-// half to even (0.70 gives 178). Alpha samples and filler bytes are left as they are.
+// A copy in which every pixel is `onColour` when the gray value of its red, green and blue
+// samples (weighted as grayOf) is greater than T, else `offColour`, so coloured text stays as
+// dark as it looks. T = clamp(threshold, 0, 1) x 255, rounded half to even (0.70 gives 178).
+// Alpha samples and filler bytes are left as they are.
 // Formats with byte-ordered samples (RGB888, RGBA8888*, RGBX8888) and the 32-bit ARGB
 // formats are worked on directly; any other format is converted to ARGB32 first.
 [[nodiscard]] QImage monochromeImageRepWithThreshold(const QImage& image, float threshold,
@@ -44,5 +45,10 @@ namespace GraphicsAdditions {
 // Diffuses a Grayscale8 buffer in place; rows are `bytesPerLine` apart and only the first
 // `width` bytes of each row are touched.
 void diffuseInPlace(std::uint8_t* bits, int width, int height, qsizetype bytesPerLine);
+
+// One row of that diffusion: settles `row` to 0 and 255 and spreads its error into `row` and
+// `below` (null for the last row). A row's error reaches no further, so diffusing row by row
+// with two rows in memory gives the same pixels as diffusing the whole buffer.
+void diffuseRow(std::uint8_t* row, std::uint8_t* below, int width);
 
 } // namespace GraphicsAdditions

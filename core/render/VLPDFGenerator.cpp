@@ -23,8 +23,14 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -55,6 +61,29 @@ QThreadPool& backgroundQueue()
     return *pool;
 }
 
+// Poppler allocates and clears a new bitmap for every page (32 MB on the canvas). Left to
+// glibc's defaults such blocks are soon mapped afresh for each page, and faulting the fresh
+// pages in cost more CPU than the drawing itself when many workers do it at once. Keeping them
+// in the heap lets every worker reuse its freed bitmap; the memory is given back once a
+// rendering has ended (giveBackMemory).
+void reusePageBitmaps()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // the largest glibc accepts
+        mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    });
+#endif
+}
+
+void giveBackMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 int renderThreadCount()
 {
     const int wanted = s_maximumRenderThreads.load();
@@ -63,9 +92,10 @@ int renderThreadCount()
 
 // Renders every page of `data` and writes the output; the caller holds the render lock.
 std::unique_ptr<Poppler::Document> renderFaxDocument(const QByteArray& data, qint64 useType,
-                                                     qint64 threshold)
+                                                     qint64 threshold, QList<int>* blankPages)
 {
     const QString path = VLFaxFileManager::filePathForProcessedFaxFile();
+    reusePageBitmaps();
     QString reason;
     std::unique_ptr<Poppler::Document> document = FaxPageRenderer::openDocument(data, &reason);
     if (!document)
@@ -77,8 +107,9 @@ std::unique_ptr<Poppler::Document> renderFaxDocument(const QByteArray& data, qin
 
     FaxDocumentWriter writer(pageCount);
     std::atomic<int> nextPage{0};
-    std::atomic<int> blankPages{0};
-    QMutex reasonMutex;
+    QMutex blankMutex;
+    QList<int> blank;
+    int firstBlank = -1;
     QString firstBlankReason;
 
     auto work = [&](Poppler::Document* shared) {
@@ -105,8 +136,10 @@ std::unique_ptr<Poppler::Document> renderFaxDocument(const QByteArray& data, qin
             }
             if (coded.isEmpty()) {
                 coded = FaxDocumentWriter::blankPage();
-                if (blankPages++ == 0) {
-                    QMutexLocker lock(&reasonMutex);
+                QMutexLocker lock(&blankMutex);
+                blank.append(i);
+                if (firstBlank < 0 || i < firstBlank) {
+                    firstBlank = i;
                     firstBlankReason = QStringLiteral("page %1: %2").arg(i + 1).arg(why);
                 }
             }
@@ -127,9 +160,10 @@ std::unique_ptr<Poppler::Document> renderFaxDocument(const QByteArray& data, qin
     finished.acquire(std::max(0, workers - 1));
     document.reset();
 
-    if (blankPages > 0)
+    std::sort(blank.begin(), blank.end());
+    if (!blank.isEmpty())
         systemLog(QStringLiteral("Fax rendering: %1 of %2 pages left blank (first %3)")
-                      .arg(blankPages.load())
+                      .arg(blank.size())
                       .arg(pageCount)
                       .arg(firstBlankReason));
 
@@ -143,6 +177,8 @@ std::unique_ptr<Poppler::Document> renderFaxDocument(const QByteArray& data, qin
     if (result) {
         result->setRenderHint(Poppler::Document::Antialiasing, true);
         result->setRenderHint(Poppler::Document::TextAntialiasing, true);
+        if (blankPages)
+            *blankPages = blank;
     }
     return result;
 }
@@ -271,6 +307,11 @@ void VLPDFGenerator::setMaximumRenderThreads(int count)
     s_maximumRenderThreads = std::max(0, count);
 }
 
+void VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds limit)
+{
+    FaxPageRenderer::setPageTimeLimit(limit);
+}
+
 QMutex& VLPDFGenerator::renderLock()
 {
     static QMutex lock;
@@ -279,11 +320,16 @@ QMutex& VLPDFGenerator::renderLock()
 
 std::unique_ptr<Poppler::Document>
 VLPDFGenerator::generatePDFWithData(const QByteArray& data, const QString& header, qint64 useType,
-                                    qint64 threshold, QByteArray* renderedFile)
+                                    qint64 threshold, QByteArray* renderedFile,
+                                    QList<int>* blankPages)
 {
     Q_UNUSED(header); // rendered pages carry no header line
+    if (blankPages)
+        blankPages->clear();
     QMutexLocker lock(&renderLock());
-    std::unique_ptr<Poppler::Document> document = renderFaxDocument(data, useType, threshold);
+    std::unique_ptr<Poppler::Document> document =
+        renderFaxDocument(data, useType, threshold, blankPages);
+    giveBackMemory();
     if (renderedFile) {
         renderedFile->clear();
         QFile file(VLFaxFileManager::filePathForProcessedFaxFile());
@@ -297,27 +343,44 @@ void VLPDFGenerator::generatePDFInBackground(const QByteArray& data, const QStri
                                              qint64 useType, qint64 threshold, QObject* context,
                                              std::function<void(int pageCount)> done)
 {
+    generatePDFInBackground(data, header, useType, threshold, context,
+                            [done = std::move(done)](int pageCount, const QList<int>&) {
+                                if (done)
+                                    done(pageCount);
+                            });
+}
+
+void VLPDFGenerator::generatePDFInBackground(
+    const QByteArray& data, const QString& header, qint64 useType, qint64 threshold,
+    QObject* context, std::function<void(int pageCount, const QList<int>& blankPages)> done)
+{
     // The outcome travels through a connection to `context`, made here while it surely lives:
     // Qt drops the connection, and any call already queued, when `context` is destroyed, so
     // the worker never touches a receiver that may be going away on its own thread.
-    auto pageCount = std::make_shared<std::atomic<int>>(-1);
+    struct Outcome
+    {
+        int pageCount = -1;
+        QList<int> blankPages;
+    };
+    // Written by the worker before it deletes the relay; read after the queued call arrives.
+    auto outcome = std::make_shared<Outcome>();
     QObject* relay = nullptr;
     if (context) {
         relay = new QObject;
         QObject::connect(
             relay, &QObject::destroyed, context,
-            [done = std::move(done), pageCount] {
+            [done = std::move(done), outcome] {
                 if (done)
-                    done(pageCount->load());
+                    done(outcome->pageCount, outcome->blankPages);
             },
             Qt::QueuedConnection);
         relay->moveToThread(nullptr); // taken over by the worker thread, which deletes it
     }
     backgroundQueue().start([=] {
         {
-            const std::unique_ptr<Poppler::Document> document =
-                generatePDFWithData(data, header, useType, threshold);
-            pageCount->store(document ? document->numPages() : -1);
+            const std::unique_ptr<Poppler::Document> document = generatePDFWithData(
+                data, header, useType, threshold, nullptr, &outcome->blankPages);
+            outcome->pageCount = document ? document->numPages() : -1;
         }
         if (relay) {
             relay->moveToThread(QThread::currentThread());

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -36,18 +37,26 @@ public:
     // (a stale "_processedFaxFile.pdf" is then removed, so nobody sends an old rendering).
     // With `renderedFile`, the bytes of the written file are read into it before the lock is
     // released, so no other rendering can replace them in between (empty when none was
-    // written).
+    // written). With `blankPages`, it gets the indexes (0-based, ascending) of the pages that
+    // were left blank because they could not be drawn (the page time limit ran out, the page
+    // has an unusable size, drawing or coding failed); empty when every page was drawn.
     static std::unique_ptr<Poppler::Document>
     generatePDFWithData(const QByteArray& data, const QString& header, qint64 useType,
-                        qint64 threshold, QByteArray* renderedFile = nullptr);
+                        qint64 threshold, QByteArray* renderedFile = nullptr,
+                        QList<int>* blankPages = nullptr);
 
     // The same rendering off the calling thread: renderings asked for this way run one after
     // another on a background thread; `done` is then called on `context`'s thread with the
-    // page count of the written file (-1 when it could not be written). `done` is not called
-    // when `context` was destroyed meanwhile.
+    // page count of the written file (-1 when it could not be written) and, in the second
+    // form, the pages left blank as above. `done` is not called when `context` was destroyed
+    // meanwhile.
     static void generatePDFInBackground(const QByteArray& data, const QString& header,
                                         qint64 useType, qint64 threshold, QObject* context,
                                         std::function<void(int pageCount)> done);
+    static void
+    generatePDFInBackground(const QByteArray& data, const QString& header, qint64 useType,
+                            qint64 threshold, QObject* context,
+                            std::function<void(int pageCount, const QList<int>& blankPages)> done);
 
     // Held by every rendering while it writes "_processedFaxFile.pdf". Whoever else rewrites
     // that file (a page reorder) takes it too. Never take it while holding it.
@@ -76,4 +85,8 @@ public:
 
     // Worker threads used by one rendering; 0 (the default) means one per core.
     static void setMaximumRenderThreads(int count);
+
+    // How long one page may take to draw before it is given up and left blank (two minutes
+    // unless set); a limit below zero restores the default.
+    static void setPageTimeLimit(std::chrono::milliseconds limit);
 };

@@ -14,7 +14,7 @@ QList<Connection*> fetchConnections(const VLPredicate& predicate)
         VLCoreDataController::sharedInstance()->managedObjectContext();
     if (!context)
         return {};
-    VLFetchRequest request(QLatin1String(Connection::kEntityName));
+    VLFetchRequest request{QLatin1String(Connection::kEntityName)};
     request.predicate = predicate;
     request.sortDescriptors = {{QStringLiteral("beginDate"), true}};
     request.fetchLimit = CVFaxSessionStateQueue::kFetchLimit;

@@ -222,7 +222,8 @@ void VLFaxConnection::startSendingFax()
             RenderResult result;
             const std::unique_ptr<Poppler::Document> document =
                 VLPDFGenerator::generatePDFWithData(data, header, parameters.documentType,
-                                                    parameters.threshold, &result.rendering);
+                                                    parameters.threshold, &result.rendering,
+                                                    &result.blankPages);
             result.pages = document ? document->numPages() : 0;
             promise->addResult(result);
             promise->finish();
@@ -245,7 +246,8 @@ void VLFaxConnection::continueSendingFax(quint64 transmission, const RenderParam
     };
     const QByteArray& rendering = rendered.rendering;
     const qint32 pages = rendered.pages;
-    if (rendering.isEmpty() || pages < 1)
+    // A page the renderer had to leave blank is never faxed as if it had been sent.
+    if (rendering.isEmpty() || pages < 1 || !rendered.blankPages.isEmpty())
         failWith(VLFaxConnectionReason::kRenderingFailed);
 
     const std::optional<QString> e164 =

@@ -142,6 +142,7 @@ private:
     {
         QByteArray rendering;
         qint32 pages = 0;
+        QList<int> blankPages;
     };
 
     void continueSendingFax(quint64 transmission, const RenderParameters& parameters,

@@ -60,13 +60,23 @@ void TestGraphicsAdditions::threshold_data()
     QTest::addColumn<float>("threshold");
     QTest::addColumn<QColor>("pixel");
     QTest::addColumn<bool>("on");
-    QTest::newRow("red at T") << 0.70f << QColor(178, 10, 10) << false;
-    QTest::newRow("red above T") << 0.70f << QColor(179, 0, 0) << true;
-    QTest::newRow("blue above T") << 0.70f << QColor(0, 0, 200) << true;
-    QTest::newRow("max not mean") << 0.70f << QColor(0, 179, 0) << true;
+    // The gray value (77:150:29) is compared, so a gray pixel is compared as itself.
+    QTest::newRow("gray at T") << 0.70f << QColor(178, 178, 178) << false;
+    QTest::newRow("gray above T") << 0.70f << QColor(179, 179, 179) << true;
+    // Coloured text stays as dark as it looks, even at the lightest levels.
+    QTest::newRow("blue at 0.99") << 0.99f << QColor(0, 0, 255) << false; // gray 29
+    QTest::newRow("blue at 0.34") << 0.34f << QColor(0, 0, 255) << false;
+    QTest::newRow("red at 0.99") << 0.99f << QColor(255, 0, 0) << false; // gray 77
+    QTest::newRow("red at 0.34") << 0.34f << QColor(255, 0, 0) << false;
+    QTest::newRow("magenta at 0.70") << 0.70f << QColor(255, 0, 255) << false; // gray 106
+    QTest::newRow("magenta at 0.34") << 0.34f << QColor(255, 0, 255) << true;
+    // Weighted, not the largest sample: green 255 gives gray 149.
+    QTest::newRow("green above 0.55") << 0.55f << QColor(0, 255, 0) << true;
+    QTest::newRow("green below 0.70") << 0.70f << QColor(0, 255, 0) << false;
+    QTest::newRow("yellow above 0.84") << 0.84f << QColor(255, 255, 0) << true; // gray 226
     QTest::newRow("above one, white") << 2.0f << QColor(255, 255, 255) << false;
     QTest::newRow("below zero, black") << -1.0f << QColor(0, 0, 0) << false;
-    QTest::newRow("below zero, near black") << -1.0f << QColor(0, 0, 1) << true;
+    QTest::newRow("below zero, near black") << -1.0f << QColor(1, 1, 1) << true;
 }
 
 void TestGraphicsAdditions::threshold()

@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 using FaxPageRenderer::kCanvasHeight;
 using FaxPageRenderer::kCanvasWidth;
@@ -248,6 +249,7 @@ void TestVLPDFGenerator::init()
     QVERIFY(QDir().mkpath(m_support));
     OBUserDefaults::userDefaults().removeObjectForKey(QStringLiteral("faxReportSavePathData"));
     VLPDFGenerator::setMaximumRenderThreads(0);
+    VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds(-1));
 }
 
 void TestVLPDFGenerator::fitOnCanvas_data()
@@ -258,6 +260,8 @@ void TestVLPDFGenerator::fitOnCanvas_data()
     QTest::newRow("Letter with 144 pixel bands") << QSizeF(612, 792) << QRect(0, 144, 2380, 3080);
     QTest::newRow("landscape centred") << QSizeF(842, 595) << QRect(0, 843, 2380, 1681);
     QTest::newRow("100x100 scaled up") << QSizeF(100, 100) << QRect(0, 494, 2380, 2380);
+    // (3368 - 2980.4) / 2 = 193.8: rounded, not truncated.
+    QTest::newRow("fractional origin") << QSizeF(595, 745.1) << QRect(0, 194, 2380, 2980);
 }
 
 void TestVLPDFGenerator::fitOnCanvas()
@@ -389,7 +393,7 @@ void TestVLPDFGenerator::renderedOutput()
             std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize())));
     }
 
-    // Each written page, decoded by a reader, shows exactly the pixels of the Part's
+    // Each written page, decoded by a reader, shows exactly the pixels of the binarisation
     // operations applied to the composed canvas, in input order.
     const std::unique_ptr<Poppler::Document> source = FaxPageRenderer::openDocument(input);
     for (int i = 0; i < 3; ++i) {
@@ -416,30 +420,122 @@ void TestVLPDFGenerator::renderedOutput()
     }
 }
 
+void TestVLPDFGenerator::writtenPagePlacement_data()
+{
+    QTest::addColumn<QSizeF>("points");
+    QTest::addColumn<QRectF>("block");   // black, in the input page's points
+    QTest::addColumn<QRect>("expected"); // dark pixels of the written page at 72 dpi
+    QTest::newRow("A4 page as it is")
+        << QSizeF(595, 842) << QRectF(100, 200, 200, 300) << QRect(100, 200, 200, 300);
+    QTest::newRow("whole A4 page")
+        << QSizeF(595, 842) << QRectF(0, 0, 595, 842) << QRect(0, 0, 595, 842);
+    // Fitted at 2380 / 612 pixels a point, 144 pixels down, on a page of 4 pixels a point.
+    QTest::newRow("Letter page fitted") << QSizeF(612, 792) << QRectF(100, 200, 200, 300)
+                                        << QRect(QPoint(97, 230), QPoint(291, 521));
+}
+
+void TestVLPDFGenerator::writtenPagePlacement()
+{
+    // Where a reader shows the fax image on the written 595 x 842 point page.
+    QFETCH(QSizeF, points);
+    QFETCH(QRectF, block);
+    QFETCH(QRect, expected);
+    const QByteArray input = makePdf(
+        {points}, [block](QPainter& p, const QSizeF&, int) { p.fillRect(block, Qt::black); });
+    const std::unique_ptr<Poppler::Document> result =
+        VLPDFGenerator::generatePDFWithData(input, QString(), 0, 2);
+    QVERIFY(result);
+    QCOMPARE(result->numPages(), 1);
+    const QImage page = result->page(0)->renderToImage(72, 72);
+    QCOMPARE(page.size(), QSize(595, 842));
+    const QRect dark = darkBounds(page);
+    QVERIFY2(near(dark, expected),
+             qPrintable(describe(dark) + QStringLiteral(" vs ") + describe(expected)));
+}
+
+void TestVLPDFGenerator::blankPages_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("timeLimitMs"); // -1: the default
+    QTest::addColumn<QList<int>>("blank");
+    const QByteArray two = makePdf({QSizeF(595, 842), QSizeF(595, 842)});
+    QTest::newRow("every page drawn") << two << -1 << QList<int>{};
+    // Poppler looks at the clock at least once a page, so no time at all leaves every page.
+    QTest::newRow("time limit reached") << two << 0 << QList<int>{0, 1};
+    int page = 0;
+    const QByteArray secondUnusable = editPages(two, [&page](QPDFObjectHandle dictionary) {
+        if (page++ == 1)
+            dictionary.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 14400 0.01]"));
+    });
+    QTest::newRow("unusable size of page 2") << secondUnusable << -1 << QList<int>{1};
+}
+
+void TestVLPDFGenerator::blankPages()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, timeLimitMs);
+    QFETCH(QList<int>, blank);
+    VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds(timeLimitMs));
+    LogCapture log;
+    QList<int> reported{42};
+    const std::unique_ptr<Poppler::Document> result =
+        VLPDFGenerator::generatePDFWithData(input, QString(), 0, 2, nullptr, &reported);
+    QVERIFY(result);
+    QCOMPARE(reported, blank);
+    for (int i = 0; i < result->numPages(); ++i) {
+        const bool white = darkBounds(result->page(i)->renderToImage(72, 72)).isNull();
+        QCOMPARE(white, blank.contains(i));
+    }
+
+    // The background form reports the same pages.
+    QObject context;
+    std::optional<QList<int>> background;
+    VLPDFGenerator::generatePDFInBackground(input, QString(), 1, 2, &context,
+                                            [&](int pages, const QList<int>& blankPages) {
+                                                QCOMPARE(pages, result->numPages());
+                                                background = blankPages;
+                                            });
+    QTRY_VERIFY_WITH_TIMEOUT(background.has_value(), 60000);
+    QCOMPARE(*background, blank);
+    VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds(-1));
+}
+
 void TestVLPDFGenerator::thresholdIndex_data()
 {
     QTest::addColumn<qint64>("useType");
     QTest::addColumn<qint64>("index");
-    QTest::addColumn<bool>("white"); // a page of gray 180: white above T = 178, black below 214
-    QTest::newRow("index 2 (0.70)") << qint64(0) << qint64(2) << true;
-    QTest::newRow("index 3 (0.84)") << qint64(0) << qint64(3) << false;
-    QTest::newRow("index 7 means 0.84") << qint64(0) << qint64(7) << false;
-    QTest::newRow("index -1 means 0.84") << qint64(0) << qint64(-1) << false;
-    QTest::newRow("index 0 (0.34)") << qint64(0) << qint64(0) << true;
-    QTest::newRow("index 4 (0.99)") << qint64(0) << qint64(4) << false;
+    QTest::addColumn<QColor>("colour"); // of the whole page
+    QTest::addColumn<bool>("white");
+    // Gray 180: white above T = 178, black below 214.
+    const QColor gray(180, 180, 180);
+    QTest::newRow("index 2 (0.70)") << qint64(0) << qint64(2) << gray << true;
+    QTest::newRow("index 3 (0.84)") << qint64(0) << qint64(3) << gray << false;
+    QTest::newRow("index 7 means 0.84") << qint64(0) << qint64(7) << gray << false;
+    QTest::newRow("index -1 means 0.84") << qint64(0) << qint64(-1) << gray << false;
+    QTest::newRow("index 0 (0.34)") << qint64(0) << qint64(0) << gray << true;
+    QTest::newRow("index 4 (0.99)") << qint64(0) << qint64(4) << gray << false;
+    // Coloured text keeps its darkness: blue is gray 29, red 77, magenta 106.
+    QTest::newRow("blue, index 4") << qint64(0) << qint64(4) << QColor(Qt::blue) << false;
+    QTest::newRow("blue, index 0") << qint64(0) << qint64(0) << QColor(Qt::blue) << false;
+    QTest::newRow("red, index 4") << qint64(0) << qint64(4) << QColor(Qt::red) << false;
+    QTest::newRow("red, index 0") << qint64(0) << qint64(0) << QColor(Qt::red) << false;
+    QTest::newRow("magenta, index 2") << qint64(0) << qint64(2) << QColor(Qt::magenta) << false;
+    QTest::newRow("magenta, index 0") << qint64(0) << qint64(0) << QColor(Qt::magenta) << true;
     // Error diffusion keeps the page's mean gray whatever the index: light at 72 dpi.
-    QTest::newRow("type 1 ignores index 4") << qint64(1) << qint64(4) << true;
-    QTest::newRow("type 1 ignores index -1") << qint64(1) << qint64(-1) << true;
+    QTest::newRow("type 1 ignores index 4") << qint64(1) << qint64(4) << gray << true;
+    QTest::newRow("type 1 ignores index -1") << qint64(1) << qint64(-1) << gray << true;
 }
 
 void TestVLPDFGenerator::thresholdIndex()
 {
     QFETCH(qint64, useType);
     QFETCH(qint64, index);
+    QFETCH(QColor, colour);
     QFETCH(bool, white);
-    const QByteArray input = makePdf({QSizeF(595, 842)}, [](QPainter& p, const QSizeF& size, int) {
-        p.fillRect(QRectF(QPointF(0, 0), size), QColor(180, 180, 180));
-    });
+    const QByteArray input =
+        makePdf({QSizeF(595, 842)}, [colour](QPainter& p, const QSizeF& size, int) {
+            p.fillRect(QRectF(QPointF(0, 0), size), colour);
+        });
     const std::unique_ptr<Poppler::Document> result =
         VLPDFGenerator::generatePDFWithData(input, QString(), useType, index);
     QVERIFY(result);

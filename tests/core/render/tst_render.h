@@ -32,6 +32,10 @@ private Q_SLOTS:
     void viewerOrientationAndCropBox();
     void renderedOutput_data();
     void renderedOutput();
+    void writtenPagePlacement_data();
+    void writtenPagePlacement();
+    void blankPages_data();
+    void blankPages();
     void thresholdIndex_data();
     void thresholdIndex();
     void badInput_data();

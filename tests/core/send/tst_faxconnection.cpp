@@ -1,6 +1,7 @@
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/TableInBundle.h"
 #include "core/files/VLFaxFileManager.h"
+#include "core/render/VLPDFGenerator.h"
 #include "core/send/VLFaxConnection.h"
 #include "core/service/CVURLSession.h"
 #include "core/store/Connection.h"
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -714,8 +716,9 @@ void TestFaxConnection::lateFailureLeavesNextRecipientAlone()
     // A status asked every millisecond; once the first session is sending, every status request
     // fails. The first failure closes the first transmission; failures of its other requests
     // still in flight arrive while the second is requested and must not close it: the second
-    // closes only through a request of its own session.
-    QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 300})"))));
+    // closes only through a request of its own session. The sessions move only when the test
+    // says, so a slow machine cannot see the first one sent before the failures begin.
+    QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 600000})"))));
     m_recorder.onEvent = [this](const Event& event) {
         if (event.kind == Event::Progress && event.state == VLFaxProgressStateSending &&
             m_recorder.count(VLFaxProgressStateSending) == 1)
@@ -723,8 +726,11 @@ void TestFaxConnection::lateFailureLeavesNextRecipientAlone()
                                                  R"({"method": "rondexa.SessionStatusGet",
                                                      "httpStatus": 503})"))));
     };
-    VLFaxConnection* job = startJob(m_onePage, {QVariant("030 1111111"), QVariant("030 2222222")});
+    QPointer<VLFaxConnection> job =
+        startJob(m_onePage, {QVariant("030 1111111"), QVariant("030 2222222")});
     job->setTrafficInterval(1ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!job->sessionID().isEmpty(), kJobTimeoutMs);
+    fixSession(job->sessionID(), QStringLiteral("sending"));
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
 
     const QList<Event> outcomes = m_recorder.outcomes();
@@ -852,22 +858,35 @@ void TestFaxConnection::closesWithoutSending_data()
     QTest::addColumn<qint64>("code");
     QTest::addColumn<QString>("recordedNumber");
     QTest::addColumn<QString>("fileNumber");
+    QTest::addColumn<int>("pageTimeLimitMs"); // -1: the renderer's default
+    QTest::addColumn<int>("recordedPages");   // for a failed rendering
 
     const QByteArray onePage = makePdf(1);
+    // Enough drawing operations for the renderer to look at its clock.
+    const QByteArray busyPage =
+        TestDocuments::makePdf({QSizeF(595, 842)}, [](QPainter& painter, const QSizeF&, int) {
+            for (int i = 0; i < 200; ++i)
+                painter.fillRect(QRectF(50 + i % 20 * 20, 50 + i / 20 * 20, 10, 10), Qt::black);
+        });
     QTest::newRow("unreadable destination")
         << onePage << "no/../number" << false << VLFaxConnectionReason::kInvalidDestination
         << "no/../number"
-        << "no_.._number";
+        << "no_.._number" << -1 << 0;
     QTest::newRow("empty destination")
-        << onePage << "" << false << VLFaxConnectionReason::kInvalidDestination << ""
-        << "";
+        << onePage << "" << false << VLFaxConnectionReason::kInvalidDestination << "" << ""
+        << -1 << 0;
     QTest::newRow("rendering without pages")
         << QByteArray("not a pdf") << "030 1234567" << false
         << VLFaxConnectionReason::kRenderingFailed << "+49301234567"
-        << "+49301234567";
+        << "+49301234567" << -1 << 0;
+    // The page is left blank when its time runs out: no blank page goes out as sent.
+    QTest::newRow("page left blank")
+        << busyPage << "030 1234567" << false << VLFaxConnectionReason::kRenderingFailed
+        << "+49301234567"
+        << "+49301234567" << 0 << 1;
     QTest::newRow("copy cannot be written")
         << onePage << "030 1234567" << true << VLFaxConnectionReason::kCopyFailed << "+49301234567"
-        << "+49301234567";
+        << "+49301234567" << -1 << 0;
 }
 
 void TestFaxConnection::closesWithoutSending()
@@ -878,6 +897,11 @@ void TestFaxConnection::closesWithoutSending()
     QFETCH(qint64, code);
     QFETCH(QString, recordedNumber);
     QFETCH(QString, fileNumber);
+    QFETCH(int, pageTimeLimitMs);
+    QFETCH(int, recordedPages);
+    VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds(pageTimeLimitMs));
+    const auto restoreTimeLimit =
+        qScopeGuard([] { VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds(-1)); });
 
     // A folder where the copy would go makes the write fail.
     QStringList blockers;
@@ -921,7 +945,7 @@ void TestFaxConnection::closesWithoutSending()
     if (code == VLFaxConnectionReason::kInvalidDestination)
         QVERIFY(QFile::exists(copyPath(fax)));
     if (code == VLFaxConnectionReason::kRenderingFailed)
-        QCOMPARE(fax->pages(), std::optional<qint32>(0));
+        QCOMPARE(fax->pages(), std::optional<qint32>(recordedPages));
 
     // Only the second recipient reached the service, unless its rendering failed as well.
     const bool secondSendable = code != VLFaxConnectionReason::kRenderingFailed;
