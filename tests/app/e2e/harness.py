@@ -311,7 +311,8 @@ class World:
                 process.wait(timeout=10)
         for log in self.logs.values():
             log.close()
-        shutil.rmtree(self.root, ignore_errors=True)
+        if not os.environ.get("ORMELIND_E2E_KEEP"):
+            shutil.rmtree(self.root, ignore_errors=True)
 
     # --- the service stand-in's control endpoints ---------------------------------------
 

@@ -14,6 +14,7 @@ Road 3: the application killed (-9) while a session runs; the next start shows t
 
 import argparse
 import base64
+import sqlite3
 import os
 import sys
 import time
@@ -177,6 +178,96 @@ def enter_recipients(world):
     world.shot("recipients-entered")
 
 
+ANNA = "+493055501234"
+TYPED = "+493055507788"
+
+
+def digits(text):
+    return "".join(c for c in text or "" if c.isdigit())
+
+
+def history(world):
+    """The faxes of the history store as another program reads the file: number, file name,
+    reasons of its transmissions."""
+    path = os.path.join(world.data_dir, "Velcaro.sqlite")
+    if not os.path.exists(path):
+        return []
+    store = sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=10)
+    try:
+        faxes = store.execute('SELECT Z_PK, "number", "file" FROM "Fax" ORDER BY Z_PK').fetchall()
+        result = []
+        for key, number, file_name in faxes:
+            rows = store.execute('SELECT "reason", "sessionID" FROM "Connection" WHERE "fax" = ? '
+                                 'ORDER BY Z_PK', (key,)).fetchall()
+            result.append({"number": number, "file": file_name, "reasons": [r for r, _ in rows],
+                           "sessions": [session for _, session in rows]})
+        return result
+    finally:
+        store.close()
+
+
+def report_file(world, fax):
+    name = os.path.basename(fax["file"] or "")
+    if not name:
+        return None
+    # A chosen report folder, else "Documents"; the application support folder itself holds
+    # the kept copies of the sent documents under the same names.
+    folders = [os.path.join(world.data_dir, "Documents")]
+    chosen = world.settings().get("faxReportSavePath")
+    if chosen and os.path.abspath(chosen) != os.path.abspath(world.data_dir):
+        folders.insert(0, chosen)
+    for folder in folders:
+        candidate = os.path.join(folder, name)
+        if os.path.isfile(candidate):
+            return candidate
+    return None
+
+
+def send_and_see_outcomes(world, expected, during=None):
+    """Sends (Ctrl+Return) and waits for one notification per recipient; `expected` maps each
+    number to True (sent) or False (failed). `during` runs while the send goes on."""
+    world.key("ctrl+Return")
+    world.shot("sending")
+    if during:
+        during()
+    wait_for(lambda: len(world.notifications()) >= len(expected), "a notification per recipient",
+             timeout=120)
+    titles = [n["summary"] for n in world.notifications()]
+    for number in expected:
+        check(any(digits(number) in digits(title) for title in titles),
+              f"no notification for {number}: {titles}")
+    world.shot("outcomes")
+
+    def closed():
+        faxes = history(world)
+        return len(faxes) == len(expected) and all(f["reasons"] and all(r is not None for r in f["reasons"])
+                                                   for f in faxes) and faxes
+    faxes = wait_for(closed, "both transmissions closed in the history", timeout=60)
+    by_digits = {digits(number): sent for number, sent in expected.items()}
+    for fax in faxes:
+        sent = by_digits.get(digits(fax["number"]))
+        check(sent is not None, f"a fax to an unexpected number {fax['number']}")
+        check((fax["reasons"][-1] == "0") == sent,
+              f"fax to {fax['number']}: reason {fax['reasons'][-1]!r}, expected {'sent' if sent else 'failed'}")
+    return faxes
+
+
+def check_reports(world, faxes, expected_pages):
+    """Each fax has its report file, whose pages after the report's own are the faxed pages in
+    the order sent."""
+    for fax in faxes:
+        path = wait_for(lambda: report_file(world, fax), f"the report of the fax to {fax['number']}")
+        grids = pages.page_grids(path, os.path.join(world.root, "report"))
+        matches = [m for m, _ in pages.match_pages(grids, world.source_grids)]
+        check(len(matches) > len(expected_pages) and matches[-len(expected_pages):] == expected_pages,
+              f"report of the fax to {fax['number']}: pages match {matches}, expected the report "
+              f"page(s) then {expected_pages}")
+    world.key("ctrl+r")
+    world.window("Reports")
+    time.sleep(0.5)
+    world.shot("report-window")
+
+
 def road1(world):
     world.write_contacts(CONTACTS)
     set_up_account(world)
@@ -191,9 +282,84 @@ def road1(world):
     swap_pages_on_thumbnails(world)
     add_cover_sheet(world, "Road one")
     enter_recipients(world)
+    faxes = send_and_see_outcomes(world, {ANNA: True, TYPED: True})
+    check_reports(world, faxes, [None, 0, 2, 1])
 
 
-ROADS = {"1": road1}
+def road2(world):
+    """The same road; the service fails the second recipient: a "failed" status, then the
+    connection drops on the next status request."""
+    world.write_contacts(CONTACTS)
+    set_up_account(world)
+    open_document(world)
+    swap_pages_on_thumbnails(world)
+    add_cover_sheet(world, "Road two")
+    enter_recipients(world)
+
+    def fail_second_recipient():
+        wait_for(lambda: len(world.sim_requests("rondexa.SessionInitiate")) >= 1,
+                 "the first recipient's session", timeout=60)
+        world.sim("/control", {"method": "rondexa.SessionInitiate", "count": 1, "sessionOutcome": "failed"})
+        world.sim("/control", {"method": "rondexa.SessionStatusGet", "drop": True})
+    faxes = send_and_see_outcomes(world, {ANNA: True, TYPED: False}, during=fail_second_recipient)
+    failed = next(f for f in faxes if digits(f["number"]) == digits(TYPED))
+    check(failed["reasons"][-1].lstrip("-").isdigit() and failed["reasons"][-1] != "0",
+          f"the failed fax's code: {failed['reasons'][-1]!r}")
+    world.sim("/control/reset", {})
+    # The window still answers: the report window opens and shows both reports.
+    check_reports(world, faxes, [None, 0, 2, 1])
+
+
+def road3(world):
+    """The application killed while a session runs; the next start finds the fax with its open
+    transmission, and the session poller closes it once the service tells the session ended."""
+    world.write_contacts(CONTACTS)
+    set_up_account(world)
+    open_document(world)
+    field = world.wait_widget(world.application(), "the recipient field", name="Recipients", role="text")
+    world.click(field)
+    world.type("+49 30 5550 7788,")
+    # Sessions stay queued until the step is shortened again.
+    world.sim("/control/step", {"stepMs": 3600 * 1000})
+    world.key("ctrl+Return")
+
+    def open_transmission():
+        faxes = history(world)
+        return faxes and faxes[0]["sessions"] and faxes[0]["sessions"][-1] and faxes[0]["reasons"][-1] is None and faxes
+    wait_for(open_transmission, "a running session in the history", timeout=60)
+    world.shot("session-running")
+    saved = {name: os.path.getsize(os.path.join(world.data_dir, name))
+             for name in os.listdir(world.data_dir)
+             if not name.startswith(("_", "Velcaro")) and os.path.isfile(os.path.join(world.data_dir, name))}
+    world.kill_app()
+
+    faxes = history(world)
+    check(len(faxes) == 1 and digits(faxes[0]["number"]) == digits(TYPED) and faxes[0]["reasons"][-1] is None,
+          f"after the kill the history holds {faxes}")
+    session = faxes[0]["sessions"][-1]
+    world.sim("/control/reset", {})
+    world.start_app()
+    world.wait_widget(world.application(), "the main window", name="Recipients", role="text", timeout=60)
+    # The poller asks at start and keeps the transmission open while the session runs.
+    wait_for(lambda: any(session in r.get("body", "") for r in world.sim_requests("rondexa.SessionStatusGet")),
+             "the poller asking for the running session")
+    check(history(world)[0]["reasons"][-1] is None, "the transmission was closed while its session ran")
+    for name, size in saved.items():
+        path = os.path.join(world.data_dir, name)
+        check(os.path.isfile(path) and os.path.getsize(path) == size,
+              f"{name} was lost or changed after the kill")
+    world.key("ctrl+r")
+    world.window("Reports")
+    world.shot("history-after-restart")
+
+    world.sim("/control/step", {"stepMs": 0})
+    wait_for(lambda: history(world)[0]["reasons"][-1] == "0", "the poller closing the transmission as sent",
+             timeout=30)
+    wait_for(lambda: report_file(world, history(world)[0]), "the report the poller had rebuilt")
+    world.shot("closed-by-the-poller")
+
+
+ROADS = {"1": road1, "2": road2, "3": road3}
 
 
 def main():
