@@ -232,10 +232,11 @@ def send_and_see_outcomes(world, expected, during=None):
         during()
     wait_for(lambda: len(world.notifications()) >= len(expected), "a notification per recipient",
              timeout=120)
-    titles = [n["summary"] for n in world.notifications()]
-    for number in expected:
-        check(any(digits(number) in digits(title) for title in titles),
-              f"no notification for {number}: {titles}")
+    shown = [(n["summary"], n["body"]) for n in world.notifications()]
+    for number, sent in expected.items():
+        word = "sent" if sent else "failed"
+        check(any(digits(number) in digits(title) and word in body for title, body in shown),
+              f"no notification that the fax to {number} {word}: {shown}")
     world.shot("outcomes")
 
     def closed():
@@ -297,10 +298,12 @@ def road2(world):
     enter_recipients(world)
 
     def fail_second_recipient():
-        wait_for(lambda: len(world.sim_requests("rondexa.SessionInitiate")) >= 1,
-                 "the first recipient's session", timeout=60)
-        world.sim("/control", {"method": "rondexa.SessionInitiate", "count": 1, "sessionOutcome": "failed"})
-        world.sim("/control", {"method": "rondexa.SessionStatusGet", "drop": True})
+        # Once the first recipient's outcome is out, the next session to end fails; after its
+        # outcome the service's connections drop.
+        wait_for(lambda: len(world.notifications()) >= 1, "the first recipient's outcome", timeout=90)
+        world.sim("/control", {"method": "rondexa.SessionStatusGet", "count": 1, "sessionOutcome": "failed"})
+        wait_for(lambda: len(world.notifications()) >= 2, "the second recipient's outcome", timeout=90)
+        world.sim("/control", {"method": "*", "count": 2, "drop": True})
     faxes = send_and_see_outcomes(world, {ANNA: True, TYPED: False}, during=fail_second_recipient)
     failed = next(f for f in faxes if digits(f["number"]) == digits(TYPED))
     check(failed["reasons"][-1].lstrip("-").isdigit() and failed["reasons"][-1] != "0",
@@ -339,7 +342,8 @@ def road3(world):
     session = faxes[0]["sessions"][-1]
     world.sim("/control/reset", {})
     world.start_app()
-    world.wait_widget(world.application(), "the main window", name="Recipients", role="text", timeout=60)
+    wait_for(lambda: world.application() and world.application().find(name="Recipients", role="text"),
+             "the main window after the restart")
     # The poller asks at start and keeps the transmission open while the session runs.
     wait_for(lambda: any(session in r.get("body", "") for r in world.sim_requests("rondexa.SessionStatusGet")),
              "the poller asking for the running session")
