@@ -8,8 +8,8 @@
         <translation>Telefon</translation>
     </message>
     <message id="current_balance">
-        <source>Balance</source>
-        <translation>Guthaben</translation>
+        <source>Current balance</source>
+        <translation>Aktuelles Guthaben</translation>
     </message>
     <message id="fax_unavailable">
         <source>Fax service unavailable</source>
@@ -174,8 +174,6 @@
     <message id="MainWindow.sendBtn">
         <source>Send</source>
         <translation>Senden</translation>
-        <source>Current balance</source>
-        <translation>Aktuelles Guthaben</translation>
     </message>
     <message id="error">
         <source>Error</source>

@@ -8,8 +8,8 @@
         <translation>phone</translation>
     </message>
     <message id="current_balance">
-        <source>Balance</source>
-        <translation>Balance</translation>
+        <source>Current balance</source>
+        <translation>Current balance</translation>
     </message>
     <message id="fax_unavailable">
         <source>Fax service unavailable</source>
@@ -174,8 +174,6 @@
     <message id="MainWindow.sendBtn">
         <source>Send</source>
         <translation>Send</translation>
-        <source>Current balance</source>
-        <translation>Current balance</translation>
     </message>
     <message id="error">
         <source>Error</source>
