@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/views/TWPDFCollectionViewDragDelegate.h"
 #include "core/send/VLFaxConnectionDelegate.h"
 #include "core/service/CVRestConnectionDelegate.h"
 
 #include <QAction>
 #include <QByteArray>
+#include <QList>
 #include <QDate>
 #include <QRectF>
 #include <QSizeF>
@@ -24,7 +26,11 @@ namespace Ui {
 class MainWindow;
 }
 
+class QButtonGroup;
 class QCheckBox;
+class QMessageBox;
+class QPdfDocument;
+class QSlider;
 class QComboBox;
 class QTextEdit;
 class TWColoredBackgroundView;
@@ -121,8 +127,37 @@ public:
     void processSFFForData(const QByteArray& data);
     void connectIntakeActions();
     // A command line handed to the application: its own at the first start, or a later start's,
-    // forwarded to the running instance. Paths are opened as documents.
+    // forwarded to the running instance (arguments[0] is the program). Paths are opened as
+    // documents: "PATH" or "-- PATH..." (application:openFile:), "--dial NUMBER",
+    // "--fax PATH [--number NUMBER]"; relative paths are taken from `workingDirectory`.
     void handleCommandLine(const QStringList& arguments, const QString& workingDirectory);
+    // The new-fax reset with a number as its sender: that number, and the help bubble.
+    void openFaxWindow(const QString& number);
+
+    // application:openFile: — the file taken in with a new-fax reset; always true.
+    bool applicationOpenFile(const QString& filename);
+    // Takes the file at `path` in as the working document; with `clearNumber` a new-fax reset
+    // first and the error sheet when the file cannot be read.
+    void processFaxFileForPath(const QString& path, bool clearNumber);
+    void newFaxForFile(const QString& path, const QString& number);
+    void newFaxToNumber(const QString& number);
+    // The end of the error sheet: return code 1 (its first button) opens the plug-in package.
+    void pluginErrorAlertDidEnd(int returnCode);
+    void openVelcaroPluginURL();
+    // The position of the thumbnail under the last context click (NoIndex: none).
+    [[nodiscard]] quint64 rightClickedItemIndex() const;
+    // True while a preview rendering runs or waits.
+    [[nodiscard]] bool isRenderingPreview() const;
+
+    // addPage:'s open panel: returns the chosen file, or an empty text when cancelled. Tests
+    // put their own in; an empty function restores the file dialog.
+    using OpenPanelChooser = std::function<QString(QWidget* parent)>;
+    void setOpenPanelChooser(OpenPanelChooser chooser);
+
+    QWidget* thresholdPopover = nullptr; // shown when the text type is chosen
+    QSlider* thresholdControl = nullptr; // in thresholdPopover, levels 0-4
+    QButtonGroup* documentTypeControl = nullptr; // segments 0 text, 1 mixed
+    QByteArray _originalPDFDocument; // the document last handed to processSFFForData()
 
     // ---------------------------------------------------------------------------------------
     // Send workflow (AppDelegate_Send.cpp)
@@ -167,6 +202,17 @@ public:
     // ---------------------------------------------------------------------------------------
 
     void connectThumbnailActions();
+    // The thumbnail view's drag delegate (set at launch): the cover page stays first while
+    // _hasCoverSheet is set, and a drop writes the new page order to the working files.
+    bool collectionViewCanDragItemsAtIndexes(TWPDFCollectionView* view,
+                                             const TWPDFIndexSet& indexes,
+                                             const QMouseEvent* event);
+    Qt::DropAction collectionViewValidateDrop(TWPDFCollectionView* view, const QDropEvent* info,
+                                              quint64& proposedIndex,
+                                              TWPDFDropOperation& operation);
+    // Writes "_orgfile.pdf" in the new order and "_processedFaxFile.pdf" from the shown,
+    // already reordered document; nothing is rendered.
+    void draggingMovedPDFDocumentPagesAtIndexes(const TWPDFIndexSet& indexes, quint64 toIndex);
 
     // ---------------------------------------------------------------------------------------
     // Cover sheet (AppDelegate_CoverSheet.cpp)
@@ -210,6 +256,11 @@ public Q_SLOTS:
     void terminate();
 
     // Intake actions (AppDelegate_Intake.cpp)
+    void addPage(QObject* sender = nullptr);
+    void deletePage(QObject* sender = nullptr);
+    void changeDocumentType(QObject* sender = nullptr);
+    void showThresholdPopover(QObject* sender = nullptr);
+    void changeThreshold(QObject* sender = nullptr);
 
     // Send actions (AppDelegate_Send.cpp)
 
@@ -313,6 +364,35 @@ private:
     // Recipient field (AppDelegate_RecipientField.cpp): answers the field for the delegate;
     // a child object.
     class TokenSearchFieldDelegate* m_recipientFieldDelegate = nullptr;
+
+    // Document intake and preview (AppDelegate_Intake.cpp)
+    enum class ResetSender
+    {
+        None,
+        MenuItem,
+        Number,
+        Other,
+    };
+    void newFaxReset(ResetSender kind, const QString& number);
+    void endStatusSheet();
+    void showNewFaxHelpBubble();
+    void startPreviewRendering();
+    void showPreview(const QByteArray& rendering, const QList<int>& blankPages);
+    void setShownDocument(QPdfDocument* document, const QByteArray& rendering);
+    void clearShownDocument();
+    void createDocumentTypeControls();
+
+    bool m_previewRunning = false;
+    bool m_previewPending = false;
+    quint64 m_documentGeneration = 0; // changes whenever the shown document is taken away
+    QPdfDocument* m_shownDocument = nullptr;
+    QByteArray m_shownRendering; // the bytes m_shownDocument reads
+    OpenPanelChooser m_openPanelChooser;
+    QPointer<QMessageBox> m_pluginErrorSheet;
+    QObject* m_scriptingService = nullptr;
+
+    // Page thumbnails
+    TWPDFCollectionViewDragDelegate* m_thumbnailDragDelegate = nullptr; // a child object
 
     // Cover sheet
     struct CoverSheetParts;

@@ -1,24 +1,692 @@
 // Document intake and the fax-look preview.
 #include "app/delegate/AppDelegate.h"
 
+#include "ui_MainWindow.h"
+#include "ui_ThresholdPopover.h"
+
+#include "app/base/AppStrings.h"
+#include "app/delegate/OBFaxCommand.h"
+#include "app/views/DragDropPDFView.h"
+#include "app/views/PopupBubble.h"
+#include "app/views/TWPDFCollectionView.h"
+#include "app/views/TokenSearchField.h"
+#include "core/files/VLFaxFileManager.h"
+#include "core/render/VLFaxHelper.h"
+#include "core/render/VLPDFGenerator.h"
+#include "platform/ResourceFolder.h"
+#include "platform/SystemLog.h"
+#include "platform/scripting/ScriptingService.h"
+#include "platform/workspace/Workspace.h"
+
+#include <poppler-qt6.h>
+
+#include <QAbstractButton>
+#include <QActionGroup>
+#include <QBuffer>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPdfDocument>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+#include <QtConcurrent>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Larger files are refused rather than read: no fax document comes near this, and reading it
+// whole would hold the window up.
+constexpr qint64 kMaxDocumentBytes = qint64(128) * 1024 * 1024;
+
+const char* const kPluginPackageName = "calnivo Ormelind Plug-In.pkg";
+
+// The whole file at `path`, or nullopt with `reason` set. Only regular files are read: a
+// folder, a FIFO, a device or a socket is refused without being opened for reading, so none
+// can block or stream without end.
+std::optional<QByteArray> readDocumentFile(const QString& path, QString* reason)
+{
+    if (path.isEmpty()) {
+        *reason = QStringLiteral("no path");
+        return std::nullopt;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        *reason = S_ISDIR(info.st_mode) ? QStringLiteral("a folder")
+                                        : QStringLiteral("not a regular file");
+        return std::nullopt;
+    }
+    if (info.st_size > kMaxDocumentBytes) {
+        ::close(fd);
+        *reason = QStringLiteral("larger than %1 MiB").arg(kMaxDocumentBytes / (1024 * 1024));
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *reason = file.errorString();
+        return std::nullopt;
+    }
+    // Files whose size the system does not know (some under /proc) are read up to the limit.
+    QByteArray bytes = file.read(kMaxDocumentBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        *reason = file.errorString();
+        return std::nullopt;
+    }
+    if (bytes.size() > kMaxDocumentBytes) {
+        *reason = QStringLiteral("larger than %1 MiB").arg(kMaxDocumentBytes / (1024 * 1024));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// The working files' folder is made by the history store at start-up; intake must not depend
+// on that having worked.
+void ensureWorkingFolder()
+{
+    QDir().mkpath(QFileInfo(VLFaxFileManager::filePathForOriginale()).path());
+}
+
+struct PreviewRendering
+{
+    QByteArray rendering; // the written "_processedFaxFile.pdf"; empty when none was written
+    QList<int> blankPages; // 0-based, pages the renderer had to leave blank
+};
+
+// The renderer learns to list the pages it left blank; until it can, no page is listed. The
+// form with the list is used as soon as the renderer offers it.
+template <typename Generator = VLPDFGenerator>
+PreviewRendering renderPreview(const QByteArray& data, const QString& header, qint64 type,
+                               qint64 level)
+{
+    PreviewRendering result;
+    if constexpr (requires(QByteArray* file, QList<int>* blank) {
+                      Generator::generatePDFWithData(data, header, type, level, file, blank);
+                  }) {
+        Generator::generatePDFWithData(data, header, type, level, &result.rendering,
+                                       &result.blankPages);
+    } else {
+        Generator::generatePDFWithData(data, header, type, level, &result.rendering);
+    }
+    return result;
+}
+
+constexpr quint64 kNoIndex = quint64(std::numeric_limits<qint64>::max());
+
+template <typename View>
+quint64 rightClickedIndexOf(const View* view)
+{
+    if (!view)
+        return kNoIndex;
+    if constexpr (requires { view->rightClickedItemIndex(); }) {
+        return quint64(view->rightClickedItemIndex());
+    } else {
+        // Until the thumbnail view keeps the index itself it travels as a property.
+        const QVariant index = view->property("rightClickedItemIndex");
+        return index.isValid() ? index.toULongLong() : kNoIndex;
+    }
+}
+
+QString pageNumbers(const QList<int>& pages)
+{
+    QStringList numbers;
+    for (int page : pages)
+        numbers.append(QString::number(page + 1));
+    return numbers.join(QLatin1String(", "));
+}
+
+} // namespace
+
 void AppDelegate::connectIntakeActions()
 {
+    pdfView->setDelegate(this);
+    createDocumentTypeControls();
+
+    connect(m_ui->actionNewFax, &QAction::triggered, this,
+            [this] { openFaxWindow(m_ui->actionNewFax); });
+    connect(m_ui->toolbarItemNewFax, &QAction::triggered, this,
+            [this] { openFaxWindow(m_ui->toolbarItemNewFax); });
+    connect(m_ui->actionAddPDF, &QAction::triggered, this,
+            [this] { addPage(m_ui->actionAddPDF); });
+    connect(m_ui->toolbarItemAddPage, &QAction::triggered, this,
+            [this] { addPage(m_ui->toolbarItemAddPage); });
+    connect(m_ui->actionDeletePage, &QAction::triggered, this,
+            [this] { deletePage(m_ui->actionDeletePage); });
+    connect(m_ui->toolbarItemDeletePage, &QAction::triggered, this,
+            [this] { deletePage(m_ui->toolbarItemDeletePage); });
+    connect(m_ui->actionThreshold, &QAction::triggered, this,
+            [this] { showThresholdPopover(m_ui->actionThreshold); });
+    connect(m_ui->toolbarItemThreshold, &QAction::triggered, this,
+            [this] { showThresholdPopover(m_ui->toolbarItemThreshold); });
+
+    auto* service = new ScriptingService(
+        [](const ScriptCommand& command) {
+            OBFaxCommand(command.code, command.code, command.directParameter, command.arguments)
+                .performDefaultImplementation();
+        },
+        this);
+    service->registerOn(QDBusConnection::sessionBus());
+    m_scriptingService = service;
+}
+
+// The document-type control (two segments) stands in the toolbar where its item was; the
+// menu's two items choose a segment. The threshold control lives in its popover.
+void AppDelegate::createDocumentTypeControls()
+{
+    auto* segments = new QWidget(window);
+    segments->setObjectName(QStringLiteral("documentTypeSegments"));
+    segments->setAccessibleName(m_ui->toolbarItemDocumentType->text());
+    auto* layout = new QHBoxLayout(segments);
+    layout->setContentsMargins(2, 0, 2, 0);
+    layout->setSpacing(0);
+    documentTypeControl = new QButtonGroup(segments);
+    documentTypeControl->setObjectName(QStringLiteral("documentTypeControl"));
+    documentTypeControl->setExclusive(true);
+    const QList<QAction*> menuItems{documentTypeTextItem, documentTypeMixedItem};
+    for (int segment = 0; segment < 2; ++segment) {
+        auto* button = new QToolButton(segments);
+        button->setCheckable(true);
+        button->setAutoRaise(false);
+        QString label = menuItems[segment]->text();
+        label.remove(QLatin1Char('&'));
+        label = label.section(QLatin1Char(' '), -1);
+        button->setText(label);
+        button->setAccessibleName(label);
+        button->setChecked(segment == _documentType);
+        documentTypeControl->addButton(button, segment);
+        layout->addWidget(button);
+    }
+    auto* item = new QWidgetAction(window);
+    item->setObjectName(QStringLiteral("toolbarItemDocumentType"));
+    item->setText(m_ui->toolbarItemDocumentType->text());
+    item->setDefaultWidget(segments);
+    toolbar->insertAction(m_ui->toolbarItemDocumentType, item);
+    toolbar->removeAction(m_ui->toolbarItemDocumentType);
+    documentTypeToolbarItem = item;
+
+    auto* menuGroup = new QActionGroup(window);
+    menuGroup->addAction(documentTypeTextItem);
+    menuGroup->addAction(documentTypeMixedItem);
+    connect(documentTypeControl, &QButtonGroup::idClicked, this,
+            [this] { changeDocumentType(documentTypeControl); });
+    for (int segment = 0; segment < 2; ++segment) {
+        connect(menuItems[segment], &QAction::triggered, this, [this, segment] {
+            documentTypeControl->button(segment)->setChecked(true);
+            changeDocumentType(documentTypeControl);
+        });
+    }
+
+    auto* popover = new QFrame(window, Qt::Popup);
+    Ui::ThresholdPopover form;
+    form.setupUi(popover);
+    thresholdPopover = popover;
+    thresholdControl = form.thresholdControl;
+    thresholdControl->setValue(int(_documentTypeThreshold));
+    connect(thresholdControl, &QSlider::valueChanged, this,
+            [this] { changeThreshold(thresholdControl); });
 }
 
 void AppDelegate::openFaxWindow(QObject* sender)
 {
-    Q_UNUSED(sender)
+    if (!sender) {
+        newFaxReset(ResetSender::None, QString());
+        return;
+    }
+    // A toolbar item is no menu item: only the menu's command (and start-up's separator)
+    // brings the help bubble.
+    auto* action = qobject_cast<QAction*>(sender);
+    const bool menuItem = action && !toolbar->actions().contains(action);
+    newFaxReset(menuItem ? ResetSender::MenuItem : ResetSender::Other, QString());
+}
+
+void AppDelegate::openFaxWindow(const QString& number)
+{
+    newFaxReset(ResetSender::Number, number);
+}
+
+void AppDelegate::newFaxReset(ResetSender kind, const QString& number)
+{
+    endStatusSheet();
+
+    if (kind == ResetSender::Number) {
+        destinationNumber = number;
+        O_callNumberTextField->setObjectValue({number});
+        receiverNumbers.clear();
+    } else if (kind != ResetSender::None) {
+        destinationNumber = QLatin1String("");
+        O_callNumberTextField->setObjectValue({});
+        receiverNumbers.clear();
+    }
+
+    for (QTextEdit* field : {tmpCoverTo, tmpCoverFrom, tmpCoverSubject, tmpCoverTextView}) {
+        if (field)
+            field->clear();
+    }
+    if (useCoverSheet)
+        useCoverSheet->setChecked(true);
+    sendFaxMenuItem->setEnabled(true);
+
+    VLFaxFileManager::deleteAllTempFiles();
+    clearShownDocument();
+    documentPath = QUrl();
+    _hasCoverSheet = false;
+
+    window->show();
+    window->raise();
+    window->activateWindow();
     hideToolbarProgess();
+
+    if (destinationNumber.isEmpty())
+        O_callNumberTextField->setFocus(Qt::OtherFocusReason);
+
+    if (kind == ResetSender::MenuItem || kind == ResetSender::Number)
+        showNewFaxHelpBubble();
+
+    validateUserInterfaceItems();
     loadBalance();
+}
+
+void AppDelegate::endStatusSheet()
+{
+    // The status window is a sheet of the main window only while it is a window of its own.
+    if (!statusWindow || statusWindow == window || !statusWindow->isVisible())
+        return;
+    if (auto* dialog = qobject_cast<QDialog*>(statusWindow))
+        dialog->done(0);
+    statusWindow->hide();
+}
+
+void AppDelegate::showNewFaxHelpBubble()
+{
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("newFaxHelpView"));
+    content->setFixedSize(300, 150);
+    auto* layout = new QVBoxLayout(content);
+    auto* label = new QLabel(AppStrings::localized("help_newfax"), content);
+    label->setObjectName(QStringLiteral("textLabel"));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(label);
+
+    // The point: 100 to the right of the thumbnails' left edge, and as far above the bottom of
+    // the window's content as the thumbnails are high plus 15.
+    QWidget* central = window->centralWidget();
+    const QPoint thumbnails = collectionView->mapTo(window, QPoint(0, 0));
+    const int contentBottom =
+        central ? central->mapTo(window, QPoint(0, central->height())).y() : window->height();
+    const QPointF point(thumbnails.x() + 100, contentBottom - (collectionView->height() + 15));
+
+    if (popup) {
+        popup->hide();
+        popup->deleteLater();
+    }
+    auto* bubble = new PopupBubble(content, point, window, 11, 5.0);
+    bubble->setAttribute(Qt::WA_DeleteOnClose, false);
+    connect(bubble, &PopupBubble::didResignKey, this, [this, bubble] { windowDidResignKey(bubble); });
+    popup = bubble;
+    bubble->makeKeyAndOrderFront();
+}
+
+bool AppDelegate::applicationOpenFile(const QString& filename)
+{
+    processFaxFileForPath(filename, true);
+    return true;
+}
+
+void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
+{
+    clearShownDocument();
+    _hasCoverSheet = false;
+    validateUserInterfaceItems();
+
+    if (clearNumber)
+        newFaxReset(ResetSender::Other, QString());
+
+    QString reason;
+    const std::optional<QByteArray> bytes = readDocumentFile(path, &reason);
+    if (bytes) {
+        ensureWorkingFolder();
+        VLFaxFileManager::writeOriginaleFileForData(*bytes);
+        documentPath = VLFaxFileManager::fileURLForOriginale();
+        processSFFForData(QByteArray());
+    } else {
+        systemLog(QStringLiteral("Cannot read the document %1: %2").arg(path, reason));
+        if (clearNumber) {
+            if (m_pluginErrorSheet)
+                m_pluginErrorSheet->close();
+            auto* sheet = new QMessageBox(window);
+            sheet->setObjectName(QStringLiteral("pluginErrorSheet"));
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->setWindowModality(Qt::WindowModal);
+            sheet->setIcon(QMessageBox::Warning);
+            sheet->setText(AppStrings::localized("plugin_error_header"));
+            sheet->setInformativeText(AppStrings::localized("plugin_error_body"));
+            sheet->setTextFormat(Qt::PlainText);
+            QPushButton* refresh =
+                sheet->addButton(AppStrings::localized("refresh"), QMessageBox::AcceptRole);
+            sheet->addButton(AppStrings::localized("cancel"), QMessageBox::RejectRole);
+            sheet->setDefaultButton(refresh);
+            connect(sheet, &QMessageBox::buttonClicked, this, [this, refresh](QAbstractButton* b) {
+                pluginErrorAlertDidEnd(b == refresh ? 1 : 0);
+            });
+            m_pluginErrorSheet = sheet;
+            sheet->open();
+        }
+    }
+
+    window->show();
+    window->raise();
+    window->activateWindow();
+    // A sheet stays in front of its window, also where no window manager keeps it there.
+    if (m_pluginErrorSheet) {
+        m_pluginErrorSheet->raise();
+        m_pluginErrorSheet->activateWindow();
+    }
+}
+
+void AppDelegate::pluginErrorAlertDidEnd(int returnCode)
+{
+    if (returnCode == 1)
+        openVelcaroPluginURL();
+}
+
+void AppDelegate::openVelcaroPluginURL()
+{
+    const QString package = QDir(ResourceFolder::path()).filePath(QLatin1String(kPluginPackageName));
+    if (!Workspace::openURL(QUrl::fromLocalFile(package)))
+        systemLog(QStringLiteral("Cannot open %1").arg(package));
+}
+
+void AppDelegate::newFaxForFile(const QString& path, const QString& number)
+{
+    // Paths from other programs must name a file outright; a relative one would be read from
+    // wherever this program happens to run.
+    const QString absolute =
+        QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QString();
+    if (absolute.isEmpty() && !path.isEmpty())
+        systemLog(QStringLiteral("Not an absolute path: %1").arg(path));
+    processFaxFileForPath(absolute, true);
+    if (!number.isEmpty()) {
+        destinationNumber = number;
+        O_callNumberTextField->setObjectValue({number});
+        sendBtn->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void AppDelegate::newFaxToNumber(const QString& number)
+{
+    if (!number.isEmpty())
+        openFaxWindow(number);
+}
+
+void AppDelegate::setOpenPanelChooser(OpenPanelChooser chooser)
+{
+    m_openPanelChooser = std::move(chooser);
+}
+
+void AppDelegate::addPage(QObject* sender)
+{
+    Q_UNUSED(sender)
+    if (!window->isVisible())
+        newFaxReset(ResetSender::Other, QString());
+
+    QString chosen;
+    if (m_openPanelChooser) {
+        chosen = m_openPanelChooser(window);
+    } else {
+        QFileDialog panel(window);
+        panel.setFileMode(QFileDialog::ExistingFile);
+        panel.setOption(QFileDialog::ReadOnly); // no new folders
+        panel.setNameFilter(QStringLiteral("PDF (*.pdf *.PDF)"));
+        panel.setAcceptMode(QFileDialog::AcceptOpen);
+        if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty())
+            chosen = panel.selectedFiles().constFirst();
+    }
+    if (chosen.isEmpty())
+        return;
+
+    if (documentPath.isEmpty()) {
+        if (destinationNumber.isEmpty())
+            O_callNumberTextField->setFocus(Qt::OtherFocusReason);
+        processFaxFileForPath(chosen, false);
+        return;
+    }
+    QString reason;
+    const std::optional<QByteArray> bytes = readDocumentFile(chosen, &reason);
+    if (!bytes) {
+        systemLog(QStringLiteral("Cannot read the document %1: %2").arg(chosen, reason));
+        return;
+    }
+    ensureWorkingFolder();
+    VLFaxFileManager::writeFaxAppendFileForData(*bytes);
+    VLPDFGenerator::combinePDFURLs(
+        {VLFaxFileManager::fileURLForOriginale(), VLFaxFileManager::fileURLForFaxAppend()},
+        VLFaxFileManager::fileURLForOriginale(), false);
+    processSFFForData(QByteArray());
+}
+
+quint64 AppDelegate::rightClickedItemIndex() const
+{
+    return rightClickedIndexOf(collectionView);
+}
+
+void AppDelegate::deletePage(QObject* sender)
+{
+    Q_UNUSED(sender)
+    QPdfDocument* document = pdfView->document();
+    if (!document || document->pageCount() < 2)
+        return;
+    // The no-index value plus one names no page, so nothing is removed.
+    const quint64 index = rightClickedItemIndex();
+    const qint64 page = index >= kNoIndex
+                            ? std::numeric_limits<qint64>::max()
+                            : qint64(index) + 1;
+    VLPDFGenerator::removePage(page, documentPath, documentPath);
+    processSFFForData(m_shownRendering);
+}
+
+void AppDelegate::changeDocumentType(QObject* sender)
+{
+    Q_UNUSED(sender)
+    const qint64 oldType = _documentType;
+    _documentType = documentTypeControl->checkedId() == 1 ? 1 : 0;
+    documentTypeTextItem->setChecked(_documentType == 0);
+    documentTypeMixedItem->setChecked(_documentType == 1);
+    if (_documentType == 0)
+        showThresholdPopover(documentTypeControl);
+    if (pdfView->document() && _documentType != oldType)
+        processSFFForData(_originalPDFDocument);
+}
+
+void AppDelegate::showThresholdPopover(QObject* sender)
+{
+    Q_UNUSED(sender)
+    QWidget* anchor = toolbar->widgetForAction(documentTypeToolbarItem);
+    if (!anchor || !anchor->isVisible())
+        anchor = toolbar;
+    thresholdControl->blockSignals(true);
+    thresholdControl->setValue(int(_documentTypeThreshold));
+    thresholdControl->blockSignals(false);
+    thresholdPopover->adjustSize();
+    // Below the control (its minimum-y edge), centred on it.
+    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
+    thresholdPopover->move(below.x() - thresholdPopover->width() / 2, below.y());
+    thresholdPopover->show();
+    thresholdControl->setFocus(Qt::PopupFocusReason);
+}
+
+void AppDelegate::changeThreshold(QObject* sender)
+{
+    auto* control = qobject_cast<QAbstractSlider*>(sender);
+    _documentTypeThreshold = control ? control->value() : thresholdControl->value();
+    processSFFForData(_originalPDFDocument);
+}
+
+bool AppDelegate::isRenderingPreview() const
+{
+    return m_previewRunning || m_previewPending;
 }
 
 void AppDelegate::processSFFForData(const QByteArray& data)
 {
-    Q_UNUSED(data)
+    // A copy first: `data` may be the very document kept.
+    const QByteArray copy = data;
+    _originalPDFDocument = copy;
+
+    endStatusSheet();
+    if (!isAppConfigured())
+        return;
+    sffProgressIndicator->setVisible(true);
+    if (m_previewRunning) {
+        m_previewPending = true; // rendered after the running one, with the values then
+        return;
+    }
+    startPreviewRendering();
+}
+
+void AppDelegate::startPreviewRendering()
+{
+    m_previewRunning = true;
+    m_previewPending = false;
+    sffProgressIndicator->setVisible(true);
+    const quint64 generation = m_documentGeneration;
+    const QString header = VLFaxHelper::pageHeader();
+    const qint64 type = _documentType;
+    const qint64 level = _documentTypeThreshold;
+
+    auto* watcher = new QFutureWatcher<PreviewRendering>(this);
+    connect(watcher, &QFutureWatcher<PreviewRendering>::finished, this,
+            [this, watcher, generation] {
+                const PreviewRendering result = watcher->result();
+                watcher->deleteLater();
+                m_previewRunning = false;
+                // A document taken away meanwhile (reset, new intake) is not brought back.
+                if (generation == m_documentGeneration)
+                    showPreview(result.rendering, result.blankPages);
+                if (m_previewPending)
+                    startPreviewRendering();
+                else
+                    sffProgressIndicator->setVisible(false);
+            });
+    watcher->setFuture(QtConcurrent::run([header, type, level] {
+        QFile original(VLFaxFileManager::filePathForOriginale());
+        const QByteArray bytes =
+            original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray();
+        return renderPreview(bytes, header, type, level);
+    }));
+}
+
+void AppDelegate::showPreview(const QByteArray& rendering, const QList<int>& blankPages)
+{
+    auto* document = new QPdfDocument(this);
+    if (!rendering.isEmpty()) {
+        auto* buffer = new QBuffer(document);
+        buffer->setData(rendering);
+        buffer->open(QIODevice::ReadOnly);
+        document->load(buffer);
+    }
+    setShownDocument(document, rendering);
+
+    const int pages = document->status() == QPdfDocument::Status::Ready ? document->pageCount() : 0;
+    statusPagesLabel->setText(
+        QStringLiteral("%1 %2").arg(pages).arg(AppStrings::localized(pages < 2 ? "page" : "pages")));
+    pdfView->setNotice(blankPages.isEmpty()
+                           ? QString()
+                           : AppStrings::localized("pages_left_blank").arg(pageNumbers(blankPages)));
+
+    pdfView->verticalScrollBar()->setValue(pdfView->verticalScrollBar()->minimum());
+    if (destinationNumber.isEmpty())
+        O_callNumberTextField->setFocus(Qt::OtherFocusReason);
+    else
+        sendBtn->setFocus(Qt::OtherFocusReason);
+}
+
+void AppDelegate::setShownDocument(QPdfDocument* document, const QByteArray& rendering)
+{
+    QPdfDocument* old = m_shownDocument;
+    m_shownDocument = document;
+    m_shownRendering = rendering;
+    pdfView->setDocument(document);
+    delete old;
+    validateUserInterfaceItems();
+}
+
+void AppDelegate::clearShownDocument()
+{
+    ++m_documentGeneration;
+    pdfView->setNotice(QString());
+    setShownDocument(nullptr, QByteArray());
 }
 
 void AppDelegate::handleCommandLine(const QStringList& arguments, const QString& workingDirectory)
 {
-    Q_UNUSED(arguments)
-    Q_UNUSED(workingDirectory)
+    const QDir base(workingDirectory.isEmpty() ? QDir::currentPath() : workingDirectory);
+    // Every path is only ever read as a document, so a relative one is simply made absolute.
+    const auto documentPathOf = [&base](const QString& argument) {
+        const QUrl url(argument);
+        const QString path = url.isLocalFile() && argument.startsWith(QLatin1String("file:"))
+                                 ? url.toLocalFile()
+                                 : argument;
+        return path.isEmpty() ? QString() : QDir::cleanPath(base.absoluteFilePath(path));
+    };
+
+    QString faxFile;
+    QString faxNumber;
+    bool faxAsked = false;
+    bool pathsOnly = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        const bool hasValue = i + 1 < arguments.size();
+        if (pathsOnly || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
+            applicationOpenFile(documentPathOf(argument));
+        } else if (argument == QLatin1String("--")) {
+            pathsOnly = true;
+        } else if (argument == QLatin1String("--dial") && hasValue) {
+            OBFaxCommand(QStringLiteral("dial"), QStringLiteral("dial"), arguments.at(++i))
+                .performDefaultImplementation();
+        } else if (argument == QLatin1String("--fax") && hasValue) {
+            faxAsked = true;
+            faxFile = documentPathOf(arguments.at(++i));
+        } else if (argument == QLatin1String("--number") && hasValue) {
+            faxNumber = arguments.at(++i);
+        } else {
+            systemLog(QStringLiteral("Command line: unknown or incomplete option %1").arg(argument));
+        }
+    }
+    if (faxAsked) {
+        QVariantMap commandArguments;
+        if (!faxNumber.isEmpty())
+            commandArguments.insert(QStringLiteral("numb"), faxNumber);
+        OBFaxCommand(QStringLiteral("faxd"), QStringLiteral("faxd"), faxFile, commandArguments)
+            .performDefaultImplementation();
+    } else if (!faxNumber.isEmpty()) {
+        systemLog(QStringLiteral("Command line: --number is given with --fax only"));
+    }
 }

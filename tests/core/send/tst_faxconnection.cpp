@@ -716,8 +716,9 @@ void TestFaxConnection::lateFailureLeavesNextRecipientAlone()
     // A status asked every millisecond; once the first session is sending, every status request
     // fails. The first failure closes the first transmission; failures of its other requests
     // still in flight arrive while the second is requested and must not close it: the second
-    // closes only through a request of its own session.
-    QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 300})"))));
+    // closes only through a request of its own session. The sessions move only when the test
+    // says, so a slow machine cannot see the first one sent before the failures begin.
+    QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 600000})"))));
     m_recorder.onEvent = [this](const Event& event) {
         if (event.kind == Event::Progress && event.state == VLFaxProgressStateSending &&
             m_recorder.count(VLFaxProgressStateSending) == 1)
@@ -725,8 +726,11 @@ void TestFaxConnection::lateFailureLeavesNextRecipientAlone()
                                                  R"({"method": "rondexa.SessionStatusGet",
                                                      "httpStatus": 503})"))));
     };
-    VLFaxConnection* job = startJob(m_onePage, {QVariant("030 1111111"), QVariant("030 2222222")});
+    QPointer<VLFaxConnection> job =
+        startJob(m_onePage, {QVariant("030 1111111"), QVariant("030 2222222")});
     job->setTrafficInterval(1ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!job->sessionID().isEmpty(), kJobTimeoutMs);
+    fixSession(job->sessionID(), QStringLiteral("sending"));
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
 
     const QList<Event> outcomes = m_recorder.outcomes();

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+// A page of a PDF document as its thumbnail image: at most 160 pixels on the longer side, one
+// image pixel per logical pixel. Stateless; callable on any thread.
+class TWPDFPageToImageValueTransformer
+{
+public:
+    static constexpr qint32 kThumbnailSize = 160;
+
+    [[nodiscard]] static bool allowsReverseTransformation() { return false; }
+
+    // The image of page `pageIndex` of the PDF `documentData`; null for no data, and when no
+    // thumbnail could be made.
+    [[nodiscard]] QImage transformedValue(const QByteArray& documentData, int pageIndex) const;
+};

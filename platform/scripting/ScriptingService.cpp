@@ -1,0 +1,74 @@
+#include "platform/scripting/ScriptingService.h"
+
+#include "platform/SystemLog.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusVariant>
+
+#include <unistd.h>
+
+namespace {
+
+// Values inside a{sv} may arrive wrapped once more; only texts are meaningful here.
+QVariantMap plainArguments(const QVariantMap& arguments)
+{
+    QVariantMap plain;
+    for (auto it = arguments.cbegin(); it != arguments.cend(); ++it) {
+        QVariant value = it.value();
+        if (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+            value = value.value<QDBusVariant>().variant();
+        plain.insert(it.key(), value);
+    }
+    return plain;
+}
+
+} // namespace
+
+ScriptingService::ScriptingService(Handler handler, QObject* parent)
+    : QObject(parent)
+    , m_handler(std::move(handler))
+    , m_connection(QString())
+{
+}
+
+ScriptingService::~ScriptingService()
+{
+    if (m_registered)
+        m_connection.unregisterObject(QLatin1String(kObjectPath));
+}
+
+bool ScriptingService::registerOn(const QDBusConnection& connection)
+{
+    if (m_registered)
+        return true;
+    if (!connection.isConnected()) {
+        systemLog(QStringLiteral("Scripting interface not available: no session bus"));
+        return false;
+    }
+    m_connection = connection;
+    m_registered = m_connection.registerObject(QLatin1String(kObjectPath), this,
+                                               QDBusConnection::ExportScriptableSlots);
+    if (!m_registered)
+        systemLog(QStringLiteral("Scripting interface not available: %1 is taken")
+                      .arg(QLatin1String(kObjectPath)));
+    return m_registered;
+}
+
+void ScriptingService::PerformCommand(const QString& code, const QString& directParameter,
+                                      const QVariantMap& arguments)
+{
+    if (calledFromDBus()) {
+        // The session bus admits only its own user, but a bus set up otherwise must not let
+        // another user hand us files to read.
+        QDBusConnectionInterface* bus = connection().interface();
+        const QDBusReply<uint> uid = bus ? bus->serviceUid(message().service()) : QDBusReply<uint>();
+        if (!uid.isValid() || uid.value() != uint(::getuid())) {
+            sendErrorReply(QDBusError::AccessDenied,
+                           QStringLiteral("Commands are taken only from the same user."));
+            return;
+        }
+    }
+    if (m_handler)
+        m_handler(ScriptCommand{code, directParameter, plainArguments(arguments)});
+}

@@ -1,0 +1,823 @@
+// Document intake and the fax-look preview, driven through the application delegate's entry
+// points on the real main window (offscreen).
+#include "app/base/AppStrings.h"
+#include "app/delegate/AppDelegate.h"
+#include "app/delegate/OBFaxCommand.h"
+#include "app/views/DragDropPDFView.h"
+#include "app/views/PopupBubble.h"
+#include "app/views/TWPDFCollectionView.h"
+#include "app/views/TokenSearchField.h"
+#include "core/files/VLFaxFileManager.h"
+#include "core/service/CVURLSession.h"
+#include "core/render/VLPDFGenerator.h"
+#include "platform/SystemLog.h"
+#include "platform/UserDefaults.h"
+#include "platform/keychain/InMemoryKeychain.h"
+#include "platform/keychain/KeychainAccess.h"
+#include "platform/scripting/ScriptingService.h"
+#include "platform/workspace/Workspace.h"
+#include "support/TestDocuments.h"
+
+#include <poppler-qt6.h>
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr quint64 kNoIndex = quint64(std::numeric_limits<qint64>::max());
+
+// A page per entry, each with its number written large, so pages can be told apart.
+QByteArray numberedPdf(int pages)
+{
+    QList<QSizeF> sizes;
+    for (int i = 0; i < pages; ++i)
+        sizes.append(QSizeF(595, 842));
+    return TestDocuments::makePdf(sizes, [](QPainter& painter, const QSizeF& size, int page) {
+        QFont font = painter.font();
+        font.setPixelSize(200);
+        painter.setFont(font);
+        painter.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, QString::number(page + 1));
+    });
+}
+
+int pageCountOf(const QString& path)
+{
+    QPdfDocument document;
+    return document.load(path) == QPdfDocument::Error::None ? document.pageCount() : -1;
+}
+
+// A rendering without its trailer's /ID, which qpdf draws anew for every file written.
+QByteArray withoutFileID(QByteArray pdf)
+{
+    static const QRegularExpression id(QStringLiteral("/ID \\[[^\\]]*\\]"));
+    return QString::fromLatin1(pdf).remove(id).toLatin1();
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+template <typename View>
+void setRightClickedIndex(View* view, quint64 index)
+{
+    if constexpr (requires { view->setRightClickedItemIndex(index); })
+        view->setRightClickedItemIndex(index);
+    else
+        view->setProperty("rightClickedItemIndex", QVariant::fromValue(index));
+}
+
+// Sets the renderer's page time limit where the renderer has one; false otherwise.
+template <typename Generator = VLPDFGenerator>
+bool setPageTimeLimit(std::chrono::milliseconds limit)
+{
+    if constexpr (requires { Generator::setPageTimeLimit(limit); }) {
+        Generator::setPageTimeLimit(limit);
+        return true;
+    } else {
+        return false;
+    }
+}
+
+} // namespace
+
+class TestIntake : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void printPathResetsAndShowsPages();
+    void dropKeepsNumberAndRecipients();
+    void dropOfTextFileGivesNoPages();
+    void dropOfRemoteAddressIsIgnored();
+    void addPageFirstTakesThenAppends();
+    void addPageAfterMenuResetTakesDocument();
+    void addPageUnreadableChangesNothing();
+    void deletePage_data();
+    void deletePage();
+    void documentTypeAndThreshold();
+    void thresholdWithoutDocumentShowsNoPages();
+    void notConfiguredWritesButDoesNotRender();
+    void requestDuringRenderingRunsAfterWithCurrentValues();
+    void previewWaitsForRenderLock();
+    void blankPagesAreShown();
+
+    void dialResetsWithNumberAndBubble();
+    void faxdWithoutNumberTakesDocument();
+    void faxdWithNumberSetsNumber();
+    void unreadablePathShowsSheet_data();
+    void unreadablePathShowsSheet();
+    void sheetSecondButtonOnlyCloses();
+    void unknownCodeWritesLogLine();
+
+    void commandLine_data();
+    void commandLine();
+
+    void scriptingOverSessionBus();
+
+private:
+    void configure();
+    AppDelegate& delegate() { return *m_delegate; }
+    QString writeFile(const QString& name, const QByteArray& bytes);
+    void waitForPreview();
+    QMessageBox* sheet() const;
+
+    std::shared_ptr<InMemoryKeychain> m_keychain;
+    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<QTemporaryDir> m_files;
+    QList<QUrl> m_opened;
+};
+
+void TestIntake::initTestCase()
+{
+    m_keychain = std::make_shared<InMemoryKeychain>();
+    KeychainAccess::setStore(m_keychain);
+    // The balance requests of a new fax go to a closed local port.
+    UserDefaults::standardUserDefaults().setObject(QStringLiteral("127.0.0.1:9"),
+                                                   QStringLiteral("serviceXmlRpcHost"));
+    Workspace::setOpenHandlerForTesting([this](const QUrl& url) {
+        m_opened.append(url);
+        return true;
+    });
+}
+
+void TestIntake::configure()
+{
+    UserDefaults::standardUserDefaults().setObject(QStringLiteral("tester"),
+                                                   QStringLiteral("username"));
+    m_keychain->storePassword(QStringLiteral("secret"),
+                              QLatin1String(KeychainAccess::kPasswordAccount),
+                              QLatin1String(KeychainAccess::kFaxService));
+}
+
+void TestIntake::init()
+{
+    configure();
+    m_files = std::make_unique<QTemporaryDir>();
+    m_opened.clear();
+    // One delegate for the whole run, as in the program: balance requests of a new fax may
+    // still be under way when a test ends, and they answer the delegate that asked.
+    if (!m_delegate)
+        m_delegate = std::make_unique<AppDelegate>();
+    AppDelegate& d = *m_delegate;
+    d.window->show();
+    d.openFaxWindow(this);
+    d._documentType = 0;
+    d.documentTypeControl->button(0)->setChecked(true);
+    d._documentTypeThreshold = 2;
+    d.thresholdControl->blockSignals(true);
+    d.thresholdControl->setValue(2);
+    d.thresholdControl->blockSignals(false);
+    d.thresholdPopover->hide();
+    d._originalPDFDocument.clear();
+    d.setOpenPanelChooser({});
+    setRightClickedIndex(d.collectionView, kNoIndex);
+    if (d.popup)
+        d.popup->hide();
+    d.statusPagesLabel->clear();
+}
+
+void TestIntake::cleanup()
+{
+    if (m_delegate) {
+        QTRY_VERIFY(!m_delegate->isRenderingPreview());
+        if (QMessageBox* box = sheet())
+            box->close();
+    }
+    VLFaxFileManager::deleteAllTempFiles();
+    UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("username"));
+    m_keychain->clear();
+}
+
+void TestIntake::cleanupTestCase()
+{
+    // Balance requests of the last resets end (refused) before the delegate goes.
+    UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("username"));
+    QTRY_VERIFY(CVURLSession::shared()->findChildren<QNetworkReply*>().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_delegate.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString TestIntake::writeFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = m_files->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+void TestIntake::waitForPreview()
+{
+    QTRY_VERIFY(!delegate().isRenderingPreview());
+}
+
+QMessageBox* TestIntake::sheet() const
+{
+    auto* box = m_delegate->window->findChild<QMessageBox*>(QStringLiteral("pluginErrorSheet"));
+    return box && box->isVisible() ? box : nullptr;
+}
+
+void TestIntake::printPathResetsAndShowsPages()
+{
+    AppDelegate& d = delegate();
+    d.destinationNumber = QStringLiteral("030 1234");
+    d.O_callNumberTextField->setObjectValue({QStringLiteral("030 1234")});
+    d.receiverNumbers = {QStringLiteral("030 1234")};
+    const QByteArray pdf = numberedPdf(2);
+
+    QVERIFY(d.applicationOpenFile(writeFile(QStringLiteral("printed.pdf"), pdf)));
+
+    QCOMPARE(d.destinationNumber, QString());
+    QVERIFY(d.O_callNumberTextField->objectValue().isEmpty());
+    QVERIFY(d.receiverNumbers.isEmpty());
+    QVERIFY(!d.popup); // the reset of an intake shows no bubble
+    QCOMPARE(d.documentPath, VLFaxFileManager::fileURLForOriginale());
+    QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), pdf);
+    QVERIFY(d.sffProgressIndicator->isVisible());
+    waitForPreview();
+    QVERIFY(!d.sffProgressIndicator->isVisible());
+    QVERIFY(d.pdfView->document());
+    QCOMPARE(d.pdfView->document()->pageCount(), 2);
+    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("2 pages"));
+    // The fax look: every page 595 x 842 points, whatever the input.
+    QCOMPARE(d.pdfView->document()->pagePointSize(0).toSize(), QSize(595, 842));
+    QVERIFY(d.pdfView->notice().isEmpty());
+    QVERIFY(d.sendFaxMenuItem->isEnabled() == false); // no recipient yet
+}
+
+void TestIntake::dropKeepsNumberAndRecipients()
+{
+    AppDelegate& d = delegate();
+    d.applicationOpenFile(writeFile(QStringLiteral("first.pdf"), numberedPdf(3)));
+    waitForPreview();
+    d._hasCoverSheet = true;
+    d.destinationNumber = QStringLiteral("030 1234");
+    d.O_callNumberTextField->setObjectValue({QStringLiteral("030 1234")});
+    d.receiverNumbers = {QStringLiteral("030 1234")};
+    d.useCoverSheet->setChecked(false);
+
+    const QByteArray dropped = numberedPdf(1);
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(writeFile(QStringLiteral("dropped.pdf"), dropped))});
+    QWidget* target = d.pdfView->viewport();
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton,
+                    Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+
+    QCOMPARE(d.destinationNumber, QStringLiteral("030 1234"));
+    QCOMPARE(d.O_callNumberTextField->objectValue(), QVariantList{QStringLiteral("030 1234")});
+    QCOMPARE(d.receiverNumbers.size(), 1);
+    QVERIFY(!d.useCoverSheet->isChecked()); // no reset: the cover switch stays
+    QVERIFY(!d._hasCoverSheet);
+    QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), dropped);
+    waitForPreview();
+    QCOMPARE(d.pdfView->document()->pageCount(), 1);
+    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("1 page"));
+    QVERIFY(d.sendBtn->isEnabled());
+    delete mime;
+}
+
+void TestIntake::dropOfTextFileGivesNoPages()
+{
+    AppDelegate& d = delegate();
+    const QByteArray text("just some words, no PDF\n");
+    d.processFaxFileForPath(writeFile(QStringLiteral("notes.txt"), text), false);
+    QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), text);
+    QCOMPARE(d.documentPath, VLFaxFileManager::fileURLForOriginale());
+    waitForPreview();
+    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("0 page"));
+    QVERIFY(!d.pdfView->document() || d.pdfView->document()->pageCount() == 0);
+    QVERIFY(!sheet());
+}
+
+void TestIntake::dropOfRemoteAddressIsIgnored()
+{
+    QMimeData remote;
+    remote.setUrls({QUrl(QStringLiteral("https://example.org/etc/passwd"))});
+    QCOMPARE(DragDropPDFView::droppedFilePath(&remote), QString());
+    QMimeData text;
+    text.setText(QStringLiteral("/etc/passwd"));
+    QCOMPARE(DragDropPDFView::droppedFilePath(&text), QString());
+    QMimeData local;
+    local.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a b.pdf"))});
+    QCOMPARE(DragDropPDFView::droppedFilePath(&local), QStringLiteral("/tmp/a b.pdf"));
+}
+
+void TestIntake::addPageFirstTakesThenAppends()
+{
+    AppDelegate& d = delegate();
+    QString next = writeFile(QStringLiteral("one.pdf"), numberedPdf(1));
+    int asked = 0;
+    d.setOpenPanelChooser([&](QWidget*) {
+        ++asked;
+        return next;
+    });
+
+    d.addPage();
+    QCOMPARE(asked, 1);
+    QCOMPARE(d.documentPath, VLFaxFileManager::fileURLForOriginale());
+    waitForPreview();
+    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("1 page"));
+
+    next = writeFile(QStringLiteral("two.pdf"), numberedPdf(2));
+    d.addPage();
+    QCOMPARE(pageCountOf(VLFaxFileManager::filePathForOriginale()), 3);
+    waitForPreview();
+    QCOMPARE(d.pdfView->document()->pageCount(), 3);
+    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("3 pages"));
+
+    // Cancelled: nothing changes.
+    next.clear();
+    d.addPage();
+    QCOMPARE(pageCountOf(VLFaxFileManager::filePathForOriginale()), 3);
+    QVERIFY(!d.isRenderingPreview());
+}
+
+void TestIntake::addPageAfterMenuResetTakesDocument()
+{
+    AppDelegate& d = delegate();
+    d.applicationOpenFile(writeFile(QStringLiteral("old.pdf"), numberedPdf(2)));
+    waitForPreview();
+    d.openFaxWindow(d.window->findChild<QAction*>(QStringLiteral("actionNewFax")));
+    QVERIFY(d.documentPath.isEmpty());
+    QVERIFY(!d.pdfView->document());
+    QVERIFY(!QFile::exists(VLFaxFileManager::filePathForOriginale()));
+    QVERIFY(d.popup && d.popup->isVisible());
+
+    d.setOpenPanelChooser([&](QWidget*) { return writeFile(QStringLiteral("new.pdf"), numberedPdf(1)); });
+    d.addPage();
+    QCOMPARE(pageCountOf(VLFaxFileManager::filePathForOriginale()), 1);
+    waitForPreview();
+    QCOMPARE(d.pdfView->document()->pageCount(), 1);
+}
+
+void TestIntake::addPageUnreadableChangesNothing()
+{
+    AppDelegate& d = delegate();
+    const QByteArray pdf = numberedPdf(2);
+    d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), pdf));
+    waitForPreview();
+    d.setOpenPanelChooser([&](QWidget*) { return m_files->filePath(QStringLiteral("gone.pdf")); });
+    d.addPage();
+    QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), pdf);
+    QVERIFY(!d.isRenderingPreview());
+    QCOMPARE(d.pdfView->document()->pageCount(), 2);
+    QVERIFY(!sheet());
+}
+
+void TestIntake::deletePage_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<quint64>("index");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("page 2 of 3") << 3 << quint64(1) << 2;
+    QTest::newRow("page 1 of 2") << 2 << quint64(0) << 1;
+    QTest::newRow("one page") << 1 << quint64(0) << 1;
+    QTest::newRow("no thumbnail hit") << 3 << kNoIndex << 3;
+}
+
+void TestIntake::deletePage()
+{
+    QFETCH(int, pages);
+    QFETCH(quint64, index);
+    QFETCH(int, expected);
+    AppDelegate& d = delegate();
+    d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), numberedPdf(pages)));
+    waitForPreview();
+    setRightClickedIndex(d.collectionView, index);
+    QCOMPARE(d.rightClickedItemIndex(), index);
+
+    d.deletePage();
+    QCOMPARE(pageCountOf(VLFaxFileManager::filePathForOriginale()), expected);
+    waitForPreview();
+    QCOMPARE(d.pdfView->document()->pageCount(), expected);
+    if (pages >= 2) // rendered again with the shown document as argument
+        QCOMPARE(d._originalPDFDocument.isEmpty(), false);
+    if (pages == 3 && expected == 2) {
+        // Page 3 is now page 2: the text "3" survives, "2" is gone.
+        QPdfDocument original;
+        QBuffer buffer;
+        buffer.setData(fileBytes(VLFaxFileManager::filePathForOriginale()));
+        buffer.open(QIODevice::ReadOnly);
+        original.load(&buffer);
+        QTRY_COMPARE(original.status(), QPdfDocument::Status::Ready);
+        QCOMPARE(original.getAllText(1).text().trimmed(), QStringLiteral("3"));
+    }
+}
+
+void TestIntake::documentTypeAndThreshold()
+{
+    AppDelegate& d = delegate();
+    d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), numberedPdf(1)));
+    waitForPreview();
+    QCOMPARE(d._documentType, qint64(0));
+
+    // Text → mixed: rendered again, no popover.
+    d.documentTypeControl->button(1)->click();
+    QCOMPARE(d._documentType, qint64(1));
+    QVERIFY(d.isRenderingPreview());
+    QVERIFY(!d.thresholdPopover->isVisible());
+    QVERIFY(d.documentTypeMixedItem->isChecked());
+    waitForPreview();
+
+    // Mixed → text: popover and a new rendering.
+    d.documentTypeControl->button(0)->click();
+    QCOMPARE(d._documentType, qint64(0));
+    QVERIFY(d.thresholdPopover->isVisible());
+    QVERIFY(d.isRenderingPreview());
+    waitForPreview();
+    d.thresholdPopover->hide();
+
+    // Text while text: the popover only.
+    d.documentTypeTextItem->trigger();
+    QVERIFY(d.thresholdPopover->isVisible());
+    QVERIFY(!d.isRenderingPreview());
+    QCOMPARE(d.thresholdControl->value(), 2);
+
+    // A new level renders with it.
+    const QByteArray before = fileBytes(VLFaxFileManager::filePathForProcessedFaxFile());
+    d.thresholdControl->setValue(4);
+    QCOMPARE(d._documentTypeThreshold, qint64(4));
+    QVERIFY(d.isRenderingPreview());
+    waitForPreview();
+    QVERIFY(fileBytes(VLFaxFileManager::filePathForProcessedFaxFile()) != before);
+}
+
+void TestIntake::thresholdWithoutDocumentShowsNoPages()
+{
+    AppDelegate& d = delegate();
+    QVERIFY(!d.pdfView->document());
+    d.thresholdControl->setValue(1);
+    QCOMPARE(d._documentTypeThreshold, qint64(1));
+    waitForPreview();
+    QVERIFY(d.pdfView->document());
+    QCOMPARE(d.pdfView->document()->pageCount(), 0);
+    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("0 page"));
+}
+
+void TestIntake::notConfiguredWritesButDoesNotRender()
+{
+    m_keychain->clear();
+    AppDelegate& d = delegate();
+    const QByteArray pdf = numberedPdf(1);
+    d.processFaxFileForPath(writeFile(QStringLiteral("doc.pdf"), pdf), false);
+    QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), pdf);
+    QVERIFY(!d.isRenderingPreview());
+    QVERIFY(!d.sffProgressIndicator->isVisible());
+    QVERIFY(!d.pdfView->document());
+}
+
+void TestIntake::requestDuringRenderingRunsAfterWithCurrentValues()
+{
+    AppDelegate& d = delegate();
+    {
+        // Held, so the first rendering waits and the later requests find it running.
+        QMutexLocker hold(&VLPDFGenerator::renderLock());
+        d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), numberedPdf(2)));
+        QVERIFY(d.isRenderingPreview());
+        d._documentType = 1;
+        d.processSFFForData(QByteArray());
+        d._documentTypeThreshold = 4;
+        d.processSFFForData(QByteArray());
+        QVERIFY(d.isRenderingPreview());
+    }
+    waitForPreview();
+    const QByteArray shown = fileBytes(VLFaxFileManager::filePathForProcessedFaxFile());
+    QByteArray expected;
+    VLPDFGenerator::generatePDFWithData(fileBytes(VLFaxFileManager::filePathForOriginale()),
+                                        QString(), 1, 4, &expected);
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(withoutFileID(shown), withoutFileID(expected));
+    QCOMPARE(d.pdfView->document()->pageCount(), 2);
+}
+
+void TestIntake::previewWaitsForRenderLock()
+{
+    AppDelegate& d = delegate();
+    QMutexLocker sendRendering(&VLPDFGenerator::renderLock());
+    d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), numberedPdf(1)));
+    // The event loop keeps running while the preview waits for the lock.
+    QTest::qWait(0);
+    QVERIFY(d.isRenderingPreview());
+    QVERIFY(!QFile::exists(VLFaxFileManager::filePathForProcessedFaxFile()));
+    sendRendering.unlock();
+    waitForPreview();
+    QCOMPARE(d.pdfView->document()->pageCount(), 1);
+}
+
+void TestIntake::blankPagesAreShown()
+{
+    if (!setPageTimeLimit(std::chrono::milliseconds(0)))
+        QSKIP("the renderer does not list the pages it leaves blank yet");
+    AppDelegate& d = delegate();
+    d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), numberedPdf(2)));
+    waitForPreview();
+    setPageTimeLimit(std::chrono::milliseconds(-1));
+    QVERIFY2(d.pdfView->notice().contains(QStringLiteral("1, 2")), qPrintable(d.pdfView->notice()));
+    d.processSFFForData(QByteArray());
+    waitForPreview();
+    QVERIFY(d.pdfView->notice().isEmpty());
+}
+
+void TestIntake::dialResetsWithNumberAndBubble()
+{
+    AppDelegate& d = delegate();
+    d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), numberedPdf(1)));
+    waitForPreview();
+    LogCapture log;
+    OBFaxCommand(QStringLiteral("dial"), QStringLiteral("dial"), QStringLiteral("+49 30 1234"))
+        .performDefaultImplementation();
+    QCOMPARE(d.destinationNumber, QStringLiteral("+49 30 1234"));
+    QCOMPARE(d.O_callNumberTextField->objectValue(), QVariantList{QStringLiteral("+49 30 1234")});
+    QVERIFY(d.documentPath.isEmpty());
+    QVERIFY(!d.pdfView->document());
+    auto* bubble = qobject_cast<PopupBubble*>(d.popup.data());
+    QVERIFY(bubble && bubble->isVisible());
+    QCOMPARE(bubble->side(), 11);
+    QCOMPARE(bubble->contentView()->height(), 150);
+    QVERIFY(log.lines().filter(QStringLiteral("unknown command")).isEmpty());
+
+    // An empty number does nothing.
+    d.destinationNumber = QStringLiteral("kept");
+    OBFaxCommand(QStringLiteral("dial"), QStringLiteral("dial"), QString()).performDefaultImplementation();
+    QCOMPARE(d.destinationNumber, QStringLiteral("kept"));
+}
+
+void TestIntake::faxdWithoutNumberTakesDocument()
+{
+    AppDelegate& d = delegate();
+    d.destinationNumber = QStringLiteral("030 1");
+    const QString path = writeFile(QStringLiteral("doc.pdf"), numberedPdf(2));
+    OBFaxCommand(QStringLiteral("faxd"), QStringLiteral("faxd"), path).performDefaultImplementation();
+    QCOMPARE(d.destinationNumber, QString());
+    QVERIFY(d.O_callNumberTextField->objectValue().isEmpty());
+    QCOMPARE(d.documentPath, VLFaxFileManager::fileURLForOriginale());
+    waitForPreview();
+    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("2 pages"));
+    QVERIFY(!sheet());
+}
+
+void TestIntake::faxdWithNumberSetsNumber()
+{
+    AppDelegate& d = delegate();
+    const QString path = writeFile(QStringLiteral("doc.pdf"), numberedPdf(1));
+    OBFaxCommand(QStringLiteral("fado"), QStringLiteral("fado"), path,
+                 {{QStringLiteral("numb"), QStringLiteral("030 999")}})
+        .performDefaultImplementation();
+    QCOMPARE(d.destinationNumber, QStringLiteral("030 999"));
+    QCOMPARE(d.O_callNumberTextField->objectValue(), QVariantList{QStringLiteral("030 999")});
+    waitForPreview();
+    QCOMPARE(d.pdfView->document()->pageCount(), 1);
+}
+
+void TestIntake::unreadablePathShowsSheet_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("several gigabytes") << "huge";
+    QTest::newRow("relative") << "relative";
+    QTest::newRow("empty") << "empty";
+    QTest::newRow("no permission") << "unreadable";
+}
+
+void TestIntake::unreadablePathShowsSheet()
+{
+    QFETCH(QString, kind);
+    AppDelegate& d = delegate();
+    d.applicationOpenFile(writeFile(QStringLiteral("earlier.pdf"), numberedPdf(1)));
+    waitForPreview();
+
+    QString path = m_files->filePath(kind);
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("huge")) {
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(3) * 1024 * 1024 * 1024)); // sparse: costs no disk
+    } else if (kind == QLatin1String("relative")) {
+        writeFile(QStringLiteral("relative.pdf"), numberedPdf(1));
+        path = QStringLiteral("relative.pdf");
+    } else if (kind == QLatin1String("empty")) {
+        path.clear();
+    } else if (kind == QLatin1String("unreadable")) {
+        writeFile(kind, numberedPdf(1));
+        QFile::setPermissions(path, QFileDevice::WriteOwner);
+        if (::access(QFile::encodeName(path).constData(), R_OK) == 0)
+            QSKIP("running with the right to read any file");
+    }
+    d.destinationNumber = QStringLiteral("030 1");
+
+    OBFaxCommand(QStringLiteral("fado"), QStringLiteral("fado"), path).performDefaultImplementation();
+
+    // The reset happened; the earlier document is gone; the sheet is up.
+    QCOMPARE(d.destinationNumber, QString());
+    QVERIFY(d.documentPath.isEmpty());
+    QVERIFY(!QFile::exists(VLFaxFileManager::filePathForOriginale()));
+    QVERIFY(!d.pdfView->document());
+    QVERIFY(!d.isRenderingPreview());
+    QMessageBox* box = sheet();
+    QVERIFY(box);
+    QCOMPARE(box->windowModality(), Qt::WindowModal);
+    QCOMPARE(box->text(), AppStrings::localized("plugin_error_header"));
+    QCOMPARE(box->informativeText(), AppStrings::localized("plugin_error_body"));
+    QVERIFY(box->text() != QLatin1String("plugin_error_header")); // the catalog has the text
+    QCOMPARE(box->buttons().size(), 2);
+    QVERIFY(m_opened.isEmpty());
+
+    auto* first = qobject_cast<QAbstractButton*>(box->defaultButton());
+    QVERIFY(first);
+    first->click();
+    QCOMPARE(m_opened.size(), 1);
+    QVERIFY(m_opened.first().isLocalFile());
+    QCOMPARE(QFileInfo(m_opened.first().toLocalFile()).fileName(),
+             QStringLiteral("calnivo Ormelind Plug-In.pkg"));
+    QVERIFY(QFileInfo(m_opened.first().toLocalFile()).isFile()); // the package is built
+    QTRY_VERIFY(!sheet());
+}
+
+void TestIntake::sheetSecondButtonOnlyCloses()
+{
+    AppDelegate& d = delegate();
+    d.newFaxForFile(m_files->filePath(QStringLiteral("missing.pdf")), QStringLiteral("030 5"));
+    QMessageBox* box = sheet();
+    QVERIFY(box);
+    // The number of the command is taken all the same.
+    QCOMPARE(d.destinationNumber, QStringLiteral("030 5"));
+    QAbstractButton* second = nullptr;
+    for (QAbstractButton* button : box->buttons()) {
+        if (button != box->defaultButton())
+            second = button;
+    }
+    QVERIFY(second);
+    second->click();
+    QTRY_VERIFY(!sheet());
+    QVERIFY(m_opened.isEmpty());
+}
+
+void TestIntake::unknownCodeWritesLogLine()
+{
+    AppDelegate& d = delegate();
+    d.destinationNumber = QStringLiteral("kept");
+    LogCapture log;
+    OBFaxCommand(QStringLiteral("mail"), QStringLiteral("mail"), QStringLiteral("/tmp/x.pdf"))
+        .performDefaultImplementation();
+    QVERIFY(log.lines().contains(
+        QStringLiteral("unknown command . commandName=mail, directparm=/tmp/x.pdf")));
+    QCOMPARE(d.destinationNumber, QStringLiteral("kept"));
+    QVERIFY(!sheet());
+}
+
+void TestIntake::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<int>("pages"); // -1: no document
+    QTest::addColumn<bool>("sheetShown");
+
+    QTest::newRow("plain path") << QStringList{"ormelind", "doc.pdf"} << "" << 2 << false;
+    QTest::newRow("after --") << QStringList{"ormelind", "--", "-dash.pdf"} << "" << 1 << false;
+    QTest::newRow("file address") << QStringList{"ormelind", "FILEURL"} << "" << 2 << false;
+    QTest::newRow("dial") << QStringList{"ormelind", "--dial", "030 77"} << "030 77" << -1 << false;
+    QTest::newRow("fax") << QStringList{"ormelind", "--fax", "doc.pdf"} << "" << 2 << false;
+    QTest::newRow("fax with number")
+        << QStringList{"ormelind", "--fax", "doc.pdf", "--number", "030 88"} << "030 88" << 2
+        << false;
+    QTest::newRow("number before fax")
+        << QStringList{"ormelind", "--number", "030 88", "--fax", "doc.pdf"} << "030 88" << 2
+        << false;
+    QTest::newRow("missing file") << QStringList{"ormelind", "nothing.pdf"} << "" << -1 << true;
+    QTest::newRow("unknown option") << QStringList{"ormelind", "--frobnicate"} << "kept" << -1
+                                    << false;
+    QTest::newRow("dial without number") << QStringList{"ormelind", "--dial"} << "kept" << -1
+                                         << false;
+    QTest::newRow("nothing") << QStringList{"ormelind"} << "kept" << -1 << false;
+}
+
+void TestIntake::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, number);
+    QFETCH(int, pages);
+    QFETCH(bool, sheetShown);
+    AppDelegate& d = delegate();
+    const QString doc = writeFile(QStringLiteral("doc.pdf"), numberedPdf(2));
+    writeFile(QStringLiteral("-dash.pdf"), numberedPdf(1));
+    arguments.replaceInStrings(QStringLiteral("FILEURL"), QUrl::fromLocalFile(doc).toString());
+    d.destinationNumber = QStringLiteral("kept");
+
+    d.handleCommandLine(arguments, m_files->path());
+
+    QCOMPARE(d.destinationNumber, number);
+    QCOMPARE(sheet() != nullptr, sheetShown);
+    if (pages < 0) {
+        QVERIFY(d.documentPath.isEmpty());
+        return;
+    }
+    waitForPreview();
+    QCOMPARE(d.pdfView->document()->pageCount(), pages);
+}
+
+void TestIntake::scriptingOverSessionBus()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        QSKIP("no session bus");
+    AppDelegate& d = delegate();
+    // The start-up registers the name; here the test does.
+    const QString service = QLatin1String(ScriptingService::kServiceName);
+    QVERIFY(bus.registerService(service));
+
+    QDBusConnection client =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client"));
+    QVERIFY(client.isConnected());
+    const auto call = [&](const QString& code, const QString& direct, const QVariantMap& arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            service, QLatin1String(ScriptingService::kObjectPath),
+            QLatin1String(ScriptingService::kInterfaceName), QStringLiteral("PerformCommand"));
+        message << code << direct << arguments;
+        QDBusPendingCallWatcher watcher(client.asyncCall(message));
+        QSignalSpy done(&watcher, &QDBusPendingCallWatcher::finished);
+        if (!watcher.isFinished() && !done.wait(10000))
+            return QStringLiteral("no answer");
+        return watcher.isError() ? watcher.error().message() : QString();
+    };
+
+    QCOMPARE(call(QStringLiteral("dial"), QStringLiteral("030 42"), {}), QString());
+    QCOMPARE(d.destinationNumber, QStringLiteral("030 42"));
+
+    const QString path = writeFile(QStringLiteral("doc.pdf"), numberedPdf(2));
+    QCOMPARE(call(QStringLiteral("faxd"), path, {{QStringLiteral("numb"), QStringLiteral("030 43")}}),
+             QString());
+    QCOMPARE(d.destinationNumber, QStringLiteral("030 43"));
+    waitForPreview();
+    QCOMPARE(d.pdfView->document()->pageCount(), 2);
+
+    LogCapture log;
+    QCOMPARE(call(QStringLiteral("xxxx"), QStringLiteral("param"), {}), QString());
+    QVERIFY(log.lines().contains(QStringLiteral("unknown command . commandName=xxxx, directparm=param")));
+
+    // A path given over the bus is read as a document, never run: a shell script is taken in
+    // as a working document without pages.
+    const QString marker = m_files->filePath(QStringLiteral("ran"));
+    const QString script = writeFile(QStringLiteral("script.sh"),
+                                     QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QCOMPARE(call(QStringLiteral("fado"), script, {}), QString());
+    waitForPreview();
+    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("0 page"));
+    QVERIFY(!QFile::exists(marker));
+
+    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+    bus.unregisterService(service);
+}
+
+QTEST_MAIN(TestIntake)
+#include "tst_intake.moc"
