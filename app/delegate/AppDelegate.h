@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QDate>
+#include <QList>
 #include <QRectF>
 #include <QSizeF>
 #include <QObject>
@@ -24,6 +25,7 @@
 
 namespace Ui {
 class MainWindow;
+class ReportWindow;
 }
 
 class QButtonGroup;
@@ -36,6 +38,9 @@ class QTextEdit;
 class TWColoredBackgroundView;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QPdfView;
+class QTableView;
 class QMainWindow;
 class QProgressBar;
 class QPushButton;
@@ -46,6 +51,8 @@ class DragDropPDFView;
 class PopupBubble;
 class TWPDFCollectionView;
 class TokenSearchField;
+class VLWebView;
+class FaxHistoryModel;
 class VLManagedObjectContext;
 class VLFaxConnection;
 class Fax;
@@ -165,6 +172,38 @@ public:
 
     void connectSendActions();
 
+    // Makes, configures and starts a send job for receiverNumbers.
+    void sendFaxTask();
+    // The display name of the first recipient.
+    [[nodiscard]] QString currentReceiverPhoneName() const;
+    // Enters progress mode with the sending text.
+    void openStatus();
+    // Leaves progress mode.
+    void closeStatus(QObject* sender = nullptr);
+    // One desktop notification (none without a notification server).
+    void showNotificationWithTitle(const QString& title, const QString& text);
+    // A click on one of the application's notifications: the report window on the newest fax.
+    void userNotificationCenterDidActivateNotification();
+
+    void changedProgress(double progress, VLFaxProgressState state, const QString& title,
+                         const QString& destinationNumber, const QVariant& errorReason,
+                         const QString& errorReasonTitle, Fax* fax) override;
+    void sendingAllFaxCompleted(VLFaxConnection* connection) override;
+
+    // The contents of the outcome bubbles, made for each bubble (a bubble owns its content).
+    QPointer<QWidget> sendNotificationView;
+    QPointer<QWidget> failedNotificationView;
+
+    // Whether a send has recipients left (progress mode stays on until then).
+    [[nodiscard]] bool isSending() const { return m_sendsInProgress > 0; }
+
+Q_SIGNALS:
+    // "quitOnSuccess": the application is asked to quit now, one second after the last
+    // recipient's success.
+    void terminationRequestedAfterSuccess();
+
+public:
+
     // ---------------------------------------------------------------------------------------
     // Recipient field (AppDelegate_RecipientField.cpp)
     // ---------------------------------------------------------------------------------------
@@ -244,6 +283,32 @@ public:
 
     void connectReportActions();
 
+    // Makes the report window on first use (its list fetches the history then).
+    void loadReportWindow();
+    // A report's HTML from the report builder: laid out in reportWebView, then written into the
+    // fax's report file. Reports that arrive while one is loading wait their turn.
+    void renderPDFReport(const QString& html, Fax* fax) override;
+    // reportWebView finished loading: its PDF goes into the report file of its fax.
+    void webViewDidFinishLoad();
+    void saveFaxReport(const QByteArray& pdfData, Fax* fax);
+    void showSelectedFaxReport();
+    // Where a fax's report file is read: in its own report folder when its bookmark resolves
+    // (`scopedFolder` is then that folder), else in "Documents" of the application support
+    // folder.
+    [[nodiscard]] static QString reportFilePathForFax(const Fax* fax, QString* scopedFolder = nullptr);
+    // The fax an action works on: the clicked row for a menu item, else the selected row.
+    [[nodiscard]] Fax* reportFaxForSender(QObject* sender) const;
+    // Reports waiting for reportWebView (the one in progress excluded).
+    [[nodiscard]] int pendingReportCount() const { return int(m_pendingReports.size()); }
+    // Whether a report is loading, being drawn or waiting.
+    [[nodiscard]] bool isWritingReports() const;
+
+    QTableView* reportTableView = nullptr;
+    QPdfView* reportPDFView = nullptr;
+    VLWebView* reportWebView = nullptr;
+    QLineEdit* reportSearchField = nullptr;
+    FaxHistoryModel* faxArrayController = nullptr;
+
 public Q_SLOTS:
     // Actions (the sender is the triggering object, may be none).
     void toogleToolbarLabels(QObject* sender = nullptr);
@@ -263,6 +328,7 @@ public Q_SLOTS:
     void changeThreshold(QObject* sender = nullptr);
 
     // Send actions (AppDelegate_Send.cpp)
+    void sendFax(QObject* sender = nullptr);
 
     // Recipient field actions (AppDelegate_RecipientField.cpp)
     // Every token of the item's person becomes the token of the item's number.
@@ -277,6 +343,15 @@ public Q_SLOTS:
     void coverSheetOK(QObject* sender = nullptr);
 
     // Report actions (AppDelegate_Reports.cpp)
+    // Segment 0: open, 1: export, 2: delete; any other: nothing.
+    void handleReportAction(int segment, QObject* sender = nullptr);
+    void searchReport(QObject* sender = nullptr);
+    void openReportFile(QObject* sender = nullptr);
+    void revealReportInFinder(QObject* sender = nullptr);
+    void exportReport(QObject* sender = nullptr);
+    void deleteReport(QObject* sender = nullptr);
+    void showReportWindow(QObject* sender = nullptr);
+    void showSendReport(QObject* sender = nullptr);
 
 public:
     // ---------------------------------------------------------------------------------------
@@ -393,6 +468,26 @@ private:
 
     // Page thumbnails
     TWPDFCollectionViewDragDelegate* m_thumbnailDragDelegate = nullptr; // a child object
+
+    // Send workflow and report files (AppDelegate_Send.cpp, AppDelegate_Reports.cpp)
+    void showOutcomeBubble(QWidget* contentView);
+    QWidget* makeOutcomeView(bool sent, const QString& title, const QString& destinationNumber);
+    void loadNextReport();
+    struct PendingReport
+    {
+        QString html;
+        QPointer<Fax> fax;
+    };
+    QList<PendingReport> m_pendingReports;
+    QString m_loadingReportHtml;
+    bool m_drawingReport = false; // the loaded report is being drawn into PDF off the main thread
+    std::shared_ptr<Ui::ReportWindow> m_reportUi; // shared: its deleter is made where the type is known
+    QMenu* m_reportMenu = nullptr;
+    int m_reportClickedRow = -1;
+    int m_sendsInProgress = 0; // send jobs that have not reported all-done
+    bool m_successQuitPending = false;
+    bool m_sendHadFailure = false;
+    QString m_lastOutcomeTitle;
 
     // Cover sheet
     struct CoverSheetParts;

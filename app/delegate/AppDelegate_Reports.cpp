@@ -1,6 +1,425 @@
 // The report window and the report files.
 #include "app/delegate/AppDelegate.h"
 
+#include "ui_MainWindow.h"
+#include "ui_ReportWindow.h"
+
+#include "app/base/AppStrings.h"
+#include "app/models/FaxHistoryModel.h"
+#include "app/views/VLWebView.h"
+#include "core/files/OBApplicationHelper.h"
+#include "core/files/VLFaxFileManager.h"
+#include "core/render/VLPDFGenerator.h"
+#include "core/store/Fax.h"
+#include "core/store/VLManagedObjectContext.h"
+#include "platform/SecurityScopedBookmark.h"
+#include "platform/SystemLog.h"
+#include "platform/UserDefaults.h"
+#include "platform/workspace/Workspace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
+
+namespace {
+
+// Holds a report folder's security scope while a file in it is used.
+class ScopedFolderAccess
+{
+public:
+    explicit ScopedFolderAccess(QString folder)
+        : m_folder(std::move(folder))
+    {
+        if (!m_folder.isEmpty())
+            SecurityScopedBookmark::startAccessingSecurityScopedResource(m_folder);
+    }
+    ~ScopedFolderAccess()
+    {
+        if (!m_folder.isEmpty())
+            SecurityScopedBookmark::stopAccessingSecurityScopedResource(m_folder);
+    }
+    ScopedFolderAccess(const ScopedFolderAccess&) = delete;
+    ScopedFolderAccess& operator=(const ScopedFolderAccess&) = delete;
+
+private:
+    QString m_folder;
+};
+
+// Whether the file exists and its folder lets it be removed.
+bool isDeletableFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    return QFileInfo(info.absolutePath()).isWritable();
+}
+
+} // namespace
+
 void AppDelegate::connectReportActions()
 {
+    connect(m_ui->actionReports, &QAction::triggered, this,
+            [this] { showReportWindow(m_ui->actionReports); });
+    connect(m_ui->toolbarItemReports, &QAction::triggered, this,
+            [this] { showReportWindow(m_ui->toolbarItemReports); });
+}
+
+void AppDelegate::loadReportWindow()
+{
+    if (reportTableView)
+        return;
+    m_reportUi = std::make_shared<Ui::ReportWindow>();
+    // A window of its own, going with the main window.
+    auto* reportForm = new QWidget(window, Qt::Window);
+    m_reportUi->setupUi(reportForm);
+    reportForm->setWindowTitle(AppStrings::localized("reports"));
+    reportWindow = reportForm;
+    reportTableView = m_reportUi->reportTableView;
+    reportPDFView = m_reportUi->reportPDFView;
+    reportWebView = m_reportUi->reportWebView;
+    reportSearchField = m_reportUi->searchField;
+
+    // Not a child of the view: a document destroyed inside the view's destruction reaches into it.
+    reportPDFView->setDocument(new QPdfDocument(this));
+    reportPDFView->setPageMode(QPdfView::PageMode::MultiPage);
+    reportPDFView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    reportPDFView->setAccessibleName(AppStrings::localized("report"));
+    reportWebView->hide();
+
+    faxArrayController = new FaxHistoryModel(managedObjectContext(), this);
+    reportTableView->setModel(faxArrayController);
+    reportTableView->setAccessibleName(AppStrings::localized("reports"));
+    reportTableView->verticalHeader()->hide();
+    QHeaderView* header = reportTableView->horizontalHeader();
+    header->setSectionResizeMode(FaxHistoryModel::DateColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(FaxHistoryModel::NumberColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(FaxHistoryModel::PagesColumn, QHeaderView::ResizeToContents);
+    // Rows of one height: the view then never measures every row of a long history.
+    reportTableView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    reportTableView->verticalHeader()->setDefaultSectionSize(reportTableView->fontMetrics().height() + 8);
+    header->setSectionResizeMode(FaxHistoryModel::DateColumn, QHeaderView::Interactive);
+    header->resizeSection(FaxHistoryModel::DateColumn,
+                          reportTableView->fontMetrics().horizontalAdvance(
+                              FaxHistoryModel::dateText(QDateTime(QDate(2000, 12, 28), QTime(23, 58))))
+                              + 24);
+    header->setSectionResizeMode(FaxHistoryModel::PagesColumn, QHeaderView::Interactive);
+    header->resizeSection(FaxHistoryModel::PagesColumn,
+                          reportTableView->fontMetrics().horizontalAdvance(
+                              AppStrings::localized("report_column_pages"))
+                              + 24);
+
+    connect(reportTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!reportTableView->selectionModel()->hasSelection()) {
+            reportPDFView->document()->close();
+            return;
+        }
+        showSelectedFaxReport();
+    });
+
+    const struct
+    {
+        QToolButton* button;
+        int segment;
+        const char* key;
+        QStyle::StandardPixmap icon;
+    } segments[] = {
+        {m_reportUi->openSegment, 0, "report_open", QStyle::SP_DialogOpenButton},
+        {m_reportUi->exportSegment, 1, "report_export", QStyle::SP_DialogSaveButton},
+        {m_reportUi->deleteSegment, 2, "report_delete", QStyle::SP_TrashIcon},
+    };
+    for (const auto& segment : segments) {
+        QToolButton* button = segment.button;
+        button->setText(AppStrings::localized(segment.key));
+        button->setAccessibleName(AppStrings::localized(segment.key));
+        button->setIcon(reportForm->style()->standardIcon(segment.icon, nullptr, button));
+        const int index = segment.segment;
+        connect(button, &QToolButton::clicked, this,
+                [this, button, index] { handleReportAction(index, button); });
+    }
+
+    reportSearchField->setPlaceholderText(AppStrings::localized("search_report"));
+    reportSearchField->setAccessibleName(AppStrings::localized("search_report"));
+    connect(reportSearchField, &QLineEdit::textChanged, this,
+            [this] { searchReport(reportSearchField); });
+
+    // The list's context menu; its items act on the row that was clicked.
+    m_reportMenu = new QMenu(reportTableView);
+    const struct
+    {
+        const char* key;
+        void (AppDelegate::*action)(QObject*);
+    } items[] = {
+        {"report_open", &AppDelegate::openReportFile},
+        {"report_reveal", &AppDelegate::revealReportInFinder},
+        {"report_export", &AppDelegate::exportReport},
+        {"report_delete", &AppDelegate::deleteReport},
+    };
+    for (const auto& item : items) {
+        QAction* action = m_reportMenu->addAction(AppStrings::localized(item.key));
+        const auto slot = item.action;
+        connect(action, &QAction::triggered, this, [this, action, slot] { (this->*slot)(action); });
+    }
+    connect(reportTableView, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        m_reportClickedRow = reportTableView->indexAt(position).row();
+        m_reportMenu->popup(reportTableView->viewport()->mapToGlobal(position));
+    });
+    auto* deleteShortcut = new QAction(reportTableView);
+    deleteShortcut->setShortcut(QKeySequence::Delete);
+    deleteShortcut->setShortcutContext(Qt::WidgetShortcut);
+    reportTableView->addAction(deleteShortcut);
+    connect(deleteShortcut, &QAction::triggered, this, [this] { deleteReport(nullptr); });
+
+    connect(reportWebView, &VLWebView::didFinishLoad, this, &AppDelegate::webViewDidFinishLoad);
+}
+
+void AppDelegate::renderPDFReport(const QString& html, Fax* fax)
+{
+    loadReportWindow();
+    m_pendingReports.append({html, fax});
+    if (!reportWebView->isLoading() && !m_drawingReport)
+        loadNextReport();
+}
+
+bool AppDelegate::isWritingReports() const
+{
+    return m_drawingReport || !m_pendingReports.isEmpty()
+        || (reportWebView && reportWebView->isLoading());
+}
+
+void AppDelegate::loadNextReport()
+{
+    if (m_pendingReports.isEmpty())
+        return;
+    const PendingReport next = m_pendingReports.takeFirst();
+    m_loadingReportHtml = next.html;
+    reportWebView->setRepresentedObject(next.fax.data());
+    reportWebView->loadHTMLString(next.html);
+}
+
+void AppDelegate::webViewDidFinishLoad()
+{
+    // The page is drawn into PDF on a worker thread (a long report takes a while); the report
+    // file is then written here, and the next report loads.
+    m_drawingReport = true;
+    const QPointer<Fax> fax = qobject_cast<Fax*>(reportWebView->representedObject());
+    auto* drawing = new QFutureWatcher<QByteArray>(this);
+    connect(drawing, &QFutureWatcher<QByteArray>::finished, this, [this, drawing, fax] {
+        const QByteArray pdfData = drawing->result();
+        drawing->deleteLater();
+        m_drawingReport = false;
+        saveFaxReport(pdfData, fax.data());
+        loadNextReport();
+    });
+    drawing->setFuture(QtConcurrent::run(&VLWebView::pdfDataForHtml, m_loadingReportHtml));
+}
+
+void AppDelegate::saveFaxReport(const QByteArray& pdfData, Fax* fax)
+{
+    // A fax deleted while its report waited has no report file any more.
+    if (!fax || !fax->managedObjectContext())
+        return;
+    const QString reportPath = VLFaxFileManager::writeReportFileForData(pdfData);
+    QList<QUrl> sources{QUrl::fromLocalFile(reportPath)};
+    // The sent pages are the fax's own kept copy: "_processedFaxFile.pdf" may already hold the
+    // next recipient's rendering.
+    if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("saveSendDocument"))) {
+        sources.append(
+            QUrl::fromLocalFile(VLFaxFileManager::filePathForTemporarySendFaxFile(fax->file())));
+    }
+    if (!VLFaxFileManager::bareFileName(fax->file()).isEmpty())
+        VLPDFGenerator::combinePDFURLs(sources, VLFaxFileManager::fileURLForSendFaxFile(fax->file()), true);
+    showSelectedFaxReport();
+    saveAction(this);
+}
+
+QString AppDelegate::reportFilePathForFax(const Fax* fax, QString* scopedFolder)
+{
+    if (scopedFolder)
+        scopedFolder->clear();
+    if (!fax)
+        return QString();
+    const QString name = VLFaxFileManager::bareFileName(fax->file());
+    if (name.isEmpty())
+        return QString();
+    const QByteArray bookmark = fax->fileURL();
+    if (!bookmark.isEmpty()) {
+        QString error;
+        const QString folder = SecurityScopedBookmark::resolve(bookmark, &error);
+        if (!folder.isEmpty() && error.isEmpty()) {
+            if (scopedFolder)
+                *scopedFolder = folder;
+            return QDir(folder).filePath(name);
+        }
+    }
+    return QDir(QDir(OBApplicationHelper::applicationSupportFolder()).filePath(QStringLiteral("Documents")))
+        .filePath(name);
+}
+
+void AppDelegate::showSelectedFaxReport()
+{
+    if (!reportTableView)
+        return;
+    const QModelIndexList selected = reportTableView->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    const Fax* fax = faxArrayController->faxAtRow(selected.constFirst().row());
+    QPdfDocument* document = reportPDFView->document();
+    QString folder;
+    const QString path = reportFilePathForFax(fax, &folder);
+    const ScopedFolderAccess access(folder);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        document->close();
+        return;
+    }
+    if (document->load(path) != QPdfDocument::Error::None)
+        document->close();
+}
+
+Fax* AppDelegate::reportFaxForSender(QObject* sender) const
+{
+    if (!reportTableView)
+        return nullptr;
+    int row = -1;
+    auto* action = qobject_cast<QAction*>(sender);
+    if (action && m_reportMenu && m_reportMenu->actions().contains(action)) {
+        row = m_reportClickedRow;
+    } else {
+        const QModelIndexList selected = reportTableView->selectionModel()->selectedRows();
+        row = selected.isEmpty() ? -1 : selected.constFirst().row();
+    }
+    return faxArrayController->faxAtRow(row);
+}
+
+void AppDelegate::handleReportAction(int segment, QObject* sender)
+{
+    switch (segment) {
+    case 0:
+        openReportFile(sender);
+        break;
+    case 1:
+        exportReport(sender);
+        break;
+    case 2:
+        deleteReport(sender);
+        break;
+    default:
+        break;
+    }
+}
+
+void AppDelegate::searchReport(QObject* sender)
+{
+    Q_UNUSED(sender)
+    loadReportWindow();
+    faxArrayController->setFilterText(reportSearchField->text());
+}
+
+void AppDelegate::openReportFile(QObject* sender)
+{
+    const Fax* fax = reportFaxForSender(sender);
+    if (!fax)
+        return;
+    Workspace::openURL(QUrl::fromLocalFile(reportFilePathForFax(fax)));
+}
+
+void AppDelegate::revealReportInFinder(QObject* sender)
+{
+    const Fax* fax = reportFaxForSender(sender);
+    if (!fax)
+        return;
+    Workspace::activateFileViewerSelectingURLs({QUrl::fromLocalFile(reportFilePathForFax(fax))});
+}
+
+void AppDelegate::exportReport(QObject* sender)
+{
+    loadReportWindow();
+    QFileDialog panel(reportWindow, AppStrings::localized("report_export"));
+    panel.setObjectName(QStringLiteral("exportPanel"));
+    panel.setFileMode(QFileDialog::Directory);
+    panel.setOption(QFileDialog::ShowDirsOnly, true);
+    panel.setAcceptMode(QFileDialog::AcceptOpen);
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return;
+    if (!reportTableView->selectionModel()->hasSelection())
+        return;
+    const Fax* fax = reportFaxForSender(sender);
+    if (!fax)
+        return;
+    QString folder;
+    const QString source = reportFilePathForFax(fax, &folder);
+    const ScopedFolderAccess access(folder);
+    const QString target =
+        QDir(panel.selectedFiles().constFirst()).filePath(VLFaxFileManager::bareFileName(fax->file()));
+    // An existing file of that name is kept: the copy fails.
+    if (source.isEmpty() || QFileInfo::exists(target) || !QFile::copy(source, target))
+        systemLog(QStringLiteral("Fehler beim Export"));
+}
+
+void AppDelegate::deleteReport(QObject* sender)
+{
+    if (!reportTableView || !reportTableView->selectionModel()->hasSelection())
+        return;
+    Fax* fax = reportFaxForSender(sender);
+    if (!fax)
+        return;
+    QString folder;
+    const QString path = reportFilePathForFax(fax, &folder);
+    {
+        const ScopedFolderAccess access(folder);
+        if (!folder.isEmpty()) {
+            if (isDeletableFile(path)) {
+                QFile file(path);
+                if (!file.remove())
+                    systemLog(QStringLiteral("Error removing file at path: %1").arg(file.errorString()));
+            }
+        } else {
+            QFile file(path);
+            if (path.isEmpty() || !isDeletableFile(path) || !file.remove())
+                systemLog(QStringLiteral("Faxreport konnte nicht gelöscht werden"));
+        }
+    }
+    VLManagedObjectContext* context = managedObjectContext();
+    if (!context)
+        return;
+    context->deleteObject(fax);
+    // The row goes with the context's change report; a failed save is not shown.
+    context->save();
+}
+
+void AppDelegate::showReportWindow(QObject* sender)
+{
+    Q_UNUSED(sender)
+    loadReportWindow();
+    reportWindow->show();
+    reportWindow->raise();
+    reportWindow->activateWindow();
+    showSelectedFaxReport();
+}
+
+void AppDelegate::showSendReport(QObject* sender)
+{
+    Q_UNUSED(sender)
+    if (popup && popup->isVisible()) {
+        popup->close();
+        popup->deleteLater();
+        popup.clear();
+    }
+    loadReportWindow();
+    if (faxArrayController->rowCount() > 0)
+        reportTableView->selectRow(0);
+    showReportWindow(nullptr);
 }

@@ -16,13 +16,18 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QLocale>
 #include <QMutexLocker>
+#include <QPromise>
+#include <QThreadPool>
 
 #include <poppler-qt6.h>
 
 #include <limits>
+#include <memory>
 #include <optional>
+#include <utility>
 
 // The delegate of one service client of the job. It knows which transmission the client's
 // requests were made for and passes their messages on only while that transmission is open, so
@@ -191,24 +196,58 @@ void VLFaxConnection::startSendingFax()
     m_transmissionOpen = true;
     m_currentFax = nullptr;
     m_currentConnection = nullptr;
+    m_destinationNumber = currentReceiverPhoneNumber();
+
+    // The rendering runs on a worker thread so that the main thread stays free; the start goes
+    // on in continueSendingFax() once it is done. The parameters are taken now, so the record
+    // states what was rendered. The rendering's bytes come back from the renderer itself, read
+    // under its lock, so a preview rendering cannot replace the file between writing and
+    // reading.
+    const RenderParameters parameters{m_documentType, m_documentTypeThreshold};
+    auto promise = std::make_shared<QPromise<RenderResult>>();
+    auto* watcher = new QFutureWatcher<RenderResult>(this);
+    connect(watcher, &QFutureWatcher<RenderResult>::finished, this,
+            [this, watcher, transmission, parameters] {
+                const RenderResult result =
+                    watcher->future().isValid() && watcher->future().resultCount() > 0
+                        ? watcher->future().result()
+                        : RenderResult{};
+                watcher->deleteLater();
+                continueSendingFax(transmission, parameters, result);
+            });
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start(
+        [promise, data = m_pdfData, header = VLFaxHelper::pageHeader(), parameters] {
+            RenderResult result;
+            const std::unique_ptr<Poppler::Document> document =
+                VLPDFGenerator::generatePDFWithData(data, header, parameters.documentType,
+                                                    parameters.threshold, &result.rendering,
+                                                    &result.blankPages);
+            result.pages = document ? document->numPages() : 0;
+            promise->addResult(result);
+            promise->finish();
+        });
+}
+
+void VLFaxConnection::continueSendingFax(quint64 transmission, const RenderParameters& parameters,
+                                         const RenderResult& rendered)
+{
+    m_holdMessages = false;
+    // Messages held back during the rendering go out now, behind the records made below.
+    releaseHeldMessages();
+    if (!isOpen(transmission))
+        return;
+
     qint64 failure = 0;
     const auto failWith = [&failure](qint64 code) {
         if (failure == 0)
             failure = code;
     };
-
-    m_destinationNumber = currentReceiverPhoneNumber();
-
-    // The rendering's bytes come back from the renderer itself, read under its lock, so a
-    // preview rendering cannot replace the file between writing and reading.
-    QByteArray rendering;
-    QList<int> blankPages;
-    const std::unique_ptr<Poppler::Document> document =
-        VLPDFGenerator::generatePDFWithData(m_pdfData, VLFaxHelper::pageHeader(), m_documentType,
-                                            m_documentTypeThreshold, &rendering, &blankPages);
-    const qint32 pages = document ? document->numPages() : 0;
+    const QByteArray& rendering = rendered.rendering;
+    const qint32 pages = rendered.pages;
     // A page the renderer had to leave blank is never faxed as if it had been sent.
-    if (rendering.isEmpty() || pages < 1 || !blankPages.isEmpty())
+    if (rendering.isEmpty() || pages < 1 || !rendered.blankPages.isEmpty())
         failWith(VLFaxConnectionReason::kRenderingFailed);
 
     const std::optional<QString> e164 =
@@ -231,7 +270,7 @@ void VLFaxConnection::startSendingFax()
     fax->setDate(QDateTime::currentDateTime());
     fax->setSubject(m_coverSubject);
     fax->setCoverSheet(m_useCoverSheet);
-    fax->setAlgorithm(m_documentType);
+    fax->setAlgorithm(parameters.documentType);
     fax->setPages(pages);
 
     const QString fileName =
@@ -430,6 +469,10 @@ void VLFaxConnection::handleSentAndFailedStatus(const QVariantMap& status)
     if (fax)
         VLFaxReport::generateFaxReportForFax(fax, m_delegate);
 
+    // The outcome waits for the next recipient's records, made once its rendering is done.
+    if (!m_receiverNumbers.isEmpty())
+        m_holdMessages = true;
+
     if (sent) {
         const QVariant reason = status.value(QStringLiteral("reason"));
         queueProgress(status.value(QStringLiteral("progress")).toDouble(), VLFaxProgressStateSent,
@@ -452,31 +495,41 @@ void VLFaxConnection::handleSentAndFailedStatus(const QVariantMap& status)
     startSendingFax();
 }
 
+void VLFaxConnection::postMessage(std::function<void()> message)
+{
+    if (m_holdMessages) {
+        m_heldMessages.append(std::move(message));
+        return;
+    }
+    QMetaObject::invokeMethod(this, std::move(message), Qt::QueuedConnection);
+}
+
+void VLFaxConnection::releaseHeldMessages()
+{
+    const QList<std::function<void()>> held = std::exchange(m_heldMessages, {});
+    for (const std::function<void()>& message : held)
+        QMetaObject::invokeMethod(this, message, Qt::QueuedConnection);
+}
+
 void VLFaxConnection::queueAllDone()
 {
     // The deletion is asked for only once the message has been delivered: a flush of deferred
     // deletions (which skips other posted events) must not drop the messages still queued.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_delegate)
-                m_delegate->sendingAllFaxCompleted(this);
-            deleteLater();
-        },
-        Qt::QueuedConnection);
+    postMessage([this] {
+        if (m_delegate)
+            m_delegate->sendingAllFaxCompleted(this);
+        deleteLater();
+    });
 }
 
 void VLFaxConnection::queueProgress(double progress, VLFaxProgressState state, const QString& title,
                                     const QString& destinationNumber, const QVariant& errorReason,
                                     const QString& errorReasonTitle, Fax* fax)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, progress, state, title, destinationNumber, errorReason, errorReasonTitle,
-         fax = QPointer<Fax>(fax)] {
-            if (m_delegate)
-                m_delegate->changedProgress(progress, state, title, destinationNumber, errorReason,
-                                            errorReasonTitle, fax.data());
-        },
-        Qt::QueuedConnection);
+    postMessage([this, progress, state, title, destinationNumber, errorReason, errorReasonTitle,
+                 fax = QPointer<Fax>(fax)] {
+        if (m_delegate)
+            m_delegate->changedProgress(progress, state, title, destinationNumber, errorReason,
+                                        errorReasonTitle, fax.data());
+    });
 }

@@ -6,6 +6,7 @@
 #include "core/store/Fax.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -15,6 +16,7 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <functional>
 
 // Reason codes of transmissions that the job closes itself, before or instead of asking the
 // service. They lie apart from the service's codes (HTTP statuses, fault codes, -1 and -2).
@@ -41,7 +43,11 @@ inline constexpr qint64 kNoStore = -13;
 // - Make it with `new` on the main thread, configure it, call startSendingFaxForPDFData() once
 //   and keep no reference: the job deletes itself (deleteLater) once its queued
 //   sendingAllFaxCompleted() has been delivered.
-// - Everything runs on the main thread; the rendering blocks it under the render lock.
+// - Everything runs on the main thread except the rendering, which runs on a worker thread
+//   under the render lock; the per-recipient start goes on on the main thread once it is done.
+//   Messages produced while a rendering runs (the outcome of the transmission just closed) are
+//   held until the next recipient's records exist, so they arrive as they would had the
+//   rendering run on the main thread.
 // - A recipient token is a QString (the number as typed) or a QVariantMap with the keys
 //   "unifiedPhoneNumber" and "uniqueID".
 // - Replies of the service are applied only to the transmission they belong to: a status only
@@ -101,7 +107,8 @@ public:
     // Keeps the bytes and a copy of `receiverNumbers` (at least one), then starts the first
     // recipient before it returns.
     void startSendingFaxForPDFData(const QByteArray& pdfData, const QVariantList& receiverNumbers);
-    // The per-recipient start for recipient 0.
+    // The per-recipient start for recipient 0: its rendering begins, the rest follows when it
+    // is done.
     void startSendingFax();
 
     // Of recipient 0: a dictionary's "unifiedPhoneNumber", a text itself, else empty.
@@ -125,6 +132,23 @@ public:
 
 private:
     friend class VLFaxRequestRelay;
+
+    struct RenderParameters
+    {
+        qint64 documentType = 0;
+        qint64 threshold = 2;
+    };
+    struct RenderResult
+    {
+        QByteArray rendering;
+        qint32 pages = 0;
+        QList<int> blankPages;
+    };
+
+    void continueSendingFax(quint64 transmission, const RenderParameters& parameters,
+                            const RenderResult& rendered);
+    void postMessage(std::function<void()> message);
+    void releaseHeldMessages();
 
     void sessionStarted(const QString& sessionID);
     void applyStatus(const QVariantMap& status, const QString& forID);
@@ -157,4 +181,8 @@ private:
     quint64 m_transmission = 0;
     // Whether transmission m_transmission is open (requested or running).
     bool m_transmissionOpen = false;
+    // Set from the closing of a transmission with recipients left until the next recipient's
+    // records exist; messages meanwhile wait in m_heldMessages.
+    bool m_holdMessages = false;
+    QList<std::function<void()>> m_heldMessages;
 };

@@ -255,5 +255,77 @@
         <source>Search results</source>
         <translation>Search results</translation>
     </message>
+    <message id="error_empty_document_title">
+        <source>error_empty_document_title</source>
+        <translation>No document</translation>
+    </message>
+    <message id="error_empty_document">
+        <source>error_empty_document</source>
+        <translation>Open or drop a document to fax first.</translation>
+    </message>
+    <message id="error_empty_number">
+        <source>error_empty_number</source>
+        <translation>Enter at least one recipient.</translation>
+    </message>
+    <message id="sendFax">
+        <source>sendFax</source>
+        <translation>Sending fax to %1</translation>
+    </message>
+    <message id="receiver">
+        <source>receiver</source>
+        <translation>Recipient</translation>
+    </message>
+    <message id="fax_to">
+        <source>fax_to</source>
+        <translation>Fax to %1</translation>
+    </message>
+    <message id="fax_succeeded_quit">
+        <source>fax_succeeded_quit</source>
+        <translation>Fax sent. Ormelind quits now.</translation>
+    </message>
+    <message id="show_report">
+        <source>show_report</source>
+        <translation>Show Report</translation>
+    </message>
+    <message id="reports">
+        <source>reports</source>
+        <translation>Reports</translation>
+    </message>
+    <message id="report">
+        <source>report</source>
+        <translation>Report</translation>
+    </message>
+    <message id="report_open">
+        <source>report_open</source>
+        <translation>Open</translation>
+    </message>
+    <message id="report_reveal">
+        <source>report_reveal</source>
+        <translation>Show in File Manager</translation>
+    </message>
+    <message id="report_export">
+        <source>report_export</source>
+        <translation>Export…</translation>
+    </message>
+    <message id="report_delete">
+        <source>report_delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message id="search_report">
+        <source>search_report</source>
+        <translation>Search number or date</translation>
+    </message>
+    <message id="report_column_date">
+        <source>report_column_date</source>
+        <translation>Date</translation>
+    </message>
+    <message id="report_column_number">
+        <source>report_column_number</source>
+        <translation>Number</translation>
+    </message>
+    <message id="report_column_pages">
+        <source>report_column_pages</source>
+        <translation>Pages</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,493 @@
+#include "app/delegate/AppDelegate.h"
+#include "app/models/FaxHistoryModel.h"
+#include "app/views/PopupBubble.h"
+#include "app/views/VLWebView.h"
+#include "core/files/OBApplicationHelper.h"
+#include "core/files/VLFaxFileManager.h"
+#include "core/store/Connection.h"
+#include "core/store/Fax.h"
+#include "core/store/VLCoreDataController.h"
+#include "platform/SecurityScopedBookmark.h"
+#include "platform/SystemLog.h"
+#include "platform/UserDefaults.h"
+#include "platform/keychain/InMemoryKeychain.h"
+#include "platform/keychain/KeychainAccess.h"
+#include "platform/workspace/Workspace.h"
+#include "support/TestDocuments.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QBrush>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <poppler-qt6.h>
+
+#include <memory>
+
+namespace {
+
+VLManagedObjectContext* context()
+{
+    return VLCoreDataController::sharedInstance()->managedObjectContext();
+}
+
+QList<Fax*> allFaxes()
+{
+    return context()->fetchObjects<Fax>(VLFetchRequest(QLatin1String(Fax::kEntityName))).value_or(QList<Fax*>());
+}
+
+const QDateTime kBase(QDate(2024, 3, 5), QTime(14, 7, 9));
+
+// A fax as the send job records it: its kept copy holds `pages` pages of one grey.
+Fax* makeFax(const QString& number, const QDateTime& date, const QString& reason = QStringLiteral("0"),
+             int pages = 1, const QColor& shade = Qt::white)
+{
+    Fax* fax = context()->insertNewObject<Fax>();
+    fax->setNumber(number);
+    fax->setDate(date);
+    fax->setPages(pages);
+    fax->setFile(QLocale::c().toString(date, QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QLatin1Char('-')
+                 + number + QStringLiteral(".pdf"));
+    auto* connection = context()->insertNewObject<Connection>();
+    connection->setFax(fax);
+    connection->setReason(reason);
+    const QByteArray copy = TestDocuments::makePdf(
+        QList<QSizeF>(pages, QSizeF(595, 842)),
+        [shade](QPainter& painter, const QSizeF& size, int) { painter.fillRect(QRectF(QPointF(), size), shade); });
+    VLFaxFileManager::writeFileAtomically(VLFaxFileManager::filePathForTemporarySendFaxFile(fax->file()), copy);
+    return fax;
+}
+
+int pageCount(const QString& path)
+{
+    const std::unique_ptr<Poppler::Document> document(Poppler::Document::load(path));
+    return document ? document->numPages() : -1;
+}
+
+// The mean grey of a page, rasterised small.
+double pageGrey(const QString& path, int page)
+{
+    const std::unique_ptr<Poppler::Document> document(Poppler::Document::load(path));
+    if (!document || page >= document->numPages())
+        return -1;
+    const QImage image = std::unique_ptr<Poppler::Page>(document->page(page))
+                             ->renderToImage(24, 24)
+                             .convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += image.constScanLine(y)[x];
+    return sum / (image.width() * image.height());
+}
+
+QString documentsFolder()
+{
+    return QDir(OBApplicationHelper::applicationSupportFolder()).filePath(QStringLiteral("Documents"));
+}
+
+// Answers the next modal folder panel with `folder` (OK), or cancels it when empty.
+void answerFolderPanel(const QString& folder)
+{
+    QTimer::singleShot(0, qApp, [folder] {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(panel);
+        QCOMPARE(panel->fileMode(), QFileDialog::Directory);
+        if (folder.isEmpty()) {
+            panel->reject();
+            return;
+        }
+        panel->setDirectory(folder);
+        panel->selectFile(folder);
+        QMetaObject::invokeMethod(panel, "accept");
+    });
+}
+
+} // namespace
+
+class TestAppReports : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void modelFollowsTheStore();
+    void search_data();
+    void search();
+    void reportsWaitTheirTurn();
+    void reportFolderAndDocuments();
+    void exportReport_data();
+    void exportReport();
+    void deleteReport_data();
+    void deleteReport();
+    void contextMenuActsOnClickedRow();
+    void segments();
+    void showSendReportClosesBubble();
+
+private:
+    void writeReport(Fax* fax);
+    void select(int row);
+
+    std::unique_ptr<AppDelegate> m_delegate;
+    QList<QUrl> m_opened;
+};
+
+void TestAppReports::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    KeychainAccess::setStore(std::make_shared<InMemoryKeychain>());
+    QVERIFY(context());
+    Workspace::setOpenHandlerForTesting([this](const QUrl& url) {
+        m_opened.append(url);
+        return true;
+    });
+}
+
+void TestAppReports::init()
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setObject(true, QStringLiteral("saveSendDocument"));
+    defaults.removeObjectForKey(QStringLiteral("faxReportSavePathData"));
+    for (Fax* fax : allFaxes())
+        context()->deleteObject(fax);
+    QVERIFY(context()->save());
+    QDir(documentsFolder()).removeRecursively();
+    m_opened.clear();
+    m_delegate = std::make_unique<AppDelegate>();
+}
+
+void TestAppReports::cleanup()
+{
+    m_delegate.reset();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestAppReports::writeReport(Fax* fax)
+{
+    m_delegate->renderPDFReport(QStringLiteral("<h1>Report %1</h1>").arg(fax->number()), fax);
+    QTRY_VERIFY(!m_delegate->isWritingReports());
+}
+
+void TestAppReports::select(int row)
+{
+    m_delegate->loadReportWindow();
+    m_delegate->reportTableView->selectRow(row);
+}
+
+void TestAppReports::modelFollowsTheStore()
+{
+    Fax* older = makeFax(QStringLiteral("+49301"), kBase);
+    Fax* newest = makeFax(QStringLiteral("+49302"), kBase.addDays(1));
+    QVERIFY(context()->save());
+
+    FaxHistoryModel model(context());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.faxes(), (QList<Fax*>{newest, older}));
+
+    // A fax of the same date as another comes before it; an undated one goes last.
+    Fax* sameDate = makeFax(QStringLiteral("+49303"), kBase);
+    Fax* undated = makeFax(QStringLiteral("+49304"), QDateTime());
+    QTRY_COMPARE(model.rowCount(), 4);
+    QCOMPARE(model.faxes(), (QList<Fax*>{newest, sameDate, older, undated}));
+    // A reload gives the same order.
+    QVERIFY(context()->save());
+    model.reload();
+    QCOMPARE(model.faxes(), (QList<Fax*>{newest, sameDate, older, undated}));
+
+    // Failed faxes carry their colour; sent ones keep the palette's.
+    QVERIFY(!model.data(model.index(0, FaxHistoryModel::NumberColumn), Qt::ForegroundRole).isValid());
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    newest->connections().constFirst()->setReason(QStringLiteral("503"));
+    QTRY_VERIFY(!changed.isEmpty());
+    QCOMPARE(changed.constFirst().at(0).toModelIndex().row(), 0);
+    QCOMPARE(model.data(model.index(0, FaxHistoryModel::NumberColumn), Qt::ForegroundRole).value<QBrush>().color(),
+             newest->sentStateColor());
+    QCOMPARE(model.data(model.index(0, 0), FaxHistoryModel::FaxRole).value<QObject*>(), newest);
+
+    // A changed date moves the row; a deletion removes it.
+    older->setDate(kBase.addDays(2));
+    QTRY_COMPARE(model.faxes().constFirst(), older);
+    context()->deleteObject(sameDate);
+    QVERIFY(context()->save());
+    QTRY_COMPARE(model.rowCount(), 3);
+    QCOMPARE(model.faxes(), (QList<Fax*>{older, newest, undated}));
+    QCOMPARE(reset.count(), 0);
+}
+
+void TestAppReports::search_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::newRow("digits 49") << "49" << QStringList{"+4940555", "+4930123"};
+    QTest::newRow("case-sensitive, no match") << "x" << QStringList{};
+    QTest::newRow("date as listed") << FaxHistoryModel::dateText(kBase.addDays(3)).left(6)
+                                    << QStringList{"+3312345"};
+    QTest::newRow("empty lists all") << "" << QStringList{"+3312345", "+4940555", "+4930123"};
+}
+
+void TestAppReports::search()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, numbers);
+    makeFax(QStringLiteral("+4930123"), kBase);
+    makeFax(QStringLiteral("+4940555"), kBase.addDays(1));
+    makeFax(QStringLiteral("+3312345"), kBase.addDays(3));
+    QVERIFY(context()->save());
+    m_delegate->loadReportWindow();
+    m_delegate->reportSearchField->setText(QStringLiteral("zz"));
+    QCOMPARE(m_delegate->faxArrayController->rowCount(), 0);
+
+    m_delegate->reportSearchField->setText(text);
+    QStringList listed;
+    for (const Fax* fax : m_delegate->faxArrayController->faxes())
+        listed.append(fax->number());
+    QCOMPARE(listed, numbers);
+    // New faxes that do not match stay out of the list.
+    makeFax(QStringLiteral("+1555"), kBase.addDays(9));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_delegate->faxArrayController->rowCount(), numbers.size() + (text.isEmpty() ? 1 : 0));
+}
+
+void TestAppReports::reportsWaitTheirTurn()
+{
+    Fax* first = makeFax(QStringLiteral("+49301"), kBase, QStringLiteral("0"), 2, Qt::white);
+    Fax* second = makeFax(QStringLiteral("+49302"), kBase.addSecs(1), QStringLiteral("0"), 3, Qt::darkGray);
+    Fax* shown = makeFax(QStringLiteral("+49309"), kBase.addDays(-1));
+    QVERIFY(context()->save());
+    writeReport(shown);
+    const QString shownPath = AppDelegate::reportFilePathForFax(shown);
+    select(2);
+    QCOMPARE(m_delegate->faxArrayController->faxAtRow(2), shown);
+    QCOMPARE(m_delegate->reportPDFView->document()->pageCount(), 2);
+
+    // Two reports handed over in one turn, as a send hands over one per closed transmission.
+    m_delegate->renderPDFReport(QStringLiteral("<p>first</p>"), first);
+    m_delegate->renderPDFReport(QStringLiteral("<p>second</p>"), second);
+    QCOMPARE(m_delegate->pendingReportCount(), 1);
+    QTRY_VERIFY(!m_delegate->isWritingReports());
+
+    const QString firstPath = AppDelegate::reportFilePathForFax(first);
+    const QString secondPath = AppDelegate::reportFilePathForFax(second);
+    QCOMPARE(pageCount(firstPath), 3);
+    QCOMPARE(pageCount(secondPath), 4);
+    QVERIFY(pageGrey(firstPath, 1) > 240);
+    QVERIFY(pageGrey(secondPath, 1) < 200);
+    // The selected fax's report is still the one shown.
+    QCOMPARE(m_delegate->reportPDFView->document()->pageCount(), pageCount(shownPath));
+    QCOMPARE(m_delegate->reportWebView->representedObject(), second);
+}
+
+void TestAppReports::reportFolderAndDocuments()
+{
+    QTemporaryDir folder;
+    Fax* before = makeFax(QStringLiteral("+49301"), kBase);
+    QVERIFY(context()->save());
+    writeReport(before);
+    // A folder chosen later: new reports go there; the earlier fax is still found in Documents.
+    const QByteArray bookmark = SecurityScopedBookmark::bookmarkDataForFolder(folder.path());
+    UserDefaults::standardUserDefaults().setObject(bookmark, QStringLiteral("faxReportSavePathData"));
+    Fax* after = makeFax(QStringLiteral("+49302"), kBase.addDays(1));
+    after->setFileURL(bookmark);
+    QVERIFY(context()->save());
+    writeReport(after);
+
+    QCOMPARE(AppDelegate::reportFilePathForFax(before), QDir(documentsFolder()).filePath(before->file()));
+    QCOMPARE(AppDelegate::reportFilePathForFax(after), QDir(folder.path()).filePath(after->file()));
+    QVERIFY(QFile::exists(AppDelegate::reportFilePathForFax(before)));
+    QVERIFY(QFile::exists(AppDelegate::reportFilePathForFax(after)));
+
+    for (int row = 0; row < 2; ++row) {
+        select(row);
+        QCOMPARE(m_delegate->reportPDFView->document()->status(), QPdfDocument::Status::Ready);
+        m_delegate->openReportFile(nullptr);
+        m_delegate->revealReportInFinder(nullptr);
+    }
+    // Without a file manager service, revealing opens the folder.
+    QCOMPARE(m_opened,
+             (QList<QUrl>{QUrl::fromLocalFile(AppDelegate::reportFilePathForFax(after)), QUrl::fromLocalFile(folder.path()),
+                          QUrl::fromLocalFile(AppDelegate::reportFilePathForFax(before)),
+                          QUrl::fromLocalFile(documentsFolder())}));
+}
+
+void TestAppReports::exportReport_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("occupied");
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("into an empty folder") << true << false << true;
+    QTest::newRow("folder holds that name") << true << true << false;
+    QTest::newRow("no row selected") << false << false << false;
+}
+
+void TestAppReports::exportReport()
+{
+    QFETCH(bool, selected);
+    QFETCH(bool, occupied);
+    QFETCH(bool, copied);
+    Fax* fax = makeFax(QStringLiteral("+49301"), kBase);
+    QVERIFY(context()->save());
+    writeReport(fax);
+    QTemporaryDir target;
+    const QString targetFile = QDir(target.path()).filePath(fax->file());
+    if (occupied) {
+        QFile existing(targetFile);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("keep me");
+    }
+    m_delegate->loadReportWindow();
+    if (selected)
+        select(0);
+
+    LogCapture log;
+    answerFolderPanel(target.path());
+    m_delegate->exportReport(nullptr);
+    QFile result(targetFile);
+    if (copied) {
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        QVERIFY(result.readAll().startsWith("%PDF"));
+        QVERIFY(log.lines().isEmpty());
+    } else if (occupied) {
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        QCOMPARE(result.readAll(), QByteArray("keep me"));
+        QCOMPARE(log.lines(), QStringList{"Fehler beim Export"});
+    } else {
+        QVERIFY(!result.exists());
+    }
+
+    // A cancelled panel copies nothing.
+    QFile::remove(targetFile);
+    answerFolderPanel(QString());
+    m_delegate->exportReport(nullptr);
+    QVERIFY(!QFile::exists(targetFile));
+}
+
+void TestAppReports::deleteReport_data()
+{
+    QTest::addColumn<bool>("reportFolder");
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<QStringList>("logged");
+    QTest::newRow("Documents") << false << true << QStringList{};
+    QTest::newRow("Documents, file missing") << false << false
+                                             << QStringList{"Faxreport konnte nicht gelöscht werden"};
+    QTest::newRow("report folder") << true << true << QStringList{};
+    QTest::newRow("report folder, file missing") << true << false << QStringList{};
+}
+
+void TestAppReports::deleteReport()
+{
+    QFETCH(bool, reportFolder);
+    QFETCH(bool, fileExists);
+    QFETCH(QStringList, logged);
+    QTemporaryDir folder;
+    if (reportFolder) {
+        UserDefaults::standardUserDefaults().setObject(SecurityScopedBookmark::bookmarkDataForFolder(folder.path()),
+                                                       QStringLiteral("faxReportSavePathData"));
+    }
+    Fax* kept = makeFax(QStringLiteral("+49301"), kBase);
+    Fax* fax = makeFax(QStringLiteral("+49302"), kBase.addDays(1));
+    if (reportFolder)
+        fax->setFileURL(SecurityScopedBookmark::bookmarkDataForFolder(folder.path()));
+    QVERIFY(context()->save());
+    writeReport(fax);
+    const QString path = AppDelegate::reportFilePathForFax(fax);
+    QVERIFY(QFile::exists(path));
+    if (!fileExists)
+        QVERIFY(QFile::remove(path));
+
+    m_delegate->loadReportWindow();
+    // Without a selected row nothing happens.
+    m_delegate->deleteReport(nullptr);
+    QCOMPARE(allFaxes().size(), 2);
+
+    select(0);
+    LogCapture log;
+    m_delegate->deleteReport(nullptr);
+    QCOMPARE(log.lines(), logged);
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(allFaxes(), QList<Fax*>{kept});
+    QTRY_COMPARE(m_delegate->faxArrayController->rowCount(), 1);
+    QCOMPARE(m_delegate->faxArrayController->faxAtRow(0), kept);
+}
+
+void TestAppReports::contextMenuActsOnClickedRow()
+{
+    Fax* newer = makeFax(QStringLiteral("+49302"), kBase.addDays(1));
+    makeFax(QStringLiteral("+49301"), kBase);
+    QVERIFY(context()->save());
+    m_delegate->loadReportWindow();
+    QTableView* table = m_delegate->reportTableView;
+    m_delegate->reportWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_delegate->reportWindow));
+    QVERIFY(!table->selectionModel()->hasSelection());
+
+    const QPoint rowZero = table->visualRect(m_delegate->faxArrayController->index(0, 1)).center();
+    Q_EMIT table->customContextMenuRequested(rowZero);
+    auto* menu = table->findChild<QMenu*>();
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().size(), 4);
+    // Open acts on the clicked row without a selection; delete needs a selected row.
+    menu->actions().at(0)->trigger();
+    QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(AppDelegate::reportFilePathForFax(newer))});
+    menu->actions().at(3)->trigger();
+    QCOMPARE(allFaxes().size(), 2);
+    menu->close();
+}
+
+void TestAppReports::segments()
+{
+    makeFax(QStringLiteral("+49301"), kBase);
+    QVERIFY(context()->save());
+    select(0);
+    m_delegate->handleReportAction(3, nullptr);
+    m_delegate->handleReportAction(-1, nullptr);
+    QVERIFY(m_opened.isEmpty());
+    QCOMPARE(allFaxes().size(), 1);
+    m_delegate->handleReportAction(0, nullptr);
+    QCOMPARE(m_opened.size(), 1);
+    m_delegate->handleReportAction(2, nullptr);
+    QVERIFY(allFaxes().isEmpty());
+}
+
+void TestAppReports::showSendReportClosesBubble()
+{
+    makeFax(QStringLiteral("+49301"), kBase);
+    Fax* newest = makeFax(QStringLiteral("+49302"), kBase.addDays(1));
+    QVERIFY(context()->save());
+    writeReport(newest);
+    select(1);
+    m_delegate->window->show();
+    auto* bubble = new PopupBubble(new QLabel(QStringLiteral("sent")), QPointF(100, 100), m_delegate->window, 10, 5.0);
+    m_delegate->popup = bubble;
+    bubble->makeKeyAndOrderFront();
+    QVERIFY(bubble->isVisible());
+
+    m_delegate->showSendReport(nullptr);
+    QVERIFY(!m_delegate->popup);
+    QVERIFY(!bubble->isVisible());
+    QVERIFY(m_delegate->reportWindow->isVisible());
+    QCOMPARE(m_delegate->reportTableView->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(m_delegate->reportTableView->selectionModel()->selectedRows().constFirst().row(), 0);
+    QCOMPARE(m_delegate->reportPDFView->document()->status(), QPdfDocument::Status::Ready);
+}
+
+QTEST_MAIN(TestAppReports)
+#include "tst_app_reports.moc"

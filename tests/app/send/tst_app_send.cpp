@@ -1,0 +1,532 @@
+#include "app/base/AppStrings.h"
+#include "app/delegate/AppDelegate.h"
+#include "app/models/FaxHistoryModel.h"
+#include "app/views/DragDropPDFView.h"
+#include "app/views/PopupBubble.h"
+#include "app/views/TokenSearchField.h"
+#include "app/views/VLWebView.h"
+#include "core/files/OBApplicationHelper.h"
+#include "core/files/TableInBundle.h"
+#include "core/files/VLFaxFileManager.h"
+#include "core/render/VLFaxHelper.h"
+#include "core/render/VLPDFGenerator.h"
+#include "core/service/CVURLSession.h"
+#include "core/store/Fax.h"
+#include "core/store/VLCoreDataController.h"
+#include "platform/InstallationSettings.h"
+#include "platform/SecurityScopedBookmark.h"
+#include "platform/UserDefaults.h"
+#include "platform/keychain/InMemoryKeychain.h"
+#include "platform/keychain/KeychainAccess.h"
+#include "platform/notifications/UserNotificationCenter.h"
+#include "support/FaxServiceSim.h"
+#include "support/TestDocuments.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <poppler-qt6.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kSendTimeoutMs = 60000;
+
+// A stand-in notification server on its own connection to the session bus.
+class NotificationServer : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Notification
+    {
+        uint id = 0;
+        QString title;
+        QString body;
+        QStringList actions;
+    };
+
+    QList<Notification> notifications;
+
+public Q_SLOTS:
+    uint Notify(const QString& appName, uint replacesID, const QString& icon,
+                const QString& summary, const QString& body, const QStringList& actions,
+                const QVariantMap& hints, int timeout)
+    {
+        Q_UNUSED(appName)
+        Q_UNUSED(replacesID)
+        Q_UNUSED(icon)
+        Q_UNUSED(hints)
+        Q_UNUSED(timeout)
+        notifications.append({uint(100 + notifications.size()), summary, body, actions});
+        return notifications.constLast().id;
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+    void CloseNotification(uint id) { Q_UNUSED(id) }
+
+Q_SIGNALS:
+    void ActionInvoked(uint id, const QString& actionKey);
+    void NotificationClosed(uint id, uint reason);
+};
+
+// Routes the report builder's messages through a hook first.
+class HookedDelegate : public AppDelegate
+{
+public:
+    void renderPDFReport(const QString& html, Fax* fax) override
+    {
+        if (beforeReport)
+            beforeReport();
+        AppDelegate::renderPDFReport(html, fax);
+    }
+    std::function<void()> beforeReport;
+};
+
+// A document whose pages carry a black bar; readily told apart from an all-black page.
+QByteArray barDocument(int pages)
+{
+    return TestDocuments::makePdf(QList<QSizeF>(pages, QSizeF(595, 842)),
+                                  [](QPainter& painter, const QSizeF&, int page) {
+                                      painter.fillRect(QRectF(60, 80 + 60 * page, 400, 50), Qt::black);
+                                  });
+}
+
+// The mean grey (0 black, 255 white) of each page, rasterised small.
+QList<double> pageGreys(const QString& path, int firstPage = 0)
+{
+    QList<double> greys;
+    const std::unique_ptr<Poppler::Document> document(Poppler::Document::load(path));
+    if (!document)
+        return greys;
+    for (int page = firstPage; page < document->numPages(); ++page) {
+        const std::unique_ptr<Poppler::Page> pdfPage(document->page(page));
+        const QImage image = pdfPage->renderToImage(24, 24).convertToFormat(QImage::Format_Grayscale8);
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar* line = image.constScanLine(y);
+            for (int x = 0; x < image.width(); ++x)
+                sum += line[x];
+        }
+        greys.append(sum / (image.width() * image.height()));
+    }
+    return greys;
+}
+
+QList<QSizeF> pageSizes(const QString& path)
+{
+    QList<QSizeF> sizes;
+    const std::unique_ptr<Poppler::Document> document(Poppler::Document::load(path));
+    if (!document)
+        return sizes;
+    for (int page = 0; page < document->numPages(); ++page)
+        sizes.append(std::unique_ptr<Poppler::Page>(document->page(page))->pageSizeF());
+    return sizes;
+}
+
+VLManagedObjectContext* context()
+{
+    return VLCoreDataController::sharedInstance()->managedObjectContext();
+}
+
+QList<Fax*> allFaxes()
+{
+    VLFetchRequest request(QLatin1String(Fax::kEntityName));
+    request.sortDescriptors = {{QStringLiteral("date"), true}};
+    return context()->fetchObjects<Fax>(request).value_or(QList<Fax*>());
+}
+
+QString documentsPath(const QString& name)
+{
+    return QDir(OBApplicationHelper::applicationSupportFolder())
+        .filePath(QStringLiteral("Documents/") + name);
+}
+
+// With ORMELIND_SCREENSHOT_DIR set (a run on a real display), the screen as it is now.
+void screenshot(const QString& name)
+{
+    const QString folder = qEnvironmentVariable("ORMELIND_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    QTest::qWait(400); // let the window manager and the compositor catch up
+    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+}
+
+} // namespace
+
+class TestAppSend : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void sheets_data();
+    void sheets();
+    void oneTypedRecipientSent();
+    void quitOnSuccessAfterLastRecipient();
+    void failure();
+    void twoRecipientsReportTheirOwnPages();
+    void reportFile_data();
+    void reportFile();
+    void notificationClickOpensNewestReport();
+
+private:
+    void putDocument(const QByteArray& pdf);
+    void waitForSendEnd();
+
+    FaxServiceSim m_sim;
+    NotificationServer m_server;
+    std::unique_ptr<HookedDelegate> m_delegate;
+};
+
+void TestAppSend::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    KeychainAccess::setStore(std::make_shared<InMemoryKeychain>());
+    QVERIFY(m_sim.start());
+    QVERIFY(context());
+
+    QDBusConnection server =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notificationServer"));
+    QVERIFY2(server.isConnected(), "needs a session bus (scripts/test runs one)");
+    QVERIFY(server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &m_server,
+                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    QVERIFY(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+}
+
+void TestAppSend::init()
+{
+    m_sim.reset();
+    m_sim.useForService();
+    QVERIFY(m_sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 40}}));
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setObject(FaxServiceSim::username(), QStringLiteral("username"));
+    defaults.setObject(QStringLiteral("sip.test"), QLatin1String(InstallationSettings::kSipDomainKey));
+    defaults.setObject(true, QStringLiteral("saveSendDocument"));
+    defaults.removeObjectForKey(QStringLiteral("quitOnSuccess"));
+    defaults.removeObjectForKey(QStringLiteral("faxReportSavePathData"));
+    QVERIFY(KeychainAccess::storePassword(FaxServiceSim::password(), QStringLiteral("password"),
+                                          QStringLiteral("calnivo Fax")));
+    for (Fax* fax : allFaxes())
+        context()->deleteObject(fax);
+    QVERIFY(context()->save());
+    m_server.notifications.clear();
+    m_delegate = std::make_unique<HookedDelegate>();
+    m_delegate->window->show();
+}
+
+void TestAppSend::cleanup()
+{
+    if (m_delegate && m_delegate->isSending())
+        waitForSendEnd();
+    // Balance requests answer the delegate: they end, and their answers are delivered, first.
+    QTRY_VERIFY_WITH_TIMEOUT(CVURLSession::shared()->findChildren<QNetworkReply*>().isEmpty(),
+                             kSendTimeoutMs);
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    m_delegate.reset();
+}
+
+void TestAppSend::putDocument(const QByteArray& pdf)
+{
+    const QString path = VLFaxFileManager::writeOriginaleFileForData(pdf);
+    auto* document = new QPdfDocument(m_delegate.get());
+    QCOMPARE(document->load(path), QPdfDocument::Error::None);
+    m_delegate->pdfView->setDocument(document);
+}
+
+void TestAppSend::waitForSendEnd()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!m_delegate->isSending(), kSendTimeoutMs);
+    // The last report is written in a later turn than the all-done message.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_delegate->reportWebView && !m_delegate->isWritingReports(),
+        kSendTimeoutMs);
+}
+
+void TestAppSend::sheets_data()
+{
+    QTest::addColumn<bool>("withDocument");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("informative");
+    QTest::newRow("no document") << false << "error_empty_document_title"
+                                 << "error_empty_document";
+    QTest::newRow("no recipient") << true << "error"
+                                  << "error_empty_number";
+}
+
+void TestAppSend::sheets()
+{
+    QFETCH(bool, withDocument);
+    QFETCH(QString, message);
+    QFETCH(QString, informative);
+    if (withDocument)
+        putDocument(barDocument(1));
+    else
+        m_delegate->O_callNumberTextField->setObjectValue({QStringLiteral("0301234567")});
+
+    m_delegate->sendFax(nullptr);
+    auto* sheet = m_delegate->window->findChild<QMessageBox*>(QStringLiteral("sendSheet"));
+    QVERIFY(sheet);
+    QCOMPARE(sheet->text(), AppStrings::localized(message));
+    QCOMPARE(sheet->informativeText(), AppStrings::localized(informative));
+    QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+    QCOMPARE(sheet->buttons().size(), 1);
+    QCOMPARE(sheet->buttons().constFirst()->text(), QStringLiteral("OK"));
+    QVERIFY(!m_delegate->isSending());
+    QVERIFY(!m_delegate->isInProgressMode());
+    sheet->close();
+    QCoreApplication::processEvents();
+    QVERIFY(allFaxes().isEmpty());
+}
+
+void TestAppSend::oneTypedRecipientSent()
+{
+    putDocument(barDocument(1));
+    m_delegate->O_callNumberTextField->setObjectValue({QStringLiteral("0301234567")});
+    m_delegate->faxStatusLabel->clear();
+
+    m_delegate->sendFax(nullptr);
+    screenshot(QStringLiteral("progress-mode"));
+    const QString sending = AppStrings::localized("sendFax").arg(QStringLiteral("0301234567"));
+    QVERIFY(m_delegate->isInProgressMode());
+    QCOMPARE(m_delegate->progressLabelText->text(), sending);
+    QCOMPARE(m_delegate->statusLabel->text(), sending);
+    // The rendering runs off the main thread: the window is free at once.
+    QVERIFY(m_delegate->isSending());
+
+    waitForSendEnd();
+    const QString sent = TableInBundle::coreLocalizedString("fax_succeeded");
+    QVERIFY(!m_delegate->isInProgressMode());
+    QCOMPARE(m_delegate->progressLabelText->text(), sent);
+    QCOMPARE(m_delegate->statusLabel->text(), sent);
+
+    QTRY_COMPARE(m_server.notifications.size(), 1);
+    const NotificationServer::Notification& note = m_server.notifications.constFirst();
+    QCOMPARE(note.title, AppStrings::localized("fax_to").arg(QStringLiteral("0301234567")));
+    QCOMPARE(note.body, sent);
+    QVERIFY(note.actions.contains(QStringLiteral("default")));
+
+    auto* bubble = qobject_cast<PopupBubble*>(m_delegate->popup.data());
+    QVERIFY(bubble);
+    QCOMPARE(bubble->side(), 10);
+    QVERIFY(bubble->isVisible());
+    QVERIFY(m_delegate->sendNotificationView);
+    QCOMPARE(bubble->contentView(), m_delegate->sendNotificationView.data());
+    screenshot(QStringLiteral("outcome-bubble"));
+
+    // The balance reload puts the stand-in's balance into the balance line.
+    QTRY_VERIFY_WITH_TIMEOUT(m_delegate->faxStatusLabel->text().contains(QStringLiteral("12.50 EUR")),
+                             kSendTimeoutMs);
+
+    const QList<Fax*> faxes = allFaxes();
+    QCOMPARE(faxes.size(), 1);
+    QCOMPARE(faxes.constFirst()->number(), QStringLiteral("+49301234567"));
+    QVERIFY(QFile::exists(documentsPath(faxes.constFirst()->file())));
+}
+
+void TestAppSend::quitOnSuccessAfterLastRecipient()
+{
+    UserDefaults::standardUserDefaults().setObject(true, QStringLiteral("quitOnSuccess"));
+    putDocument(barDocument(1));
+    m_delegate->O_callNumberTextField->setObjectValue(
+        {QStringLiteral("030 1111111"), QStringLiteral("030 2222222")});
+    QSignalSpy quit(m_delegate.get(), &AppDelegate::terminationRequestedAfterSuccess);
+
+    m_delegate->sendFax(nullptr);
+    // The first outcome leaves progress mode on and asks nothing of the application.
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.notifications.size() == 1, kSendTimeoutMs);
+    QVERIFY(m_delegate->isSending());
+    QVERIFY(m_delegate->isInProgressMode());
+    QCOMPARE(quit.count(), 0);
+
+    waitForSendEnd();
+    QVERIFY(!m_delegate->isInProgressMode());
+    QCOMPARE(quit.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 5000);
+    QCOMPARE(m_server.notifications.size(), 2);
+    for (const NotificationServer::Notification& note : std::as_const(m_server.notifications))
+        QCOMPARE(note.body, AppStrings::localized("fax_succeeded_quit"));
+    QCOMPARE(m_server.notifications.at(1).title,
+             AppStrings::localized("fax_to").arg(QStringLiteral("030 2222222")));
+    // No bubble with "quitOnSuccess".
+    QVERIFY(!m_delegate->popup);
+}
+
+void TestAppSend::failure()
+{
+    QVERIFY(m_sim.control(QString(), {{QStringLiteral("method"), QStringLiteral("rondexa.SessionInitiate")},
+                                      {QStringLiteral("httpStatus"), 503}}));
+    UserDefaults::standardUserDefaults().setObject(true, QStringLiteral("quitOnSuccess"));
+    putDocument(barDocument(1));
+    m_delegate->O_callNumberTextField->setObjectValue({QStringLiteral("0301234567")});
+    QSignalSpy quit(m_delegate.get(), &AppDelegate::terminationRequestedAfterSuccess);
+
+    m_delegate->sendFax(nullptr);
+    waitForSendEnd();
+    const QString failed = TableInBundle::coreLocalizedString("fax_failed");
+    QVERIFY(!m_delegate->isInProgressMode());
+    QCOMPARE(m_delegate->faxStatusLabel->text(), failed);
+    QCOMPARE(m_delegate->statusLabel->text(), failed);
+    QCOMPARE(m_delegate->progressLabelText->text(), failed);
+    QTRY_COMPARE(m_server.notifications.size(), 1);
+    QCOMPARE(m_server.notifications.constFirst().title,
+             AppStrings::localized("fax_to").arg(QStringLiteral("0301234567")));
+    QCOMPARE(m_server.notifications.constFirst().body, failed);
+    auto* bubble = qobject_cast<PopupBubble*>(m_delegate->popup.data());
+    QVERIFY(bubble);
+    QCOMPARE(bubble->contentView(), m_delegate->failedNotificationView.data());
+    QCOMPARE(bubble->side(), 10);
+    screenshot(QStringLiteral("failure-bubble"));
+
+    // The failure stays in the balance line until the next balance reload.
+    m_sim.reset();
+    m_delegate->loadBalance();
+    QTRY_VERIFY_WITH_TIMEOUT(m_delegate->faxStatusLabel->text().contains(QStringLiteral("12.50 EUR")),
+                             kSendTimeoutMs);
+    QCOMPARE(quit.count(), 0);
+}
+
+void TestAppSend::twoRecipientsReportTheirOwnPages()
+{
+    putDocument(barDocument(2));
+    m_delegate->O_callNumberTextField->setObjectValue(
+        {QStringLiteral("030 1111111"), QStringLiteral("030 2222222")});
+    // Another rendering replaces "_processedFaxFile.pdf" whenever a report is handed over,
+    // as a preview of another document would.
+    const QByteArray black = TestDocuments::makePdf({QSizeF(595, 842)});
+    m_delegate->beforeReport = [&black] {
+        VLPDFGenerator::generatePDFWithData(black, VLFaxHelper::pageHeader(), 0, 2);
+    };
+
+    m_delegate->sendFax(nullptr);
+    waitForSendEnd();
+
+    const QList<Fax*> faxes = allFaxes();
+    QCOMPARE(faxes.size(), 2);
+    QVERIFY(faxes.at(0)->file() != faxes.at(1)->file());
+    for (const Fax* fax : faxes) {
+        const QString report = documentsPath(fax->file());
+        const QString copy = VLFaxFileManager::filePathForTemporarySendFaxFile(fax->file());
+        const QList<double> copyGreys = pageGreys(copy);
+        QCOMPARE(copyGreys.size(), 2);
+        // The report's page, then the fax's own two pages.
+        const QList<double> sentGreys = pageGreys(report, 1);
+        QCOMPARE(sentGreys.size(), 2);
+        for (int page = 0; page < 2; ++page) {
+            QVERIFY2(qAbs(sentGreys.at(page) - copyGreys.at(page)) < 4.0,
+                     qPrintable(QStringLiteral("%1: page %2 grey %3, copy %4")
+                                    .arg(fax->number())
+                                    .arg(page)
+                                    .arg(sentGreys.at(page))
+                                    .arg(copyGreys.at(page))));
+            QVERIFY(sentGreys.at(page) > 150); // not the black rendering
+        }
+    }
+}
+
+void TestAppSend::reportFile_data()
+{
+    QTest::addColumn<bool>("saveSendDocument");
+    QTest::addColumn<bool>("reportFolder");
+    QTest::newRow("Documents, report pages only") << false << false;
+    QTest::newRow("report folder, with the sent pages") << true << true;
+}
+
+void TestAppSend::reportFile()
+{
+    QFETCH(bool, saveSendDocument);
+    QFETCH(bool, reportFolder);
+    QTemporaryDir folder;
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setObject(saveSendDocument, QStringLiteral("saveSendDocument"));
+    if (reportFolder) {
+        defaults.setObject(SecurityScopedBookmark::bookmarkDataForFolder(folder.path()),
+                           QStringLiteral("faxReportSavePathData"));
+    }
+    putDocument(barDocument(3));
+    m_delegate->O_callNumberTextField->setObjectValue({QStringLiteral("0301234567")});
+
+    m_delegate->sendFax(nullptr);
+    waitForSendEnd();
+
+    const QList<Fax*> faxes = allFaxes();
+    QCOMPARE(faxes.size(), 1);
+    const QString name = faxes.constFirst()->file();
+    const QString report = reportFolder ? QDir(folder.path()).filePath(name) : documentsPath(name);
+    QCOMPARE(AppDelegate::reportFilePathForFax(faxes.constFirst()), report);
+    QVERIFY(QFile::exists(report));
+    QCOMPARE(QFile::exists(documentsPath(name)), !reportFolder);
+    const QList<QSizeF> sizes = pageSizes(report);
+    QCOMPARE(sizes.size(), saveSendDocument ? 4 : 1);
+    for (const QSizeF& size : sizes) {
+        QVERIFY(qAbs(size.width() - 595.2) < 0.01);
+        QVERIFY(qAbs(size.height() - 841.8) < 0.01);
+    }
+    if (saveSendDocument) {
+        const QList<double> greys = pageGreys(report, 1);
+        const QList<double> copy =
+            pageGreys(VLFaxFileManager::filePathForTemporarySendFaxFile(name));
+        QCOMPARE(greys.size(), copy.size());
+        for (int page = 0; page < greys.size(); ++page)
+            QVERIFY(qAbs(greys.at(page) - copy.at(page)) < 4.0);
+    }
+}
+
+void TestAppSend::notificationClickOpensNewestReport()
+{
+    putDocument(barDocument(1));
+    m_delegate->O_callNumberTextField->setObjectValue({QStringLiteral("0301234567")});
+    m_delegate->sendFax(nullptr);
+    waitForSendEnd();
+    QTRY_COMPARE(m_server.notifications.size(), 1);
+    QTRY_VERIFY(m_delegate->faxArrayController && m_delegate->faxArrayController->rowCount() == 1);
+    QVERIFY(!m_delegate->reportWindow->isVisible());
+
+    // Clicks on another application's notification, and other actions, are not ours.
+    QSignalSpy clicks(UserNotificationCenter::defaultUserNotificationCenter(),
+                      &UserNotificationCenter::didActivateNotification);
+    const uint ours = m_server.notifications.constFirst().id;
+    Q_EMIT m_server.ActionInvoked(ours + 7, QStringLiteral("default"));
+    Q_EMIT m_server.ActionInvoked(ours, QStringLiteral("other"));
+    Q_EMIT m_server.ActionInvoked(ours, QStringLiteral("default"));
+    QTRY_VERIFY(m_delegate->reportWindow->isVisible());
+    QCOMPARE(clicks.count(), 1);
+    const QModelIndexList selected = m_delegate->reportTableView->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.constFirst().row(), 0);
+    QCOMPARE(m_delegate->reportPDFView->document()->status(), QPdfDocument::Status::Ready);
+    screenshot(QStringLiteral("report-window"));
+}
+
+QTEST_MAIN(TestAppSend)
+#include "tst_app_send.moc"
