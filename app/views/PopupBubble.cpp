@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPainter>
+#include <QPalette>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -83,6 +84,11 @@ PopupBubble::PopupBubble(QWidget* contentView, QPointF point, QWidget* parentWin
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(QStringLiteral("PopupBubble"));
+    // Texts inside stand on the bubble's dark fill: light, whatever the desktop's palette.
+    QPalette onDark = palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        onDark.setColor(role, Qt::white);
+    setPalette(onDark);
 
     // The layout keeps the bubble exactly around the content: margin on every side, the arrow
     // above, the shadow's room outside; SetFixedSize follows the content when it changes size.

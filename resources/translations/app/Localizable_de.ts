@@ -40,8 +40,8 @@
         <translation>Nicht rechtzeitig umgewandelt, leer gelassen: Seite %1. Ein Fax dieser Umwandlung wäre nicht vollständig.</translation>
     </message>
     <message id="current_balance">
-        <source>Balance</source>
-        <translation>Guthaben</translation>
+        <source>Current balance</source>
+        <translation>Aktuelles Guthaben</translation>
     </message>
     <message id="fax_unavailable">
         <source>Fax service unavailable</source>
@@ -206,8 +206,6 @@
     <message id="MainWindow.sendBtn">
         <source>Send</source>
         <translation>Senden</translation>
-        <source>Current balance</source>
-        <translation>Aktuelles Guthaben</translation>
     </message>
     <message id="error">
         <source>Error</source>

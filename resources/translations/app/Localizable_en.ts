@@ -206,8 +206,6 @@
     <message id="MainWindow.sendBtn">
         <source>Send</source>
         <translation>Send</translation>
-        <source>Current balance</source>
-        <translation>Current balance</translation>
     </message>
     <message id="error">
         <source>Error</source>

@@ -569,7 +569,7 @@ void TestStartup::germanTexts()
     LocalizedStrings::reset();
     AppDelegate* delegate = makeDelegate();
     QCOMPARE(delegate->sendFaxMenuItem->text(), QStringLiteral("Fax &senden"));
-    QCOMPARE(keyText("current_balance"), QStringLiteral("Guthaben"));
+    QCOMPARE(keyText("current_balance"), QStringLiteral("Aktuelles Guthaben"));
     QCOMPARE(keyText("Quit anyway"), QStringLiteral("Trotzdem beenden"));
 }
 

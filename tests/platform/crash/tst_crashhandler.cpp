@@ -58,6 +58,11 @@ void TestCrashHandler::writesBacktrace_data()
 void TestCrashHandler::writesBacktrace()
 {
     QFETCH(int, signal);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps segmentation faults to itself and reports them on its own.
+    if (signal == SIGSEGV)
+        QSKIP("the sanitizer handles segmentation faults");
+#endif
     QTemporaryDir home;
     const QString folder = home.filePath(QStringLiteral("Ormelind"));
 
