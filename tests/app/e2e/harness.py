@@ -431,14 +431,21 @@ def check(condition, message):
         raise RoadFailure(message)
 
 
+def _end_on_signal(signum, frame):
+    raise SystemExit(f"ended by signal {signum}")
+
+
 def run_road(name, body, build_dir, artefacts_dir, **world_options):
+    # A test runner's timeout ends the road through its clean-up, which ends every process.
+    signal.signal(signal.SIGTERM, _end_on_signal)
+    signal.signal(signal.SIGINT, _end_on_signal)
     world = World(name, build_dir, artefacts_dir, **world_options)
     status = 0
     try:
         world.start()
         body(world)
         print(f"[{name}] passed; screenshots in {world.artefacts}", flush=True)
-    except Exception as error:  # the failing step's picture helps more than the trace alone
+    except (Exception, SystemExit) as error:  # the failing step's picture helps more than the trace alone
         status = 1
         try:
             world.shot("failure")
