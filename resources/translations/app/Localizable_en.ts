@@ -40,8 +40,8 @@
         <translation>Could not be rendered in time, left blank: page %1. A fax of this rendering would not be complete.</translation>
     </message>
     <message id="current_balance">
-        <source>Balance</source>
-        <translation>Balance</translation>
+        <source>Current balance</source>
+        <translation>Current balance</translation>
     </message>
     <message id="fax_unavailable">
         <source>Fax service unavailable</source>
