@@ -409,7 +409,9 @@ void MWPreferencesController::controlTextDidEndEditing(QObject* field)
     defaults.synchronize();
     saveSettings();
     // Without the new password in the keychain the service would be asked with the old one.
-    if (!m_keychainRefused)
+    // Editing also ends when the window goes away (the focus moves to the main window); a
+    // balance nobody sees is not asked for.
+    if (!m_keychainRefused && _preferencesWindow->isVisible())
         loadBalance();
 }
 
