@@ -85,8 +85,9 @@ PopupBubble::PopupBubble(QWidget* contentView, QPointF point, QWidget* parentWin
     setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(QStringLiteral("PopupBubble"));
     // Texts inside stand on the bubble's dark fill: light, whatever the desktop's palette.
+    // Buttons draw their own face, so their text keeps the desktop's colour.
     QPalette onDark = palette();
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
         onDark.setColor(role, Qt::white);
     setPalette(onDark);
 
