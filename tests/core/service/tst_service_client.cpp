@@ -700,7 +700,7 @@ void ServiceClientTest::quietExitAfterNetworkUse()
                 {u"https://%1/RPC2"_s.arg(m_sim.host()), m_sim.caCertificatePath()});
     QVERIFY(probe.waitForFinished(60000));
     const QByteArray output = probe.readAllStandardError();
-    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(probe.exitStatus() == QProcess::NormalExit, output.constData());
     QVERIFY2(probe.exitCode() == 0, output.constData());
     QVERIFY2(!output.contains("QObject::connect"), output.constData());
 }
