@@ -417,11 +417,7 @@ bool TokenSearchField::handleTokenSelectionKey(QKeyEvent* event)
         return true;
     }
     if (event->matches(QKeySequence::SelectAll)) {
-        QList<int> all;
-        for (int i = 0; i < m_tokens.size(); ++i)
-            all.append(i);
-        setSelectedTokenIndexes(all);
-        m_editor->selectAll();
+        selectAllTokens();
         return true;
     }
     if (isMenuKey(event)) {
@@ -499,11 +495,7 @@ bool TokenSearchField::handleEditorKey(QKeyEvent* event)
     }
     if (event->matches(QKeySequence::SelectAll) && !m_tokens.isEmpty()
         && (m_editor->text().isEmpty() || m_editor->selectedText() == m_editor->text())) {
-        QList<int> all;
-        for (int i = 0; i < m_tokens.size(); ++i)
-            all.append(i);
-        setSelectedTokenIndexes(all);
-        m_editor->selectAll();
+        selectAllTokens();
         return true;
     }
     const bool atStart = m_editor->cursorPosition() == 0 && !m_editor->hasSelectedText();
@@ -767,4 +759,13 @@ QSize TokenSearchField::sizeHint() const
 QSize TokenSearchField::minimumSizeHint() const
 {
     return {120, sizeHint().height()};
+}
+
+void TokenSearchField::selectAllTokens()
+{
+    QList<int> all;
+    for (int i = 0; i < m_tokens.size(); ++i)
+        all.append(i);
+    setSelectedTokenIndexes(all);
+    m_editor->selectAll();
 }

@@ -68,6 +68,8 @@ public:
     [[nodiscard]] QString displayStringForToken(int index) const;
     [[nodiscard]] QRect tokenRect(int index) const;
     [[nodiscard]] QList<int> selectedTokenIndexes() const { return m_selectedTokens; }
+    // Every token and the typed text.
+    void selectAllTokens();
     void setSelectedTokenIndexes(const QList<int>& indexes);
     // The delegate's menu for a token (the caller owns it), or none.
     [[nodiscard]] QMenu* menuForToken(int index);
