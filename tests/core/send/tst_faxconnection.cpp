@@ -579,7 +579,9 @@ void TestFaxConnection::closesAsFailed()
                 m_recorder.count(VLFaxProgressStateSending) == 1)
                 QVERIFY(addSwitches(m_sim, failure));
         };
-        QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 300})"))));
+        // Sessions move slowly enough that the failure is in place before the session is sent,
+        // however slowly a sanitizer build runs.
+        QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 3000})"))));
     } else {
         QVERIFY(addSwitches(m_sim, failure));
     }
