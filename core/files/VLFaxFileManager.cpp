@@ -8,8 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QStorageInfo>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -28,10 +33,13 @@ QString inSupportFolder(const QString& name)
     return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
 }
 
-QString writeWorkingFile(const QString& name, const QByteArray& data)
+QString writeWorkingFile(const QString& name, const QByteArray& data,
+                         VLFaxFileManager::WriteFailure* failure)
 {
     const QString path = inSupportFolder(name);
-    VLFaxFileManager::writeFileAtomically(path, data);
+    QString error;
+    if (!VLFaxFileManager::writeFileAtomically(path, data, failure, &error))
+        systemLog(QStringLiteral("Error writing %1: %2").arg(path, error));
     return path;
 }
 
@@ -48,6 +56,26 @@ void removeWorkingFile(const QString& path)
     QFile file(path);
     if (!file.remove())
         systemLog(QStringLiteral("Error removing file at path: %1").arg(file.errorString()));
+}
+
+// The name a write fills beside its target before renaming it onto the target: the target's
+// name and six letters or digits.
+const QString kTemporarySuffix = QStringLiteral("\\.[A-Za-z0-9]{6}$");
+
+// Removes the files in `folder` whose names match `pattern`; failures are logged.
+void removeMatching(const QString& folder, const QRegularExpression& pattern, bool ownOnly = false)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        if (!pattern.match(entry.fileName()).hasMatch())
+            continue;
+        if (ownOnly && entry.ownerId() != ::getuid())
+            continue;
+        QFile file(entry.filePath());
+        if (!file.remove())
+            systemLog(QStringLiteral("Error removing file at path: %1").arg(file.errorString()));
+    }
 }
 
 void createFolderIfMissing(const QString& folder)
@@ -80,25 +108,26 @@ QUrl VLFaxFileManager::fileURLForFaxAppend() { return QUrl::fromLocalFile(filePa
 QUrl VLFaxFileManager::fileURLForFaxMerge() { return QUrl::fromLocalFile(filePathForFaxMerge()); }
 QUrl VLFaxFileManager::fileURLForScanned() { return QUrl::fromLocalFile(filePathForScanned()); }
 
-QString VLFaxFileManager::writeOriginaleFileForData(const QByteArray& data)
+QString VLFaxFileManager::writeOriginaleFileForData(const QByteArray& data, WriteFailure* failure)
 {
-    return writeWorkingFile(kOriginale, data);
+    return writeWorkingFile(kOriginale, data, failure);
 }
-QString VLFaxFileManager::writeProcessedFaxFileForData(const QByteArray& data)
+QString VLFaxFileManager::writeProcessedFaxFileForData(const QByteArray& data,
+                                                       WriteFailure* failure)
 {
-    return writeWorkingFile(kProcessed, data);
+    return writeWorkingFile(kProcessed, data, failure);
 }
-QString VLFaxFileManager::writeFaxCoverFileForData(const QByteArray& data)
+QString VLFaxFileManager::writeFaxCoverFileForData(const QByteArray& data, WriteFailure* failure)
 {
-    return writeWorkingFile(kCover, data);
+    return writeWorkingFile(kCover, data, failure);
 }
-QString VLFaxFileManager::writeFaxAppendFileForData(const QByteArray& data)
+QString VLFaxFileManager::writeFaxAppendFileForData(const QByteArray& data, WriteFailure* failure)
 {
-    return writeWorkingFile(kAppend, data);
+    return writeWorkingFile(kAppend, data, failure);
 }
-QString VLFaxFileManager::writeReportFileForData(const QByteArray& data)
+QString VLFaxFileManager::writeReportFileForData(const QByteArray& data, WriteFailure* failure)
 {
-    return writeWorkingFile(kReport, data);
+    return writeWorkingFile(kReport, data, failure);
 }
 
 QString VLFaxFileManager::bareFileName(const QString& fileName)
@@ -139,6 +168,52 @@ QString VLFaxFileManager::filePathForSendFaxFile(const QString& fileName)
     return result;
 }
 
+namespace {
+
+// The folders where report files are written: the report folder of the bookmark when it
+// resolves, and "Documents" of the application support folder. Nothing is logged or made.
+QStringList reportFolders()
+{
+    QStringList folders;
+    const QByteArray bookmark =
+        OBUserDefaults::userDefaults().dataForKey(QStringLiteral("faxReportSavePathData"));
+    if (!bookmark.isEmpty()) {
+        const QString folder = SecurityScopedBookmark::resolve(bookmark);
+        if (!folder.isEmpty())
+            folders.append(folder);
+    }
+    folders.append(inSupportFolder(QStringLiteral("Documents")));
+    return folders;
+}
+
+} // namespace
+
+QString VLFaxFileManager::uniqueSendFaxFileName(const QString& fileName,
+                                                const std::function<bool(const QString&)>& isTaken)
+{
+    const QString name = bareFileName(fileName);
+    if (name.isEmpty())
+        return name;
+    const QStringList folders = reportFolders();
+    const auto taken = [&](const QString& candidate) {
+        if (QFileInfo::exists(filePathForTemporarySendFaxFile(candidate)))
+            return true;
+        for (const QString& folder : folders) {
+            if (QFileInfo::exists(QDir(folder).filePath(candidate)))
+                return true;
+        }
+        return isTaken && isTaken(candidate);
+    };
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    QString candidate = name;
+    // The bound only keeps a folder of a million faxes of one second from holding the send up.
+    for (int suffix = 2; taken(candidate) && suffix < 1000000; ++suffix)
+        candidate = QStringLiteral("%1-%2%3").arg(stem).arg(suffix).arg(extension);
+    return candidate;
+}
+
 QUrl VLFaxFileManager::fileURLForSendFaxFile(const QString& fileName)
 {
     return QUrl::fromLocalFile(filePathForSendFaxFile(fileName));
@@ -156,16 +231,114 @@ void VLFaxFileManager::deleteFaxCoverFile()
     removeWorkingFile(inSupportFolder(kCover));
 }
 
-bool VLFaxFileManager::writeFileAtomically(const QString& path, const QByteArray& data)
+VLFaxFileManager::WriteFailure VLFaxFileManager::writeFailureForError(int code)
 {
+    return code == ENOSPC || code == EDQUOT ? WriteFailure::DiskFull : WriteFailure::Other;
+}
+
+namespace {
+
+bool writeFailed(VLFaxFileManager::WriteFailure* failure, QString* error, int code,
+                 const QString& description, const QString& path, qint64 needed)
+{
+    VLFaxFileManager::WriteFailure kind = VLFaxFileManager::writeFailureForError(code);
+    // Without an error number, a disk that has no room for the bytes tells why.
+    if (code == 0 && kind != VLFaxFileManager::WriteFailure::DiskFull) {
+        const QStorageInfo storage(QFileInfo(path).absolutePath());
+        if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < needed)
+            kind = VLFaxFileManager::WriteFailure::DiskFull;
+    }
+    if (failure)
+        *failure = kind;
+    if (error)
+        *error = description;
+    return false;
+}
+
+} // namespace
+
+bool VLFaxFileManager::writeFileAtomically(const QString& path, const QByteArray& data,
+                                           WriteFailure* failure, QString* error)
+{
+    if (failure)
+        *failure = WriteFailure::None;
     // The application support folder may not be there yet (the store makes it when it opens).
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size()) {
+        return writeFailed(failure, error, errno, file.errorString(), path, data.size());
+    // Small writes only fill Qt's buffer; a write that fails shows in flush(). Qt 6.4's
+    // commit() does not notice it and renames the short file onto the target.
+    if (file.write(data) != data.size() || !file.flush()) {
+        const int code = errno;
+        const QString description = file.errorString();
         file.cancelWriting();
+        return writeFailed(failure, error, code, description, path, data.size());
+    }
+    if (!file.commit())
+        return writeFailed(failure, error, errno, file.errorString(), path, data.size());
+    return true;
+}
+
+bool VLFaxFileManager::replaceFile(const QString& source, const QString& destination,
+                                   WriteFailure* failure, QString* error)
+{
+    if (failure)
+        *failure = WriteFailure::None;
+    // rename() puts the new file in the old one's place in one step; removing the old one
+    // first would leave no file at all to a kill in between.
+    if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(destination).constData())
+        == 0)
+        return true;
+    const int code = errno;
+    if (code != EXDEV) {
+        if (failure)
+            *failure = writeFailureForError(code);
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(code));
         return false;
     }
-    return file.commit();
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (failure)
+            *failure = WriteFailure::Other;
+        if (error)
+            *error = in.errorString();
+        return false;
+    }
+    const QByteArray content = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        if (failure)
+            *failure = WriteFailure::Other;
+        if (error)
+            *error = in.errorString();
+        return false;
+    }
+    in.close();
+    if (!writeFileAtomically(destination, content, failure, error))
+        return false;
+    if (!QFile::remove(source))
+        systemLog(QStringLiteral("Error removing file at path: %1").arg(source));
+    return true;
+}
+
+void VLFaxFileManager::removeLeftoverTemporaryFiles()
+{
+    // "_merge.pdf" exists only between a join and the move of its result.
+    removeWorkingFile(inSupportFolder(kMerge));
+    const QString workingFiles = QStringLiteral("^(_orgfile|_processedFaxFile|_cover|_append|"
+                                                "_merge|_report|_scanned)\\.pdf")
+        + kTemporarySuffix;
+    // Kept copies and report files: named by send date and number.
+    const QString sentFiles =
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}-.*\\.pdf") + kTemporarySuffix;
+    const QString support = OBApplicationHelper::applicationSupportFolder();
+    if (!support.isEmpty()) {
+        removeMatching(support, QRegularExpression(workingFiles + QLatin1Char('|') + sentFiles));
+    }
+    for (const QString& folder : reportFolders())
+        removeMatching(folder, QRegularExpression(sentFiles));
+    removeMatching(QDir::tempPath(), QRegularExpression(QStringLiteral("^ormelind-fax-[A-Za-z0-9]{6}\\.spool$")),
+                   true);
 }

@@ -1,5 +1,7 @@
 #include "core/render/QpdfSupport.h"
 
+#include "core/files/VLFaxFileManager.h"
+
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -7,6 +9,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <exception>
 
 namespace {
@@ -19,16 +22,23 @@ public:
 
     void write(unsigned char const* data, size_t length) override
     {
-        if (m_file.write(reinterpret_cast<const char*>(data), qint64(length)) != qint64(length))
+        if (m_failed)
+            return;
+        errno = 0;
+        if (m_file.write(reinterpret_cast<const char*>(data), qint64(length)) != qint64(length)) {
             m_failed = true;
+            m_errorCode = errno;
+        }
     }
     void finish() override {}
 
     [[nodiscard]] bool failed() const { return m_failed; }
+    [[nodiscard]] int errorCode() const { return m_errorCode; }
 
 private:
     QSaveFile& m_file;
     bool m_failed = false;
+    int m_errorCode = 0;
 };
 
 } // namespace
@@ -52,10 +62,16 @@ std::unique_ptr<QPDF> open(const QString& path, QString* reason)
 }
 
 bool write(QPDF& pdf, const QString& path, QString* error,
-           const std::function<void(QPDFWriter&)>& configure)
+           const std::function<void(QPDFWriter&)>& configure,
+           VLFaxFileManager::WriteFailure* failure)
 {
+    if (failure)
+        *failure = VLFaxFileManager::WriteFailure::None;
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
+        if (failure)
+            *failure = VLFaxFileManager::writeFailureForError(errno);
         if (error)
             *error = file.errorString();
         return false;
@@ -69,17 +85,28 @@ bool write(QPDF& pdf, const QString& path, QString* error,
         writer.write();
     } catch (const std::exception& e) {
         file.cancelWriting();
+        if (failure)
+            *failure = VLFaxFileManager::WriteFailure::Other;
         if (error)
             *error = QString::fromLocal8Bit(e.what());
         return false;
     }
-    if (pipeline.failed()) {
+    // A write that only filled Qt's buffer fails in flush(); Qt 6.4's commit() would not notice
+    // and would rename the short file onto the target.
+    errno = 0;
+    if (pipeline.failed() || !file.flush()) {
+        const int code = pipeline.failed() ? pipeline.errorCode() : errno;
+        const QString description = file.errorString();
         file.cancelWriting();
+        if (failure)
+            *failure = VLFaxFileManager::writeFailureForError(code);
         if (error)
-            *error = file.errorString();
+            *error = description;
         return false;
     }
     if (!file.commit()) {
+        if (failure)
+            *failure = VLFaxFileManager::writeFailureForError(errno);
         if (error)
             *error = file.errorString();
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/VLFaxFileManager.h"
+
 #include <QString>
 
 #include <functional>
@@ -16,8 +18,10 @@ namespace QpdfSupport {
 [[nodiscard]] std::unique_ptr<QPDF> open(const QString& path, QString* reason);
 
 // Writes `pdf` to `path` in one step (a file beside it, renamed onto it). `configure` may set
-// writer options. False with `error` set when writing failed; `path` is then unchanged.
+// writer options. False with `error` and `failure` set when writing failed; `path` is then
+// unchanged.
 bool write(QPDF& pdf, const QString& path, QString* error,
-           const std::function<void(QPDFWriter&)>& configure = {});
+           const std::function<void(QPDFWriter&)>& configure = {},
+           VLFaxFileManager::WriteFailure* failure = nullptr);
 
 } // namespace QpdfSupport

@@ -27,7 +27,6 @@
 #include <atomic>
 #include <mutex>
 
-#include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -183,60 +182,49 @@ std::unique_ptr<Poppler::Document> renderFaxDocument(const QByteArray& data, qin
     return result;
 }
 
-// Removes `path` when it exists and its folder allows it; a failure is logged.
-void removeIfDeletable(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return;
-    if (::access(QFile::encodeName(info.absolutePath()).constData(), W_OK | X_OK) != 0)
-        return;
-    QFile file(path);
-    if (!file.remove())
-        systemLog(QStringLiteral("Error removing file at path: %1").arg(file.errorString()));
-}
-
 enum class BookmarkRule
 {
     Consult,
     Ignore
 };
 
-// Moves "_merge.pdf" onto `destination`, replacing it.
-void replaceDestination(const QString& destination, BookmarkRule rule)
+using WriteFailure = VLFaxFileManager::WriteFailure;
+
+// Moves "_merge.pdf" onto `destination`, replacing it in one step.
+WriteFailure replaceDestination(const QString& destination, BookmarkRule rule)
 {
     const QString merge = VLFaxFileManager::filePathForFaxMerge();
     const QByteArray bookmark =
         rule == BookmarkRule::Consult
             ? OBUserDefaults::userDefaults().dataForKey(QStringLiteral("faxReportSavePathData"))
             : QByteArray();
+    WriteFailure failure = WriteFailure::None;
+    QString error;
     if (bookmark.isEmpty()) {
-        removeIfDeletable(destination);
-        QFile file(merge);
-        if (!file.rename(destination))
-            systemLog(QStringLiteral("Error: %1").arg(file.errorString()));
-        return;
+        if (!VLFaxFileManager::replaceFile(merge, destination, &failure, &error))
+            systemLog(QStringLiteral("Error: %1").arg(error));
+        return failure;
     }
     const QString folder = SecurityScopedBookmark::resolve(bookmark);
     if (folder.isEmpty())
-        return; // the destination and "_merge.pdf" stay as they are
+        return failure; // the destination and "_merge.pdf" stay as they are
     SecurityScopedBookmark::startAccessingSecurityScopedResource(folder);
-    removeIfDeletable(destination);
-    QFile file(merge);
-    if (!file.rename(destination))
-        systemLog(QStringLiteral("Error Move File: %1").arg(file.errorString()));
+    if (!VLFaxFileManager::replaceFile(merge, destination, &failure, &error))
+        systemLog(QStringLiteral("Error Move File: %1").arg(error));
     SecurityScopedBookmark::stopAccessingSecurityScopedResource(folder);
+    return failure;
 }
 
-// Writes `pdf` to "_merge.pdf"; false (logged) when that failed.
-bool writeMerge(QPDF& pdf)
+// Writes `pdf` to "_merge.pdf"; None, or why it failed (logged).
+WriteFailure writeMerge(QPDF& pdf)
 {
     QString error;
-    if (QpdfSupport::write(pdf, VLFaxFileManager::filePathForFaxMerge(), &error))
-        return true;
+    WriteFailure failure = WriteFailure::None;
+    if (QpdfSupport::write(pdf, VLFaxFileManager::filePathForFaxMerge(), &error, {}, &failure))
+        return WriteFailure::None;
     systemLog(
         QStringLiteral("Error writing %1: %2").arg(VLFaxFileManager::filePathForFaxMerge(), error));
-    return false;
+    return failure == WriteFailure::None ? WriteFailure::Other : failure;
 }
 
 std::unique_ptr<QPDF> openSource(const QUrl& url)
@@ -284,15 +272,17 @@ void appendReportPage(QPDF& out, QPDFPageObjectHelper page)
 
 // Writes the joined pages through "_merge.pdf" onto `destination`; a result without any page
 // never replaces it.
-void finishJoin(QPDF& out, int added, const QUrl& destination, BookmarkRule rule)
+WriteFailure finishJoin(QPDF& out, int added, const QUrl& destination, BookmarkRule rule)
 {
     if (added == 0) {
         systemLog(QStringLiteral("Nothing to join: no page could be read; %1 is left as it is.")
                       .arg(destination.toLocalFile()));
-        return;
+        return WriteFailure::None;
     }
-    if (writeMerge(out))
-        replaceDestination(destination.toLocalFile(), rule);
+    const WriteFailure failure = writeMerge(out);
+    if (failure != WriteFailure::None)
+        return failure;
+    return replaceDestination(destination.toLocalFile(), rule);
 }
 
 } // namespace
@@ -389,8 +379,9 @@ void VLPDFGenerator::generatePDFInBackground(
     });
 }
 
-void VLPDFGenerator::combinePDFURLs(const QList<QUrl>& urls, const QUrl& destination,
-                                    bool forReport)
+VLFaxFileManager::WriteFailure VLPDFGenerator::combinePDFURLs(const QList<QUrl>& urls,
+                                                              const QUrl& destination,
+                                                              bool forReport)
 {
     std::vector<std::unique_ptr<QPDF>> sources; // read lazily while the result is written
     int added = 0;
@@ -420,18 +411,20 @@ void VLPDFGenerator::combinePDFURLs(const QList<QUrl>& urls, const QUrl& destina
     } catch (const std::exception& e) {
         systemLog(
             QStringLiteral("Cannot join the documents: %1").arg(QString::fromLocal8Bit(e.what())));
-        return;
+        return WriteFailure::None;
     }
-    finishJoin(out, added, destination, BookmarkRule::Consult);
+    return finishJoin(out, added, destination, BookmarkRule::Consult);
 }
 
-void VLPDFGenerator::combineCoverSheet(const QUrl& cover, const QUrl& document,
-                                       const QUrl& destination, bool hasExistingCoverSheet)
+VLFaxFileManager::WriteFailure VLPDFGenerator::combineCoverSheet(const QUrl& cover,
+                                                                 const QUrl& document,
+                                                                 const QUrl& destination,
+                                                                 bool hasExistingCoverSheet)
 {
     std::unique_ptr<QPDF> coverPdf = openSource(cover);
     std::unique_ptr<QPDF> documentPdf = openSource(document);
     if (!documentPdf)
-        return; // the working document is never replaced by the cover alone
+        return WriteFailure::None; // the working document is never replaced by the cover alone
     QPDF out;
     int added = 0;
     try {
@@ -454,30 +447,33 @@ void VLPDFGenerator::combineCoverSheet(const QUrl& cover, const QUrl& document,
     } catch (const std::exception& e) {
         systemLog(QStringLiteral("Cannot put the cover in front: %1")
                       .arg(QString::fromLocal8Bit(e.what())));
-        return;
+        return WriteFailure::None;
     }
-    finishJoin(out, added, destination, BookmarkRule::Ignore);
+    return finishJoin(out, added, destination, BookmarkRule::Ignore);
 }
 
-void VLPDFGenerator::removePage(qint64 page, const QUrl& source, const QUrl& destination)
+VLFaxFileManager::WriteFailure VLPDFGenerator::removePage(qint64 page, const QUrl& source,
+                                                          const QUrl& destination)
 {
     std::unique_ptr<QPDF> pdf = openSource(source);
     if (!pdf)
-        return;
+        return WriteFailure::None;
     try {
         QPDFPageDocumentHelper pages(*pdf);
         const auto all = pages.getAllPages();
         const qint64 count = qint64(all.size());
         if (count < 2)
-            return;
+            return WriteFailure::None;
         if (page >= 1 && page <= count)
             pages.removePage(all[size_t(page - 1)]);
     } catch (const std::exception& e) {
         systemLog(QStringLiteral("Cannot remove page %1: %2")
                       .arg(page)
                       .arg(QString::fromLocal8Bit(e.what())));
-        return;
+        return WriteFailure::None;
     }
-    if (writeMerge(*pdf))
-        replaceDestination(destination.toLocalFile(), BookmarkRule::Ignore);
+    const WriteFailure failure = writeMerge(*pdf);
+    if (failure != WriteFailure::None)
+        return failure;
+    return replaceDestination(destination.toLocalFile(), BookmarkRule::Ignore);
 }

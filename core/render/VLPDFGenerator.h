@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/VLFaxFileManager.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
@@ -67,18 +69,24 @@ public:
     // scaled down (never up) and centred, its rotation applied, on a 595.2 x 841.8 point page.
     // While the default "faxReportSavePathData" is set and does not resolve, the destination
     // is left unchanged. A result without any page never replaces the destination.
-    static void combinePDFURLs(const QList<QUrl>& urls, const QUrl& destination, bool forReport);
+    // The destination is replaced in one step; when writing or moving failed it keeps its
+    // content, and the answer tells why.
+    static VLFaxFileManager::WriteFailure combinePDFURLs(const QList<QUrl>& urls,
+                                                         const QUrl& destination, bool forReport);
 
     // Page 1 of `cover`, then the pages of `document` (without its page 1 when
     // `hasExistingCoverSheet`), written to "_merge.pdf" and moved onto `destination`. When
-    // `document` cannot be read, nothing is changed.
-    static void combineCoverSheet(const QUrl& cover, const QUrl& document, const QUrl& destination,
-                                  bool hasExistingCoverSheet);
+    // `document` cannot be read, nothing is changed. Answers as combinePDFURLs().
+    static VLFaxFileManager::WriteFailure combineCoverSheet(const QUrl& cover,
+                                                            const QUrl& document,
+                                                            const QUrl& destination,
+                                                            bool hasExistingCoverSheet);
 
     // Every page of `source` but page `page` (1-based), written to "_merge.pdf" and moved onto
     // `destination`. A source with fewer than two pages changes nothing; a number out of range
-    // writes the document again unchanged.
-    static void removePage(qint64 page, const QUrl& source, const QUrl& destination);
+    // writes the document again unchanged. Answers as combinePDFURLs().
+    static VLFaxFileManager::WriteFailure removePage(qint64 page, const QUrl& source,
+                                                     const QUrl& destination);
 
     // The threshold of an index (0.84 for any index outside 0-4).
     [[nodiscard]] static float thresholdForIndex(qint64 index);
