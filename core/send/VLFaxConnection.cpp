@@ -12,6 +12,7 @@
 #include "core/store/Connection.h"
 #include "core/store/Fax.h"
 #include "core/store/VLCoreDataController.h"
+#include "core/store/VLManagedObjectContext.h"
 #include "platform/PhoneNumbers.h"
 
 #include <QDateTime>
@@ -273,10 +274,18 @@ void VLFaxConnection::continueSendingFax(quint64 transmission, const RenderParam
     fax->setAlgorithm(parameters.documentType);
     fax->setPages(pages);
 
-    const QString fileName =
+    // Two faxes to one number within a second would share a name: the later one gets its own.
+    const QString fileName = VLFaxFileManager::uniqueSendFaxFileName(
         QStringLiteral("%1-%2.pdf")
             .arg(QLocale().toString(fax->date(), QStringLiteral("yyyy-MM-dd_HH-mm-ss")),
-                 fileNameSafe(number));
+                 fileNameSafe(number)),
+        [context](const QString& name) {
+            VLFetchRequest request(QLatin1String(Fax::kEntityName));
+            request.predicate = VLPredicate::equal(QStringLiteral("file"), name);
+            request.fetchLimit = 1;
+            const auto found = context->fetchObjects<Fax>(request);
+            return found && !found->isEmpty();
+        });
     const QString copyPath = VLFaxFileManager::filePathForTemporarySendFaxFile(fileName);
     if (failure != VLFaxConnectionReason::kRenderingFailed &&
         !VLFaxFileManager::writeFileAtomically(copyPath, rendering))
