@@ -10,6 +10,7 @@
 #include "app/views/TokenSearchField.h"
 #include "app/workflow/TWPDFServices.h"
 #include "core/files/OBApplicationHelper.h"
+#include "core/files/VLFaxFileManager.h"
 #include "core/service/CVRestConnection.h"
 #include "core/store/VLCoreDataController.h"
 #include "platform/NotificationCenter.h"
@@ -177,6 +178,8 @@ void AppDelegate::applicationDidFinishLaunching()
     defaults.registerDefaults({{QStringLiteral("NSApplicationCrashOnExceptions"), true}});
     // The crash reporter: a backtrace into the application support folder, sent nowhere.
     CrashHandler::install(OBApplicationHelper::applicationSupportFolder());
+    // Before anything is written: what killed writes left behind may hold the user's documents.
+    VLFaxFileManager::removeLeftoverTemporaryFiles();
 
     _isBound = false;
     _documentType = 0;
@@ -200,6 +203,7 @@ void AppDelegate::applicationDidFinishLaunching()
     _coverSheetFrame = tmpCoverSheetView ? tmpCoverSheetView->geometry() : QRect();
     _didLaunch = true;
     startSessionStateQueue();
+    writeMissingReports();
 
     if (!defaults.isStoredForKey(QStringLiteral("saveSendDocument"))) {
         defaults.setObject(true, QStringLiteral("saveSendDocument"));

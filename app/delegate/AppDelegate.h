@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/views/TWPDFCollectionViewDragDelegate.h"
+#include "core/files/VLFaxFileManager.h"
 #include "core/send/VLFaxConnectionDelegate.h"
 #include "core/service/CVRestConnectionDelegate.h"
 
@@ -142,6 +143,9 @@ public:
     // documents: "PATH" or "-- PATH..." (application:openFile:), "--dial NUMBER",
     // "--fax PATH [--number NUMBER]"; relative paths are taken from `workingDirectory`.
     void handleCommandLine(const QStringList& arguments, const QString& workingDirectory);
+    // Tells the user, in a sheet on the main window, that a write of the working document
+    // failed, and whether the disk is full (AppDelegate_WorkingFiles.cpp). None: nothing.
+    void showWriteFailure(VLFaxFileManager::WriteFailure failure);
     // The new-fax reset with a number as its sender: that number, and the help bubble.
     void openFaxWindow(const QString& number);
 
@@ -302,6 +306,9 @@ public:
     [[nodiscard]] static QString reportFilePathForFax(const Fax* fax, QString* scopedFolder = nullptr);
     // The fax an action works on: the clicked row for a menu item, else the selected row.
     [[nodiscard]] Fax* reportFaxForSender(QObject* sender) const;
+    // Closed transmissions whose report file is missing (the application ended before it was
+    // written) get their report now. Called at start-up.
+    void writeMissingReports();
     // Reports waiting for reportWebView (the one in progress excluded).
     [[nodiscard]] int pendingReportCount() const { return int(m_pendingReports.size()); }
     // Whether a report is loading, being drawn or waiting.
@@ -487,7 +494,7 @@ private:
     bool m_drawingReport = false; // the loaded report is being drawn into PDF off the main thread
     std::shared_ptr<Ui::ReportWindow> m_reportUi; // shared: its deleter is made where the type is known
     QMenu* m_reportMenu = nullptr;
-    int m_reportClickedRow = -1;
+    QPointer<Fax> m_reportClickedFax; // the fax of the row under the last context click
     int m_sendsInProgress = 0; // send jobs that have not reported all-done
     bool m_successQuitPending = false;
     bool m_sendHadFailure = false;

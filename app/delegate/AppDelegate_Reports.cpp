@@ -10,6 +10,8 @@
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/VLPDFGenerator.h"
+#include "core/report/VLFaxReport.h"
+#include "core/store/Connection.h"
 #include "core/store/Fax.h"
 #include "core/store/VLManagedObjectContext.h"
 #include "platform/SecurityScopedBookmark.h"
@@ -33,6 +35,7 @@
 #include <QToolButton>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -174,7 +177,8 @@ void AppDelegate::loadReportWindow()
         connect(action, &QAction::triggered, this, [this, action, slot] { (this->*slot)(action); });
     }
     connect(reportTableView, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
-        m_reportClickedRow = reportTableView->indexAt(position).row();
+        // The fax itself, not its row: a fax recorded while the menu is open moves the rows.
+        m_reportClickedFax = faxArrayController->faxAtRow(reportTableView->indexAt(position).row());
         m_reportMenu->popup(reportTableView->viewport()->mapToGlobal(position));
     });
     auto* deleteShortcut = new QAction(reportTableView);
@@ -269,6 +273,51 @@ QString AppDelegate::reportFilePathForFax(const Fax* fax, QString* scopedFolder)
         .filePath(name);
 }
 
+void AppDelegate::writeMissingReports()
+{
+    VLManagedObjectContext* context = managedObjectContext();
+    if (!context)
+        return;
+    VLFetchRequest request(QLatin1String(Fax::kEntityName));
+    request.sortDescriptors = {{QStringLiteral("date"), true}};
+    request.relationshipKeyPathsForPrefetching = {QStringLiteral("connections")};
+    const std::optional<QList<Fax*>> faxes = context->fetchObjects<Fax>(request);
+    if (!faxes)
+        return;
+    // Where reports are written now, besides where each fax's own bookmark says.
+    QString writingFolder;
+    const QByteArray bookmark = UserDefaults::standardUserDefaults().dataForKey(
+        QStringLiteral("faxReportSavePathData"));
+    if (!bookmark.isEmpty())
+        writingFolder = SecurityScopedBookmark::resolve(bookmark);
+    for (Fax* fax : *faxes) {
+        const QList<Connection*> connections = fax->connections();
+        // An open transmission is closed, with its report, by the session state poller.
+        const bool closed = !connections.isEmpty()
+            && std::all_of(connections.cbegin(), connections.cend(),
+                           [](const Connection* connection) { return !connection->reason().isNull(); });
+        if (!closed)
+            continue;
+        const QString name = VLFaxFileManager::bareFileName(fax->file());
+        if (name.isEmpty())
+            continue;
+        QString folder;
+        const QString path = reportFilePathForFax(fax, &folder);
+        {
+            const ScopedFolderAccess access(folder);
+            if (QFileInfo::exists(path))
+                continue;
+        }
+        if (!writingFolder.isEmpty()) {
+            const ScopedFolderAccess access(writingFolder);
+            if (QFileInfo::exists(QDir(writingFolder).filePath(name)))
+                continue;
+        }
+        systemLog(QStringLiteral("The report of %1 is missing; it is written again.").arg(name));
+        VLFaxReport::generateFaxReportForFax(fax, this);
+    }
+}
+
 void AppDelegate::showSelectedFaxReport()
 {
     if (!reportTableView)
@@ -293,15 +342,13 @@ Fax* AppDelegate::reportFaxForSender(QObject* sender) const
 {
     if (!reportTableView)
         return nullptr;
-    int row = -1;
     auto* action = qobject_cast<QAction*>(sender);
     if (action && m_reportMenu && m_reportMenu->actions().contains(action)) {
-        row = m_reportClickedRow;
-    } else {
-        const QModelIndexList selected = reportTableView->selectionModel()->selectedRows();
-        row = selected.isEmpty() ? -1 : selected.constFirst().row();
+        Fax* clicked = m_reportClickedFax.data();
+        return faxArrayController->rowOfFax(clicked) >= 0 ? clicked : nullptr;
     }
-    return faxArrayController->faxAtRow(row);
+    const QModelIndexList selected = reportTableView->selectionModel()->selectedRows();
+    return faxArrayController->faxAtRow(selected.isEmpty() ? -1 : selected.constFirst().row());
 }
 
 void AppDelegate::handleReportAction(int segment, QObject* sender)

@@ -18,6 +18,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QBrush>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -138,6 +139,7 @@ private Q_SLOTS:
     void deleteReport_data();
     void deleteReport();
     void contextMenuActsOnClickedRow();
+    void contextMenuKeepsClickedFax();
     void segments();
     void showSendReportClosesBubble();
 
@@ -450,6 +452,44 @@ void TestAppReports::contextMenuActsOnClickedRow()
     menu->actions().at(3)->trigger();
     QCOMPARE(allFaxes().size(), 2);
     menu->close();
+}
+
+void TestAppReports::contextMenuKeepsClickedFax()
+{
+    Fax* clicked = makeFax(QStringLiteral("+49302"), kBase.addDays(1));
+    Fax* older = makeFax(QStringLiteral("+49301"), kBase);
+    QVERIFY(context()->save());
+    writeReport(clicked);
+    m_delegate->loadReportWindow();
+    QTableView* table = m_delegate->reportTableView;
+    m_delegate->reportWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_delegate->reportWindow));
+
+    // The user selects the newest fax and opens the context menu on it.
+    const QPoint rowZero = table->visualRect(m_delegate->faxArrayController->index(0, 1)).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rowZero);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, rowZero, table->viewport()->mapToGlobal(rowZero));
+    QCoreApplication::sendEvent(table->viewport(), &menuEvent);
+    auto* menu = table->findChild<QMenu*>();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+
+    // A send records a fax meanwhile; it takes row 0.
+    Fax* recorded = makeFax(QStringLiteral("+49303"), kBase.addDays(2));
+    QVERIFY(context()->save());
+    writeReport(recorded);
+    QTRY_COMPARE(m_delegate->faxArrayController->faxAtRow(0), recorded);
+
+    const QString clickedReport = AppDelegate::reportFilePathForFax(clicked);
+    const QString recordedReport = AppDelegate::reportFilePathForFax(recorded);
+    QVERIFY(QFile::exists(clickedReport));
+    menu->actions().at(3)->trigger(); // Delete
+    menu->close();
+    QCOMPARE(allFaxes().size(), 2);
+    QVERIFY(allFaxes().contains(recorded));
+    QVERIFY(allFaxes().contains(older));
+    QVERIFY(!QFile::exists(clickedReport));
+    QVERIFY(QFile::exists(recordedReport));
 }
 
 void TestAppReports::segments()

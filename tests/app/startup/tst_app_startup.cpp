@@ -8,6 +8,9 @@
 #include "app/workflow/RealHomeDirectory.h"
 #include "app/workflow/TWPDFServices.h"
 #include "core/files/OBApplicationHelper.h"
+#include "core/files/VLFaxFileManager.h"
+#include "core/store/Connection.h"
+#include "core/store/Fax.h"
 #include "core/store/VLCoreDataController.h"
 #include "core/store/VLManagedObjectContext.h"
 #include "platform/LocalizedStrings.h"
@@ -34,6 +37,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+
+#include <poppler-qt6.h>
 
 #include <memory>
 
@@ -131,6 +136,7 @@ private Q_SLOTS:
     void firstStart();
     void startWithConfiguredAccount();
     void activateSettingsBindsOnce();
+    void startAfterKillRecoversFiles();
 
     void quitWithoutChanges();
     void quitAfterFailedSave_data();
@@ -668,6 +674,68 @@ void TestStartup::activateSettingsBindsOnce()
     // Bound already: a second notification does not set the field up again.
     NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("ACTIVATESETTINGS"));
     QCOMPARE(delegate->O_callNumberTextField->objectValue(), QVariantList{QStringLiteral("456")});
+}
+
+void TestStartup::startAfterKillRecoversFiles()
+{
+    // What a run killed while it wrote leaves behind.
+    const QString support = OBApplicationHelper::applicationSupportFolder();
+    const QString documents = QDir(support).filePath(QStringLiteral("Documents"));
+    QVERIFY(QDir().mkpath(documents));
+    const QStringList leftovers{QDir(support).filePath(QStringLiteral("_orgfile.pdf.Ab3dE9")),
+                                QDir(documents).filePath(QStringLiteral("2024-03-05_14-07-09-+49301.pdf.QwErTy"))};
+    for (const QString& path : leftovers)
+        QVERIFY(VLFaxFileManager::writeFileAtomically(path, "part of the user's document"));
+
+    VLManagedObjectContext* context = VLCoreDataController::sharedInstance()->managedObjectContext();
+    QVERIFY(context);
+    const QDateTime sent(QDate(2024, 3, 5), QTime(14, 7, 9));
+    const auto record = [&](const QString& number, const QString& reason) {
+        Fax* fax = context->insertNewObject<Fax>();
+        fax->setNumber(number);
+        fax->setDate(sent);
+        fax->setPages(1);
+        fax->setFile(QStringLiteral("2024-03-05_14-07-09-%1.pdf").arg(number));
+        auto* connection = context->insertNewObject<Connection>();
+        connection->setFax(fax);
+        connection->setReason(reason);
+        if (!reason.isNull())
+            connection->setFinishDate(sent.addSecs(60));
+        VLFaxFileManager::writeFileAtomically(
+            VLFaxFileManager::filePathForTemporarySendFaxFile(fax->file()),
+            TestDocuments::makePdf({QSizeF(595, 842)}));
+        return fax;
+    };
+    // Closed, but killed before its report was written.
+    Fax* unreported = record(QStringLiteral("+49301"), QStringLiteral("0"));
+    // Closed, with its report.
+    Fax* reported = record(QStringLiteral("+49302"), QStringLiteral("503"));
+    const QString reportedPath = VLFaxFileManager::filePathForSendFaxFile(reported->file());
+    QVERIFY(VLFaxFileManager::writeFileAtomically(reportedPath, "the report"));
+    // Still open: the session state poller closes it, with its report.
+    Fax* open = record(QStringLiteral("+49303"), QString());
+    QVERIFY(context->save());
+
+    AppDelegate* delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    for (const QString& path : leftovers)
+        QVERIFY2(!QFile::exists(path), qPrintable(path));
+
+    const QString unreportedPath = VLFaxFileManager::filePathForSendFaxFile(unreported->file());
+    QTRY_VERIFY(QFile::exists(unreportedPath));
+    QTRY_VERIFY(!delegate->isWritingReports());
+    const std::unique_ptr<Poppler::Document> report(Poppler::Document::load(unreportedPath));
+    QVERIFY(report);
+    // The report's pages, then the sent page.
+    QVERIFY(report->numPages() >= 2);
+    QFile kept(reportedPath);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("the report"));
+    QVERIFY(!QFile::exists(VLFaxFileManager::filePathForSendFaxFile(open->file())));
+
+    for (Fax* fax : {unreported, reported, open})
+        context->deleteObject(fax);
+    QVERIFY(context->save());
 }
 
 // ---------------------------------------------------------------------------------------------
