@@ -233,21 +233,23 @@ void AppDelegate::coverSheetOK(QObject* sender)
 void AppDelegate::refreshCoverSheet(bool add, bool existing)
 {
     const QUrl coverURL = VLFaxFileManager::fileURLForFaxCover();
+    VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
     if (add) {
         if (!documentPath.isEmpty()) {
-            VLPDFGenerator::combineCoverSheet(coverURL, documentPath, documentPath, existing);
+            failure = VLPDFGenerator::combineCoverSheet(coverURL, documentPath, documentPath, existing);
         } else {
             documentPath = VLFaxFileManager::fileURLForOriginale();
-            VLPDFGenerator::combinePDFURLs({coverURL}, documentPath, false);
+            failure = VLPDFGenerator::combinePDFURLs({coverURL}, documentPath, false);
         }
         processSFFForData(QByteArray());
     } else if (existing) {
         if (QFile::exists(VLFaxFileManager::filePathForFaxCover()) && !documentPath.isEmpty()) {
-            VLPDFGenerator::removePage(1, documentPath, documentPath);
+            failure = VLPDFGenerator::removePage(1, documentPath, documentPath);
             VLFaxFileManager::deleteFaxCoverFile();
             processSFFForData(QByteArray());
         }
     }
+    showWriteFailure(failure);
 }
 
 void AppDelegate::controlTextDidChange(QObject* control)

@@ -373,9 +373,11 @@ void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
     const std::optional<QByteArray> bytes = readDocumentFile(path, &reason);
     if (bytes) {
         ensureWorkingFolder();
-        VLFaxFileManager::writeOriginaleFileForData(*bytes);
+        VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
+        VLFaxFileManager::writeOriginaleFileForData(*bytes, &failure);
         documentPath = VLFaxFileManager::fileURLForOriginale();
         processSFFForData(QByteArray());
+        showWriteFailure(failure);
     } else {
         systemLog(QStringLiteral("Cannot read the document %1: %2").arg(path, reason));
         if (clearNumber) {
@@ -485,11 +487,15 @@ void AppDelegate::addPage(QObject* sender)
         return;
     }
     ensureWorkingFolder();
-    VLFaxFileManager::writeFaxAppendFileForData(*bytes);
-    VLPDFGenerator::combinePDFURLs(
-        {VLFaxFileManager::fileURLForOriginale(), VLFaxFileManager::fileURLForFaxAppend()},
-        VLFaxFileManager::fileURLForOriginale(), false);
+    VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
+    VLFaxFileManager::writeFaxAppendFileForData(*bytes, &failure);
+    if (failure == VLFaxFileManager::WriteFailure::None) {
+        failure = VLPDFGenerator::combinePDFURLs(
+            {VLFaxFileManager::fileURLForOriginale(), VLFaxFileManager::fileURLForFaxAppend()},
+            VLFaxFileManager::fileURLForOriginale(), false);
+    }
     processSFFForData(QByteArray());
+    showWriteFailure(failure);
 }
 
 quint64 AppDelegate::rightClickedItemIndex() const
@@ -508,8 +514,10 @@ void AppDelegate::deletePage(QObject* sender)
     const qint64 page = index >= kNoIndex
                             ? std::numeric_limits<qint64>::max()
                             : qint64(index) + 1;
-    VLPDFGenerator::removePage(page, documentPath, documentPath);
+    const VLFaxFileManager::WriteFailure failure =
+        VLPDFGenerator::removePage(page, documentPath, documentPath);
     processSFFForData(m_shownRendering);
+    showWriteFailure(failure);
 }
 
 void AppDelegate::changeDocumentType(QObject* sender)

@@ -109,10 +109,14 @@ void AppDelegate::draggingMovedPDFDocumentPagesAtIndexes(const TWPDFIndexSet& in
     const QByteArray shown = TWPDFCollectionView::documentData(pdfView->document());
     // A preview rendering writes the same file: never at the same time.
     QMutexLocker lock(&VLPDFGenerator::renderLock());
+    VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
     if (!working.isEmpty()
-        && !VLFaxFileManager::writeFileAtomically(workingPath, working))
+        && !VLFaxFileManager::writeFileAtomically(workingPath, working, &failure))
         systemLog(QStringLiteral("Page move: could not write %1").arg(workingPath));
     const QString previewPath = VLFaxFileManager::filePathForProcessedFaxFile();
-    if (!shown.isEmpty() && !VLFaxFileManager::writeFileAtomically(previewPath, shown))
+    VLFaxFileManager::WriteFailure previewFailure = VLFaxFileManager::WriteFailure::None;
+    if (!shown.isEmpty() && !VLFaxFileManager::writeFileAtomically(previewPath, shown, &previewFailure))
         systemLog(QStringLiteral("Page move: could not write %1").arg(previewPath));
+    lock.unlock();
+    showWriteFailure(failure != VLFaxFileManager::WriteFailure::None ? failure : previewFailure);
 }

@@ -327,5 +327,17 @@
         <source>report_column_pages</source>
         <translation>Seiten</translation>
     </message>
+    <message id="write_error_header">
+        <source>The document could not be saved.</source>
+        <translation>Das Dokument konnte nicht gespeichert werden.</translation>
+    </message>
+    <message id="write_error_disk_full">
+        <source>The disk is full. Make room on it and try again; the document is as it was before this step.</source>
+        <translation>Der Datenträger ist voll. Schaffen Sie Platz und versuchen Sie es erneut; das Dokument ist, wie es vor diesem Schritt war.</translation>
+    </message>
+    <message id="write_error_other">
+        <source>The file could not be written. The document is as it was before this step.</source>
+        <translation>Die Datei konnte nicht geschrieben werden. Das Dokument ist, wie es vor diesem Schritt war.</translation>
+    </message>
 </context>
 </TS>

@@ -327,5 +327,17 @@
         <source>report_column_pages</source>
         <translation>Pages</translation>
     </message>
+    <message id="write_error_header">
+        <source>The document could not be saved.</source>
+        <translation>The document could not be saved.</translation>
+    </message>
+    <message id="write_error_disk_full">
+        <source>The disk is full. Make room on it and try again; the document is as it was before this step.</source>
+        <translation>The disk is full. Make room on it and try again; the document is as it was before this step.</translation>
+    </message>
+    <message id="write_error_other">
+        <source>The file could not be written. The document is as it was before this step.</source>
+        <translation>The file could not be written. The document is as it was before this step.</translation>
+    </message>
 </context>
 </TS>
