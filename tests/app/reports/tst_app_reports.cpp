@@ -142,6 +142,7 @@ private Q_SLOTS:
     void contextMenuKeepsClickedFax();
     void segments();
     void showSendReportClosesBubble();
+    void newestReportIsNeverAnUndatedFax();
 
 private:
     void writeReport(Fax* fax);
@@ -527,6 +528,33 @@ void TestAppReports::showSendReportClosesBubble()
     QCOMPARE(m_delegate->reportTableView->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(m_delegate->reportTableView->selectionModel()->selectedRows().constFirst().row(), 0);
     QCOMPARE(m_delegate->reportPDFView->document()->status(), QPdfDocument::Status::Ready);
+}
+
+void TestAppReports::newestReportIsNeverAnUndatedFax()
+{
+    // Recorded after the dated ones, as a fax whose date could not be stored would be.
+    Fax* dated = makeFax(QStringLiteral("+49301"), kBase);
+    makeFax(QStringLiteral("+49309"), QDateTime());
+    QVERIFY(context()->save());
+    Fax* newest = makeFax(QStringLiteral("+49302"), kBase.addDays(1));
+    makeFax(QStringLiteral("+49308"), QDateTime());
+    QVERIFY(context()->save());
+
+    // The list made from the store, and the list that followed the insertions.
+    for (const bool fetched : {true, false}) {
+        m_delegate = std::make_unique<AppDelegate>();
+        if (!fetched) {
+            m_delegate->loadReportWindow();
+            makeFax(QStringLiteral("+49307"), QDateTime());
+            QVERIFY(context()->save());
+            QTRY_COMPARE(m_delegate->faxArrayController->rowCount(), 5);
+        }
+        m_delegate->showSendReport(nullptr);
+        const QModelIndexList selected = m_delegate->reportTableView->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(m_delegate->faxArrayController->faxAtRow(selected.constFirst().row()), newest);
+        QCOMPARE(m_delegate->faxArrayController->faxAtRow(1), dated);
+    }
 }
 
 QTEST_MAIN(TestAppReports)

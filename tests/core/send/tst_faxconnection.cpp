@@ -227,6 +227,7 @@ private Q_SLOTS:
     void oneRecipientSent();
     void twoRecipientsBothSent();
     void recordsAndCopies();
+    void sameNumberWithinOneSecondKeepsOwnFiles();
     void closesAsFailed_data();
     void closesAsFailed();
     void recordsEndedSessions_data();
@@ -529,6 +530,42 @@ void TestFaxConnection::recordsAndCopies()
         QCOMPARE(connections.constFirst()->pages(), std::optional<qint32>(3));
     }
     QVERIFY(faxes.at(0)->file() != faxes.at(1)->file());
+}
+
+void TestFaxConnection::sameNumberWithinOneSecondKeepsOwnFiles()
+{
+    // Earlier faxes to the number, one for each second of the next two minutes: whatever second
+    // this send falls into, a fax of that second and number exists already.
+    const QString number = QStringLiteral("+49301111111");
+    const QDateTime start = QDateTime::currentDateTime();
+    QStringList earlier;
+    for (int second = 0; second < 120; ++second) {
+        const QString name =
+            QLocale().toString(start.addSecs(second), QStringLiteral("yyyy-MM-dd_HH-mm-ss"))
+            + QLatin1Char('-') + number + QStringLiteral(".pdf");
+        QVERIFY(VLFaxFileManager::writeFileAtomically(
+            VLFaxFileManager::filePathForTemporarySendFaxFile(name), "an earlier fax"));
+        earlier.append(name);
+    }
+
+    startJob(m_onePage, {QVariant("030 1111111"), QVariant("030 1111111")});
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+
+    const QList<Fax*> faxes = fetchAll<Fax>();
+    QCOMPARE(faxes.size(), 2);
+    QVERIFY(faxes.at(0)->file() != faxes.at(1)->file());
+    for (const Fax* fax : faxes) {
+        QVERIFY2(!earlier.contains(fax->file()), qPrintable(fax->file()));
+        QFile copy(copyPath(fax));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QVERIFY(copy.readAll().startsWith("%PDF-"));
+    }
+    for (const QString& name : std::as_const(earlier)) {
+        QFile copy(VLFaxFileManager::filePathForTemporarySendFaxFile(name));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("an earlier fax"));
+        copy.remove();
+    }
 }
 
 void TestFaxConnection::closesAsFailed_data()
@@ -905,7 +942,7 @@ void TestFaxConnection::closesWithoutSending()
     const auto restoreTimeLimit =
         qScopeGuard([] { VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds(-1)); });
 
-    // A folder where the copy would go makes the write fail.
+    // A link into a folder that does not exist, where the copy would go, makes the write fail.
     QStringList blockers;
     if (blockCopy) {
         const QDateTime now = QDateTime::currentDateTime();
@@ -914,7 +951,8 @@ void TestFaxConnection::closesWithoutSending()
                 QLocale().toString(now.addSecs(second), QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
                 QLatin1Char('-') + recordedNumber + QStringLiteral(".pdf");
             blockers.append(VLFaxFileManager::filePathForTemporarySendFaxFile(name));
-            QVERIFY(QDir().mkpath(blockers.constLast()));
+            QVERIFY(QFile::link(QStringLiteral("/nonexistent-folder-of-the-test/copy.pdf"),
+                                blockers.constLast()));
         }
     }
 
@@ -923,7 +961,7 @@ void TestFaxConnection::closesWithoutSending()
     QVERIFY(m_recorder.events.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
     for (const QString& blocker : std::as_const(blockers))
-        QDir(blocker).removeRecursively();
+        QFile::remove(blocker);
 
     const QList<Event> outcomes = m_recorder.outcomes();
     QCOMPARE(outcomes.size(), 2);
