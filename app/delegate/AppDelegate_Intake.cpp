@@ -371,13 +371,12 @@ void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
 
     QString reason;
     const std::optional<QByteArray> bytes = readDocumentFile(path, &reason);
+    VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
     if (bytes) {
         ensureWorkingFolder();
-        VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
         VLFaxFileManager::writeOriginaleFileForData(*bytes, &failure);
         documentPath = VLFaxFileManager::fileURLForOriginale();
         processSFFForData(QByteArray());
-        showWriteFailure(failure);
     } else {
         systemLog(QStringLiteral("Cannot read the document %1: %2").arg(path, reason));
         if (clearNumber) {
@@ -411,6 +410,7 @@ void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
         m_pluginErrorSheet->raise();
         m_pluginErrorSheet->activateWindow();
     }
+    showWriteFailure(failure);
 }
 
 void AppDelegate::pluginErrorAlertDidEnd(int returnCode)

@@ -27,5 +27,7 @@ void AppDelegate::showWriteFailure(VLFaxFileManager::WriteFailure failure)
         failure == VLFaxFileManager::WriteFailure::DiskFull ? "write_error_disk_full"
                                                             : "write_error_other"));
     sheet->open();
+    // In front of its window, also where no window manager keeps it there.
     sheet->raise();
+    sheet->activateWindow();
 }
