@@ -240,11 +240,13 @@ void AppDelegate::refreshCoverSheet(bool add, bool existing)
             documentPath = VLFaxFileManager::fileURLForOriginale();
             VLPDFGenerator::combinePDFURLs({coverURL}, documentPath, false);
         }
+        workingDocumentChanged();
         processSFFForData(QByteArray());
     } else if (existing) {
         if (QFile::exists(VLFaxFileManager::filePathForFaxCover()) && !documentPath.isEmpty()) {
             VLPDFGenerator::removePage(1, documentPath, documentPath);
             VLFaxFileManager::deleteFaxCoverFile();
+            workingDocumentChanged();
             processSFFForData(QByteArray());
         }
     }
