@@ -47,6 +47,7 @@
 #include <QWidgetAction>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
