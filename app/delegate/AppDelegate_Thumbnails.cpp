@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QMutex>
 #include <QObject>

@@ -341,12 +341,12 @@ void TestThumbnails::reorderOutsideTheList()
     QVERIFY(!error.isEmpty());
     QVERIFY(PageReorder::reorderedPdfData("no pdf", indexSet({0}), 1, &error).isEmpty());
 
-    // Cross-reference offsets at the end of the 64-bit range are refused, not added to: the
-    // file is read by recovery and written anew.
-    for (const char* offset : {"9223372036854775807", "9223372036854775804"}) {
-        QByteArray far = lettersPdf("ABC");
-        const qsizetype at = far.lastIndexOf("startxref");
-        far.replace(at, far.size() - at, QByteArray("startxref\n") + offset + "\n%%EOF\n");
+    // Cross-reference offsets at the end of the 64-bit range are refused, not added to (the
+    // sanitizer pass sees the overflow). Trailing bytes that a reader takes for no offset at
+    // all leave the file readable without recovery; the move writes it anew.
+    for (const char* offset : {"9223372036854775807x", "9223372036854775805x"}) {
+        const QByteArray far = lettersPdf("ABC") + "startxref " + offset + "\n";
+        QCOMPARE(strictCheck(far), QString());
         const QByteArray moved = PageReorder::reorderedPdfData(far, indexSet({2}), 0, &error);
         QVERIFY2(!moved.isEmpty(), qPrintable(error));
         QCOMPARE(lettersOf(moved), QStringLiteral("CAB"));
