@@ -761,10 +761,10 @@ void TestIntake::deleteRemovesSelectionOrClickedPage()
     // The clicked position went with the pages it was clicked among.
     QCOMPARE(view->rightClickedItemIndex(), TWPDFCollectionView::NoIndex);
 
-    // Two pages selected, the menu's item: both go.
-    view->selectionModel()->select(QItemSelection(view->items()->index(1),
-                                                  view->items()->index(2)),
-                                   QItemSelectionModel::ClearAndSelect);
+    // Two pages selected with a click and a shift-click, the menu's item: both go.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rectOf(1).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, rectOf(2).center());
+    QCOMPARE(view->selectedPositions(), (TWPDFIndexSet{1, 2}));
     d.deletePageMenuItem->trigger();
     QCOMPARE(order(), (QList<int>{1, 4, 5}));
     waitForPreview();
