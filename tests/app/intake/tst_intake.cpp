@@ -18,6 +18,7 @@
 #include "platform/scripting/ScriptingService.h"
 #include "platform/workspace/Workspace.h"
 #include "support/TestDocuments.h"
+#include "support/ThumbnailDrops.h"
 
 #include <poppler-qt6.h>
 
@@ -172,19 +173,6 @@ QList<int> barsOfThumbnails(TWPDFCollectionView* view, int total)
         bars.append(image.isNull() ? -97 : barOf(image, total));
     }
     return bars;
-}
-
-// A drag of `indexes` dropped at `toIndex`, asked of the view as a real drag asks it.
-bool dropThumbnails(TWPDFCollectionView* view, const TWPDFIndexSet& indexes, quint64 toIndex)
-{
-    if (!view->collectionViewCanDragItemsAtIndexes(indexes, nullptr))
-        return false;
-    QMimeData data;
-    view->collectionViewWriteItemsAtIndexes(indexes, &data);
-    TWPDFDropOperation operation = TWPDFDropOperation::On;
-    if (view->collectionViewValidateDrop(nullptr, toIndex, operation) == Qt::IgnoreAction)
-        return false;
-    return view->collectionViewAcceptDrop(&data, toIndex, operation);
 }
 
 } // namespace

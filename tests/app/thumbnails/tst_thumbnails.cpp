@@ -13,6 +13,7 @@
 #include "platform/keychain/InMemoryKeychain.h"
 #include "platform/keychain/KeychainAccess.h"
 #include "support/TestDocuments.h"
+#include "support/ThumbnailDrops.h"
 
 #include <poppler-qt6.h>
 
@@ -851,15 +852,7 @@ struct MainWindowFixture
 
     bool drop(const TWPDFIndexSet& indexes, quint64 toIndex)
     {
-        TWPDFCollectionView* view = app.collectionView;
-        if (!view->collectionViewCanDragItemsAtIndexes(indexes, nullptr))
-            return false;
-        QMimeData data;
-        view->collectionViewWriteItemsAtIndexes(indexes, &data);
-        TWPDFDropOperation operation = TWPDFDropOperation::On;
-        if (view->collectionViewValidateDrop(nullptr, toIndex, operation) == Qt::IgnoreAction)
-            return false;
-        return view->collectionViewAcceptDrop(&data, toIndex, operation);
+        return dropThumbnails(app.collectionView, indexes, toIndex);
     }
 };
 
