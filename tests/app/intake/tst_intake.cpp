@@ -719,7 +719,7 @@ void TestIntake::pageStaysInViewAcrossRendering()
 // menu's item the page clicked on. A context click is forgotten with the document.
 void TestIntake::deleteRemovesSelectionOrClickedPage()
 {
-    constexpr int total = 6;
+    constexpr int total = 7;
     AppDelegate& d = delegate();
     d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), barredPdf(total)));
     waitForPreview();
@@ -744,7 +744,7 @@ void TestIntake::deleteRemovesSelectionOrClickedPage()
     auto* trash = d.window->findChild<QAction*>(QStringLiteral("toolbarItemDeletePage"));
     QVERIFY(trash);
     trash->trigger();
-    QCOMPARE(order(), (QList<int>{1, 2, 3, 4, 5}));
+    QCOMPARE(order(), (QList<int>{1, 2, 3, 4, 5, 6}));
     waitForPreview();
     // The clicked position went with the pages it was clicked among.
     QCOMPARE(view->rightClickedItemIndex(), TWPDFCollectionView::NoIndex);
@@ -754,7 +754,16 @@ void TestIntake::deleteRemovesSelectionOrClickedPage()
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, rectOf(2).center());
     QCOMPARE(view->selectedPositions(), (TWPDFIndexSet{1, 2}));
     d.deletePageMenuItem->trigger();
-    QCOMPARE(order(), (QList<int>{1, 4, 5}));
+    QCOMPARE(order(), (QList<int>{1, 4, 5, 6}));
+    waitForPreview();
+
+    // The Delete key, with the thumbnails in focus, takes the selected page.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rectOf(1).center());
+    QApplication::setActiveWindow(d.window);
+    view->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(order(), (QList<int>{1, 5, 6}));
     waitForPreview();
 
     // The context menu's item takes the page clicked on, whatever is selected.
@@ -766,21 +775,21 @@ void TestIntake::deleteRemovesSelectionOrClickedPage()
     QVERIFY(menu->actions().contains(d.contextDeletePageItem));
     d.contextDeletePageItem->trigger();
     menu->close();
-    QCOMPARE(order(), (QList<int>{1, 4}));
+    QCOMPARE(order(), (QList<int>{1, 5}));
     waitForPreview();
 
     // Every page selected: the last one stays.
     view->selectAll();
     d.deletePageMenuItem->trigger();
     QVERIFY(!d.isRenderingPreview());
-    QCOMPARE(order(), (QList<int>{1, 4}));
+    QCOMPARE(order(), (QList<int>{1, 5}));
 
     // A move forgets the clicked position too.
     view->setRightClickedItemIndex(1);
     QVERIFY(dropThumbnails(view, {1}, 0));
     QCOMPARE(view->rightClickedItemIndex(), TWPDFCollectionView::NoIndex);
     d.contextDeletePageItem->trigger();
-    QCOMPARE(order(), (QList<int>{4, 1}));
+    QCOMPARE(order(), (QList<int>{5, 1}));
 }
 
 void TestIntake::deletingCoverPageClearsCoverFlag()
