@@ -9,6 +9,7 @@
 #include "app/views/TWPDFSelectionView.h"
 #include "app/views/TWPDFThumbnailItem.h"
 #include "core/files/VLFaxFileManager.h"
+#include "core/render/VLPDFGenerator.h"
 #include "platform/SystemLog.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "platform/keychain/KeychainAccess.h"
@@ -34,6 +35,8 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMutexLocker>
+#include <QSemaphore>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
@@ -44,6 +47,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -220,6 +224,7 @@ private Q_SLOTS:
     void dropWritesWorkingFiles_data();
     void dropWritesWorkingFiles();
     void dropBehindCoverPage();
+    void dropWhileRenderingHoldsPreviewFile();
     void dropWithUnreadableWorkingDocument_data();
     void dropWithUnreadableWorkingDocument();
 
@@ -962,6 +967,31 @@ void TestThumbnails::dropBehindCoverPage()
              QStringLiteral("ADEBC"));
     QCOMPARE(lettersOf(readFile(VLFaxFileManager::filePathForProcessedFaxFile())),
              QStringLiteral("ADEBC"));
+}
+
+// A rendering holds the preview file (another thread has the render lock): the drop is
+// carried out at once, without waiting for it.
+void TestThumbnails::dropWhileRenderingHoldsPreviewFile()
+{
+    MainWindowFixture fixture;
+    fixture.show("ABCDE", "ABCDE");
+    TWPDFCollectionView* view = fixture.app.collectionView;
+    QTRY_COMPARE(view->items()->rowCount(), 5);
+    QSemaphore locked;
+    QSemaphore release;
+    std::thread rendering([&] {
+        QMutexLocker lock(&VLPDFGenerator::renderLock());
+        locked.release();
+        release.acquire();
+    });
+    locked.acquire();
+    const bool dropped = fixture.drop(indexSet({3}), 1);
+    release.release();
+    rendering.join();
+    QVERIFY(dropped);
+    QCOMPARE(modelLetters(*view->items()), QStringLiteral("ADBCE"));
+    QCOMPARE(lettersOf(readFile(VLFaxFileManager::filePathForOriginale())),
+             QStringLiteral("ADBCE"));
 }
 
 void TestThumbnails::dropWithUnreadableWorkingDocument_data()
