@@ -338,6 +338,8 @@ public Q_SLOTS:
 
     // Intake actions (AppDelegate_Intake.cpp)
     void addPage(QObject* sender = nullptr);
+    // Sender contextDeletePageItem: the page of the last context click; any other: the
+    // selected pages. At least one page stays.
     void deletePage(QObject* sender = nullptr);
     void changeDocumentType(QObject* sender = nullptr);
     void showThresholdPopover(QObject* sender = nullptr);

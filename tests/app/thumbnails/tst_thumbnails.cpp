@@ -1001,6 +1001,13 @@ void TestThumbnails::dropWithUnreadableWorkingDocument_data()
     QTest::newRow("fewer pages") << lettersPdf("AB");
     // Six pages where the rendering showed five: positions would name other pages.
     QTest::newRow("more pages") << lettersPdf("ABCDEF");
+    // Five pages for the renderer's library, which believes the page tree's count; four for
+    // the one that moves pages, which walks the tree.
+    QByteArray disputed = lettersPdf("ABCD");
+    const qsizetype count = disputed.indexOf("/Count 4");
+    if (count >= 0)
+        disputed.replace(count, 8, "/Count 5");
+    QTest::newRow("page count in dispute") << disputed;
 }
 
 // A move the working document cannot take is refused in the window too, with a message: the
@@ -1008,6 +1015,16 @@ void TestThumbnails::dropWithUnreadableWorkingDocument_data()
 void TestThumbnails::dropWithUnreadableWorkingDocument()
 {
     QFETCH(QByteArray, working);
+    if (QByteArrayView(QTest::currentDataTag()) == "page count in dispute") {
+        const std::unique_ptr<Poppler::Document> document =
+            Poppler::Document::loadFromData(working);
+        QVERIFY(document);
+        QCOMPARE(document->numPages(), 5);
+        QPDF reader;
+        reader.setSuppressWarnings(true);
+        reader.processMemoryFile("working", working.constData(), size_t(working.size()));
+        QCOMPARE(reader.getAllPages().size(), size_t(4));
+    }
     MainWindowFixture fixture;
     fixture.show("ABCDE", "ABCDE");
     TWPDFCollectionView* view = fixture.app.collectionView;
