@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class MainWindow;
@@ -257,9 +258,20 @@ public:
     Qt::DropAction collectionViewValidateDrop(TWPDFCollectionView* view, const QDropEvent* info,
                                               quint64& proposedIndex,
                                               TWPDFDropOperation& operation);
+    // Before a drop is carried out: the working document is put in the new order in memory;
+    // when that cannot be done the move is refused with a message and nothing moves.
+    bool collectionViewShouldMovePagesAtIndexes(TWPDFCollectionView* view,
+                                                const TWPDFIndexSet& indexes, quint64 toIndex);
     // Writes "_orgfile.pdf" in the new order and "_processedFaxFile.pdf" from the shown,
-    // already reordered document; nothing is rendered.
+    // already reordered document; nothing is rendered, and the main thread never waits for a
+    // rendering under way (which is then done again in the new order).
     void draggingMovedPDFDocumentPagesAtIndexes(const TWPDFIndexSet& indexes, quint64 toIndex);
+    // Whether the shown pages are those of the working document as it is now (no rendering of
+    // a changed working document is owed). Pages are moved and deleted only then.
+    [[nodiscard]] bool shownPagesMatchWorkingDocument() const;
+    // The thumbnails' context-menu item: deletes the clicked page (deletePage() with any other
+    // sender deletes the selected pages).
+    QAction* contextDeletePageItem = nullptr;
 
     // ---------------------------------------------------------------------------------------
     // Cover sheet (AppDelegate_CoverSheet.cpp)
@@ -333,6 +345,8 @@ public Q_SLOTS:
 
     // Intake actions (AppDelegate_Intake.cpp)
     void addPage(QObject* sender = nullptr);
+    // Sender contextDeletePageItem: the page of the last context click; any other: the
+    // selected pages. At least one page stays.
     void deletePage(QObject* sender = nullptr);
     void changeDocumentType(QObject* sender = nullptr);
     void showThresholdPopover(QObject* sender = nullptr);
@@ -468,9 +482,26 @@ private:
     void clearShownDocument();
     void createDocumentTypeControls();
 
+    // The working document's pages changed (taken in, added to, deleted from, cover put in or
+    // out, reset): the shown pages no longer stand for them until the next rendering is shown.
+    void workingDocumentChanged();
+    void showPageMoveRefused();
+    // The pages at these 0-based positions go from the working document (highest first).
+    VLFaxFileManager::WriteFailure removePagesAtPositions(const TWPDFIndexSet& positions);
+
     bool m_previewRunning = false;
     bool m_previewPending = false;
     quint64 m_documentGeneration = 0; // changes whenever the shown document is taken away
+    quint64 m_workingGeneration = 0; // changes with every change of the working document's pages
+    quint64 m_shownWorkingGeneration = 0; // the working generation the shown pages stand for
+    struct PreparedMove
+    {
+        TWPDFIndexSet indexes;
+        quint64 toIndex = 0;
+        QByteArray working; // "_orgfile.pdf" in the new order
+    };
+    std::optional<PreparedMove> m_preparedMove;
+    QPointer<QMessageBox> m_pageMoveSheet;
     QPdfDocument* m_shownDocument = nullptr;
     QByteArray m_shownRendering; // the bytes m_shownDocument reads
     OpenPanelChooser m_openPanelChooser;

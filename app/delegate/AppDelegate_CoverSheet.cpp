@@ -241,11 +241,13 @@ void AppDelegate::refreshCoverSheet(bool add, bool existing)
             documentPath = VLFaxFileManager::fileURLForOriginale();
             failure = VLPDFGenerator::combinePDFURLs({coverURL}, documentPath, false);
         }
+        workingDocumentChanged();
         processSFFForData(QByteArray());
     } else if (existing) {
         if (QFile::exists(VLFaxFileManager::filePathForFaxCover()) && !documentPath.isEmpty()) {
             failure = VLPDFGenerator::removePage(1, documentPath, documentPath);
             VLFaxFileManager::deleteFaxCoverFile();
+            workingDocumentChanged();
             processSFFForData(QByteArray());
         }
     }

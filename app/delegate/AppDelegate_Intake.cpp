@@ -35,6 +35,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPdfDocument>
+#include <QPdfPageNavigator>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -46,6 +47,7 @@
 #include <QWidgetAction>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -294,6 +296,7 @@ void AppDelegate::newFaxReset(ResetSender kind, const QString& number)
     sendFaxMenuItem->setEnabled(true);
 
     VLFaxFileManager::deleteAllTempFiles();
+    workingDocumentChanged();
     clearShownDocument();
     documentPath = QUrl();
     _hasCoverSheet = false;
@@ -375,6 +378,7 @@ void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
     if (bytes) {
         ensureWorkingFolder();
         VLFaxFileManager::writeOriginaleFileForData(*bytes, &failure);
+        workingDocumentChanged();
         documentPath = VLFaxFileManager::fileURLForOriginale();
         processSFFForData(QByteArray());
     } else {
@@ -494,6 +498,7 @@ void AppDelegate::addPage(QObject* sender)
             {VLFaxFileManager::fileURLForOriginale(), VLFaxFileManager::fileURLForFaxAppend()},
             VLFaxFileManager::fileURLForOriginale(), false);
     }
+    workingDocumentChanged();
     processSFFForData(QByteArray());
     showWriteFailure(failure);
 }
@@ -505,19 +510,44 @@ quint64 AppDelegate::rightClickedItemIndex() const
 
 void AppDelegate::deletePage(QObject* sender)
 {
-    Q_UNUSED(sender)
     QPdfDocument* document = pdfView->document();
     if (!document || document->pageCount() < 2)
         return;
-    // The no-index value plus one names no page, so nothing is removed.
-    const quint64 index = rightClickedItemIndex();
-    const qint64 page = index >= kNoIndex
-                            ? std::numeric_limits<qint64>::max()
-                            : qint64(index) + 1;
-    const VLFaxFileManager::WriteFailure failure =
-        VLPDFGenerator::removePage(page, documentPath, documentPath);
+    // The context menu's item removes the page clicked on; the menu, the toolbar and the key
+    // remove what is selected.
+    TWPDFIndexSet positions;
+    if (sender && sender == contextDeletePageItem) {
+        const quint64 index = rightClickedItemIndex();
+        if (index < kNoIndex)
+            positions.append(index);
+    } else {
+        positions = collectionView->selectedPositions();
+    }
+    const auto count = quint64(document->pageCount());
+    positions.removeIf([count](quint64 position) { return position >= count; });
+    // At least one page stays; and positions name the working document's pages only while
+    // the shown pages stand for it.
+    if (positions.isEmpty() || quint64(positions.size()) >= count
+        || !shownPagesMatchWorkingDocument())
+        return;
+    const VLFaxFileManager::WriteFailure failure = removePagesAtPositions(positions);
     processSFFForData(m_shownRendering);
     showWriteFailure(failure);
+}
+
+VLFaxFileManager::WriteFailure AppDelegate::removePagesAtPositions(const TWPDFIndexSet& positions)
+{
+    VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
+    for (auto it = positions.crbegin();
+         it != positions.crend() && failure == VLFaxFileManager::WriteFailure::None; ++it)
+        failure = VLPDFGenerator::removePage(qint64(*it) + 1, documentPath, documentPath);
+    // Without its cover page the document's first page is an ordinary page again, which the
+    // next cover sheet must not replace.
+    if (positions.first() == 0 && failure == VLFaxFileManager::WriteFailure::None)
+        _hasCoverSheet = false;
+    collectionView->setRightClickedItemIndex(TWPDFCollectionView::NoIndex);
+    workingDocumentChanged();
+    return failure;
 }
 
 void AppDelegate::changeDocumentType(QObject* sender)
@@ -585,19 +615,29 @@ void AppDelegate::startPreviewRendering()
     m_previewPending = false;
     sffProgressIndicator->setVisible(true);
     const quint64 generation = m_documentGeneration;
+    // Taken before the worker reads the file: a change after this makes the result stale.
+    const quint64 input = m_workingGeneration;
     const QString header = VLFaxHelper::pageHeader();
     const qint64 type = _documentType;
     const qint64 level = _documentTypeThreshold;
 
     auto* watcher = new QFutureWatcher<PreviewRendering>(this);
     connect(watcher, &QFutureWatcher<PreviewRendering>::finished, this,
-            [this, watcher, generation] {
+            [this, watcher, generation, input] {
                 const PreviewRendering result = watcher->result();
                 watcher->deleteLater();
                 m_previewRunning = false;
-                // A document taken away meanwhile (reset, new intake) is not brought back.
-                if (generation == m_documentGeneration)
-                    showPreview(result.rendering, result.blankPages);
+                // A document taken away meanwhile (reset, new intake) is not brought back. A
+                // rendering of pages that changed meanwhile (a move, say) is never shown: it
+                // is done again from the working document as it is now.
+                if (generation == m_documentGeneration) {
+                    if (input == m_workingGeneration) {
+                        m_shownWorkingGeneration = input;
+                        showPreview(result.rendering, result.blankPages);
+                    } else {
+                        m_previewPending = true;
+                    }
+                }
                 if (m_previewPending)
                     startPreviewRendering();
                 else
@@ -613,7 +653,17 @@ void AppDelegate::startPreviewRendering()
 
 void AppDelegate::showPreview(const QByteArray& rendering, const QList<int>& blankPages)
 {
+    // A new rendering of the document already shown keeps the page in view; a new document
+    // starts at its first page.
+    const bool sameDocument = m_shownDocument != nullptr;
+    QPdfPageNavigator* navigator = pdfView->pageNavigator();
+    const int page = navigator->currentPage();
+    const QPointF location = navigator->currentLocation();
+    const int scrolled = pdfView->verticalScrollBar()->value();
+
     auto* document = new QPdfDocument(this);
+    // The thumbnails are made from these very bytes.
+    TWPDFCollectionView::setDocumentData(document, rendering);
     if (!rendering.isEmpty()) {
         auto* buffer = new QBuffer(document);
         buffer->setData(rendering);
@@ -629,7 +679,13 @@ void AppDelegate::showPreview(const QByteArray& rendering, const QList<int>& bla
                            ? QString()
                            : AppStrings::localized("pages_left_blank").arg(pageNumbers(blankPages)));
 
-    pdfView->verticalScrollBar()->setValue(pdfView->verticalScrollBar()->minimum());
+    if (sameDocument && page > 0 && pages > 0) {
+        navigator->jump(std::min(page, pages - 1), location, navigator->currentZoom());
+        if (page < pages)
+            pdfView->verticalScrollBar()->setValue(scrolled);
+    } else {
+        pdfView->verticalScrollBar()->setValue(pdfView->verticalScrollBar()->minimum());
+    }
     if (destinationNumber.isEmpty())
         O_callNumberTextField->setFocus(Qt::OtherFocusReason);
     else
@@ -644,6 +700,17 @@ void AppDelegate::setShownDocument(QPdfDocument* document, const QByteArray& ren
     pdfView->setDocument(document);
     delete old;
     validateUserInterfaceItems();
+}
+
+bool AppDelegate::shownPagesMatchWorkingDocument() const
+{
+    return m_shownWorkingGeneration == m_workingGeneration;
+}
+
+void AppDelegate::workingDocumentChanged()
+{
+    ++m_workingGeneration;
+    m_preparedMove.reset();
 }
 
 void AppDelegate::clearShownDocument()

@@ -141,7 +141,9 @@ qint64 lastXrefTableOffset(const QByteArray& data)
         ++end;
     bool ok = false;
     const qint64 offset = data.mid(pos, end - pos).toLongLong(&ok);
-    if (!ok || offset < 0 || offset + 4 > data.size() || data.mid(offset, 4) != "xref")
+    // Compared without adding to the offset: a file may name any offset up to the largest
+    // 64-bit number.
+    if (!ok || offset < 0 || offset > data.size() - 4 || data.mid(offset, 4) != "xref")
         return -1;
     return offset;
 }
@@ -211,7 +213,7 @@ QByteArray appendedReorder(const QByteArray& data, QPDF& pdf, const TWPDFIndexSe
 } // namespace
 
 QByteArray reorderedPdfData(const QByteArray& data, const TWPDFIndexSet& indexes,
-                            quint64 toIndex, QString* error)
+                            quint64 toIndex, QString* error, qsizetype expectedPageCount)
 {
     try {
         QPDF pdf;
@@ -219,6 +221,13 @@ QByteArray reorderedPdfData(const QByteArray& data, const TWPDFIndexSet& indexes
         pdf.setAttemptRecovery(true);
         pdf.processMemoryFile("document", data.constData(), size_t(data.size()));
         const auto count = qsizetype(pdf.getAllPages().size());
+        if (expectedPageCount >= 0 && count != expectedPageCount) {
+            if (error)
+                *error = QStringLiteral("the document has %1 pages where %2 were expected")
+                             .arg(count)
+                             .arg(expectedPageCount);
+            return {};
+        }
         if (!isValid(indexes, count)) {
             if (error)
                 *error = QStringLiteral("positions outside the document's %1 pages").arg(count);

@@ -46,9 +46,11 @@ bool reorderPages(QPDF& pdf, const TWPDFIndexSet& indexes, quint64 toIndex,
 [[nodiscard]] QByteArray pdfData(QPDF& pdf, QString* error = nullptr);
 
 // The PDF `data` with its pages reordered; empty with `error` set when it cannot be read or
-// the set does not fit its pages. Nothing is decoded or rendered: a plain file gets the new
-// order appended as an update of its page tree, any other is written anew by qpdf.
+// the set does not fit its pages, or when it has other than `expectedPageCount` pages (when
+// that is not negative). Nothing is decoded or rendered: a plain file gets the new order
+// appended as an update of its page tree, any other is written anew by qpdf.
 [[nodiscard]] QByteArray reorderedPdfData(const QByteArray& data, const TWPDFIndexSet& indexes,
-                                          quint64 toIndex, QString* error = nullptr);
+                                          quint64 toIndex, QString* error = nullptr,
+                                          qsizetype expectedPageCount = -1);
 
 } // namespace PageReorder

@@ -2,16 +2,12 @@
 
 #include "app/models/TWPDFThumbnailModel.h"
 #include "app/views/TWPDFThumbnailItem.h"
-#include "core/files/VLFaxFileManager.h"
-
-#include <poppler-qt6.h>
 
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QDataStream>
 #include <QDrag>
 #include <QDragEnterEvent>
-#include <QFile>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -128,6 +124,8 @@ void TWPDFCollectionView::documentStatusChanged()
 
 void TWPDFCollectionView::rebuild()
 {
+    // A clicked position belongs to the thumbnails it was clicked among.
+    m_rightClickedItemIndex = NoIndex;
     QPdfDocument* document = m_document;
     if (!document || document->status() != QPdfDocument::Status::Ready
         || document->pageCount() <= 0) {
@@ -149,18 +147,8 @@ QByteArray TWPDFCollectionView::documentData(const QPdfDocument* document)
 {
     if (!document)
         return {};
-    const QVariant stored = document->property(kDocumentDataProperty);
-    if (stored.isValid())
-        return stored.toByteArray();
-    // The page view shows the preview file; take its bytes when they have the shown pages.
-    QFile file(VLFaxFileManager::filePathForProcessedFaxFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray data = file.readAll();
-    const std::unique_ptr<Poppler::Document> check = Poppler::Document::loadFromData(data);
-    if (!check || check->isLocked() || check->numPages() != document->pageCount())
-        return {};
-    return data;
+    // Only the bytes the document was loaded from: a file on disk may already hold other pages.
+    return document->property(kDocumentDataProperty).toByteArray();
 }
 
 int TWPDFCollectionView::pageNavigatorPage() const
@@ -315,11 +303,20 @@ bool TWPDFCollectionView::collectionViewAcceptDrop(const QMimeData* pasteboard, 
     // thumbnails and pages never disagree.
     QByteArray reordered;
     if (document) {
-        reordered = PageReorder::reorderedPdfData(documentData(document), indexes, index);
+        reordered = PageReorder::reorderedPdfData(documentData(document), indexes, index,
+                                                  nullptr, m_items->rowCount());
         if (reordered.isEmpty())
             return false;
     }
+    if (m_dragDelegate) {
+        const std::optional<bool> answer =
+            m_dragDelegate->collectionViewShouldMovePagesAtIndexes(this, indexes, index);
+        if (answer && !*answer)
+            return false;
+    }
     moveItemsAtIndexes(indexes, index);
+    // The clicked position named a thumbnail that may now stand elsewhere.
+    m_rightClickedItemIndex = NoIndex;
     if (document)
         loadDocumentData(document, reordered);
     if (m_dragDelegate)

@@ -26,8 +26,8 @@ class TWPDFThumbnailModel;
 // writes the working files.
 //
 // The shown document's bytes are needed for the images and for a reorder. Whoever loads the
-// page view's document sets them first with setDocumentData(); without them the view reads
-// "_processedFaxFile.pdf", the file the page view shows.
+// page view's document hands them over first with setDocumentData(); a document without them
+// shows thumbnails without images and cannot be reordered.
 class TWPDFCollectionView : public QListView
 {
     Q_OBJECT
@@ -91,6 +91,9 @@ public:
     // answers the view's context menu only when one was hit.
     QMenu* menuForEvent(const QPoint& viewportPoint);
 
+    // The positions of the selected thumbnails, ascending.
+    [[nodiscard]] TWPDFIndexSet selectedPositions() const;
+
     // The page view shows `page`: its thumbnail becomes the only selected one, in sight.
     void presentPageChanged(int page);
 
@@ -110,7 +113,6 @@ private:
     void documentStatusChanged();
     void rebuild();
     void selectionFollowed();
-    [[nodiscard]] TWPDFIndexSet selectedPositions() const;
     void loadDocumentData(QPdfDocument* document, const QByteArray& data);
     void updateDropIndicator(const QDropEvent* event, bool accepted);
     [[nodiscard]] int pageNavigatorPage() const;

@@ -41,6 +41,16 @@ public:
         return std::nullopt;
     }
 
+    // Asked when a validated drop is about to be carried out; false leaves thumbnails, shown
+    // document and working files as they are (the delegate tells the user why).
+    virtual std::optional<bool> collectionViewShouldMovePagesAtIndexes(TWPDFCollectionView* view,
+                                                                       const TWPDFIndexSet& indexes,
+                                                                       quint64 toIndex)
+    {
+        Q_UNUSED(view) Q_UNUSED(indexes) Q_UNUSED(toIndex)
+        return std::nullopt;
+    }
+
     // Told after a drop has been carried out in the view and its shown document.
     virtual void draggingMovedPDFDocumentPagesAtIndexes(const TWPDFIndexSet& indexes,
                                                         quint64 toIndex)

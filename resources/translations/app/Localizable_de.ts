@@ -35,6 +35,14 @@
         <source>pages</source>
         <translation>Seiten</translation>
     </message>
+    <message id="page_move_failed_header">
+        <source>The pages could not be moved.</source>
+        <translation>Die Seiten konnten nicht verschoben werden.</translation>
+    </message>
+    <message id="page_move_failed_body">
+        <source>The working document could not be put in the new order, so the fax would still go out in the old one. The pages stay where they were.</source>
+        <translation>Das Arbeitsdokument ließ sich nicht in die neue Reihenfolge bringen; das Fax ginge sonst in der alten hinaus. Die Seiten bleiben, wo sie waren.</translation>
+    </message>
     <message id="pages_left_blank">
         <source>Could not be rendered in time, left blank: page %1. A fax of this rendering would not be complete.</source>
         <translation>Nicht rechtzeitig umgewandelt, leer gelassen: Seite %1. Ein Fax dieser Umwandlung wäre nicht vollständig.</translation>

@@ -35,6 +35,14 @@
         <source>pages</source>
         <translation>pages</translation>
     </message>
+    <message id="page_move_failed_header">
+        <source>The pages could not be moved.</source>
+        <translation>The pages could not be moved.</translation>
+    </message>
+    <message id="page_move_failed_body">
+        <source>The working document could not be put in the new order, so the fax would still go out in the old one. The pages stay where they were.</source>
+        <translation>The working document could not be put in the new order, so the fax would still go out in the old one. The pages stay where they were.</translation>
+    </message>
     <message id="pages_left_blank">
         <source>Could not be rendered in time, left blank: page %1. A fax of this rendering would not be complete.</source>
         <translation>Could not be rendered in time, left blank: page %1. A fax of this rendering would not be complete.</translation>

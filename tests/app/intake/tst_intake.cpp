@@ -5,6 +5,7 @@
 #include "app/delegate/OBFaxCommand.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/PopupBubble.h"
+#include "app/models/TWPDFThumbnailModel.h"
 #include "app/views/TWPDFCollectionView.h"
 #include "app/views/TokenSearchField.h"
 #include "core/files/VLFaxFileManager.h"
@@ -17,10 +18,14 @@
 #include "platform/scripting/ScriptingService.h"
 #include "platform/workspace/Workspace.h"
 #include "support/TestDocuments.h"
+#include "support/ThumbnailDrops.h"
 
 #include <poppler-qt6.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -40,6 +45,9 @@
 #include <QRegularExpression>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfPageNavigator>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -110,6 +118,63 @@ bool setPageTimeLimit(std::chrono::milliseconds limit)
     }
 }
 
+// Pages `first` to `first + count - 1` of a set of `total`: page i black over the top
+// (i + 1) / (total + 1) of its height, so each page is known again in any rendering of it.
+QByteArray barredPdf(int total, int first = 0, int count = -1)
+{
+    if (count < 0)
+        count = total - first;
+    QList<QSizeF> sizes;
+    for (int i = 0; i < count; ++i)
+        sizes.append(QSizeF(595, 842));
+    return TestDocuments::makePdf(sizes, [total, first](QPainter& painter, const QSizeF& size,
+                                                        int page) {
+        const double share = double(first + page + 1) / (total + 1);
+        painter.fillRect(QRectF(0, 0, size.width(), size.height() * share), Qt::black);
+    });
+}
+
+// The page of barredPdf() an image shows; -1 for a page without a bar (a cover page).
+int barOf(const QImage& picture, int total)
+{
+    const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+    qint64 dark = 0;
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar* line = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); ++x)
+            dark += line[x] < 128 ? 1 : 0;
+    }
+    const double share = double(dark) / (qint64(gray.width()) * gray.height());
+    return share < 0.5 / (total + 1) ? -1 : qRound(share * (total + 1)) - 1;
+}
+
+QList<int> barsOfPdf(const QByteArray& pdf, int total)
+{
+    QList<int> bars;
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(pdf);
+    if (!document)
+        return {-99};
+    for (int i = 0; i < document->numPages(); ++i)
+        bars.append(barOf(document->page(i)->renderToImage(24, 24), total));
+    return bars;
+}
+
+// The thumbnails' images, asked for now, in position order.
+QList<int> barsOfThumbnails(TWPDFCollectionView* view, int total)
+{
+    TWPDFThumbnailModel* items = view->items();
+    for (int row = 0; row < items->rowCount(); ++row)
+        (void)items->data(items->index(row), Qt::DecorationRole);
+    if (!QTest::qWaitFor([items] { return items->pendingImageCount() == 0; }))
+        return {-98};
+    QList<int> bars;
+    for (int row = 0; row < items->rowCount(); ++row) {
+        const QImage image = items->cachedImageAt(row);
+        bars.append(image.isNull() ? -97 : barOf(image, total));
+    }
+    return bars;
+}
+
 } // namespace
 
 class TestIntake : public QObject
@@ -137,6 +202,13 @@ private Q_SLOTS:
     void requestDuringRenderingRunsAfterWithCurrentValues();
     void previewWaitsForRenderLock();
     void blankPagesAreShown();
+
+    void moveDuringRendering_data();
+    void moveDuringRendering();
+    void pageStaysInViewAcrossRendering();
+    void deleteRemovesSelectionOrClickedPage();
+    void deletingCoverPageClearsCoverFlag();
+    void newFaxEmptiesCoverFields();
 
     void dialResetsWithNumberAndBubble();
     void faxdWithoutNumberTakesDocument();
@@ -431,11 +503,11 @@ void TestIntake::deletePage()
     setRightClickedIndex(d.collectionView, index);
     QCOMPARE(d.rightClickedItemIndex(), index);
 
-    d.deletePage();
+    d.deletePage(d.contextDeletePageItem);
     QCOMPARE(pageCountOf(VLFaxFileManager::filePathForOriginale()), expected);
     waitForPreview();
     QCOMPARE(d.pdfView->document()->pageCount(), expected);
-    if (pages >= 2) // rendered again with the shown document as argument
+    if (expected < pages) // rendered again with the shown document as argument
         QCOMPARE(d._originalPDFDocument.isEmpty(), false);
     if (pages == 3 && expected == 2) {
         // Page 3 is now page 2: the text "3" survives, "2" is gone.
@@ -561,6 +633,206 @@ void TestIntake::blankPagesAreShown()
     d.processSFFForData(QByteArray());
     waitForPreview();
     QVERIFY(d.pdfView->notice().isEmpty());
+}
+
+void TestIntake::moveDuringRendering_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<QList<int>>("pages");
+    // The shown pages stand for the working document: the move is made, and the rendering
+    // under way (old order) is done again in the new order.
+    QTest::newRow("threshold change") << "threshold" << true << QList<int>{3, 0, 1, 2, 4, 5};
+    // The shown pages are older than the working document: no move until they are renewed.
+    QTest::newRow("add page") << "add page" << false << QList<int>{0, 1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("cover sheet OK") << "cover" << false << QList<int>{-1, 0, 1, 2, 3, 4, 5};
+}
+
+// Whatever a rendering under way does, page view, thumbnails and working document end in one
+// order: the one that will be sent.
+void TestIntake::moveDuringRendering()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, moved);
+    QFETCH(QList<int>, pages);
+    constexpr int total = 8;
+    AppDelegate& d = delegate();
+    d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), barredPdf(total, 0, 6)));
+    waitForPreview();
+    QCOMPARE(barsOfThumbnails(d.collectionView, total), (QList<int>{0, 1, 2, 3, 4, 5}));
+
+    if (change == QLatin1String("threshold")) {
+        d.thresholdControl->setValue(3);
+    } else if (change == QLatin1String("add page")) {
+        const QString added = writeFile(QStringLiteral("added.pdf"), barredPdf(total, 6, 2));
+        d.setOpenPanelChooser([added](QWidget*) { return added; });
+        d.addPage();
+    } else {
+        d.useCoverSheet->setChecked(true);
+        d.tmpCoverTo->setPlainText(QStringLiteral("Someone"));
+        d.coverSheetOK();
+    }
+    QVERIFY(d.isRenderingPreview());
+    // Before the rendering's result can be taken up on this thread.
+    QCOMPARE(dropThumbnails(d.collectionView, {3}, 0), moved);
+    waitForPreview();
+
+    QCOMPARE(barsOfPdf(TWPDFCollectionView::documentData(d.pdfView->document()), total), pages);
+    QCOMPARE(barsOfThumbnails(d.collectionView, total), pages);
+    QCOMPARE(barsOfPdf(fileBytes(VLFaxFileManager::filePathForOriginale()), total), pages);
+    QCOMPARE(barsOfPdf(fileBytes(VLFaxFileManager::filePathForProcessedFaxFile()), total), pages);
+
+    // Once the pages are renewed, moves are made again.
+    QVERIFY(dropThumbnails(d.collectionView, {2}, 1));
+    std::swap(pages[1], pages[2]);
+    QCOMPARE(barsOfThumbnails(d.collectionView, total), pages);
+    QCOMPARE(barsOfPdf(fileBytes(VLFaxFileManager::filePathForOriginale()), total), pages);
+    QVERIFY(!d.isRenderingPreview());
+}
+
+void TestIntake::pageStaysInViewAcrossRendering()
+{
+    AppDelegate& d = delegate();
+    d.window->resize(900, 700);
+    d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), barredPdf(6)));
+    waitForPreview();
+    QPdfPageNavigator* navigator = d.pdfView->pageNavigator();
+    navigator->jump(4, QPointF(), navigator->currentZoom());
+    QTRY_COMPARE(navigator->currentPage(), 4);
+
+    d.thresholdControl->setValue(1);
+    waitForPreview();
+    QCOMPARE(navigator->currentPage(), 4);
+    d.documentTypeControl->button(1)->click();
+    waitForPreview();
+    QCOMPARE(navigator->currentPage(), 4);
+    QVERIFY(d.pdfView->verticalScrollBar()->value() > 0);
+
+    // Another document starts at its first page.
+    d.processFaxFileForPath(writeFile(QStringLiteral("other.pdf"), barredPdf(6)), false);
+    waitForPreview();
+    QCOMPARE(navigator->currentPage(), 0);
+    QCOMPARE(d.pdfView->verticalScrollBar()->value(), d.pdfView->verticalScrollBar()->minimum());
+}
+
+// The toolbar's trash, the menu's item and its key remove the selected pages; the context
+// menu's item the page clicked on. A context click is forgotten with the document.
+void TestIntake::deleteRemovesSelectionOrClickedPage()
+{
+    constexpr int total = 7;
+    AppDelegate& d = delegate();
+    d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), barredPdf(total)));
+    waitForPreview();
+    TWPDFCollectionView* view = d.collectionView;
+    const auto rectOf = [view](int row) { return view->visualRect(view->items()->index(row)); };
+    const auto order = [&] {
+        return barsOfPdf(fileBytes(VLFaxFileManager::filePathForOriginale()), total);
+    };
+
+    // Right click on page 4, the menu closed with Escape, page 1 selected: the trash takes page 1.
+    QContextMenuEvent click(QContextMenuEvent::Mouse, rectOf(3).center(),
+                            view->viewport()->mapToGlobal(rectOf(3).center()));
+    QApplication::sendEvent(view->viewport(), &click);
+    QCOMPARE(view->rightClickedItemIndex(), quint64(3));
+    auto* menu = view->findChild<QMenu*>();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rectOf(0).center());
+    QCOMPARE(view->selectedPositions(), TWPDFIndexSet{0});
+    auto* trash = d.window->findChild<QAction*>(QStringLiteral("toolbarItemDeletePage"));
+    QVERIFY(trash);
+    trash->trigger();
+    QCOMPARE(order(), (QList<int>{1, 2, 3, 4, 5, 6}));
+    waitForPreview();
+    // The clicked position went with the pages it was clicked among.
+    QCOMPARE(view->rightClickedItemIndex(), TWPDFCollectionView::NoIndex);
+
+    // Two pages selected with a click and a shift-click, the menu's item: both go.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rectOf(1).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, rectOf(2).center());
+    QCOMPARE(view->selectedPositions(), (TWPDFIndexSet{1, 2}));
+    d.deletePageMenuItem->trigger();
+    QCOMPARE(order(), (QList<int>{1, 4, 5, 6}));
+    waitForPreview();
+
+    // The Delete key, with the thumbnails in focus, takes the selected page.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rectOf(1).center());
+    QApplication::setActiveWindow(d.window);
+    view->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(order(), (QList<int>{1, 5, 6}));
+    waitForPreview();
+
+    // The context menu's item takes the page clicked on, whatever is selected.
+    view->selectionModel()->select(view->items()->index(0), QItemSelectionModel::ClearAndSelect);
+    QContextMenuEvent onLast(QContextMenuEvent::Mouse, rectOf(2).center(),
+                             view->viewport()->mapToGlobal(rectOf(2).center()));
+    QApplication::sendEvent(view->viewport(), &onLast);
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(menu->actions().contains(d.contextDeletePageItem));
+    d.contextDeletePageItem->trigger();
+    menu->close();
+    QCOMPARE(order(), (QList<int>{1, 5}));
+    waitForPreview();
+
+    // Every page selected: the last one stays.
+    view->selectAll();
+    d.deletePageMenuItem->trigger();
+    QVERIFY(!d.isRenderingPreview());
+    QCOMPARE(order(), (QList<int>{1, 5}));
+
+    // A move forgets the clicked position too.
+    view->setRightClickedItemIndex(1);
+    QVERIFY(dropThumbnails(view, {1}, 0));
+    QCOMPARE(view->rightClickedItemIndex(), TWPDFCollectionView::NoIndex);
+    d.contextDeletePageItem->trigger();
+    QCOMPARE(order(), (QList<int>{5, 1}));
+}
+
+void TestIntake::deletingCoverPageClearsCoverFlag()
+{
+    constexpr int total = 4;
+    AppDelegate& d = delegate();
+    d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), barredPdf(total)));
+    waitForPreview();
+    d.useCoverSheet->setChecked(true);
+    d.tmpCoverTo->setPlainText(QStringLiteral("Someone"));
+    d.coverSheetOK();
+    waitForPreview();
+    QVERIFY(d._hasCoverSheet);
+
+    d.collectionView->setRightClickedItemIndex(0);
+    d.contextDeletePageItem->trigger();
+    waitForPreview();
+    QVERIFY(!d._hasCoverSheet);
+    // The document's own first page can be moved again, and a new cover goes in front of it.
+    QVERIFY(d.collectionViewCanDragItemsAtIndexes(d.collectionView, {0}, nullptr));
+    d.coverSheetOK();
+    waitForPreview();
+    QCOMPARE(barsOfPdf(fileBytes(VLFaxFileManager::filePathForOriginale()), total),
+             (QList<int>{-1, 0, 1, 2, 3}));
+}
+
+void TestIntake::newFaxEmptiesCoverFields()
+{
+    AppDelegate& d = delegate();
+    d.tmpCoverTo->setPlainText(QStringLiteral("Someone"));
+    d.tmpCoverFrom->setPlainText(QStringLiteral("Me"));
+    d.tmpCoverSubject->setPlainText(QStringLiteral("Last subject"));
+    d.tmpCoverTextView->setPlainText(QStringLiteral("Last message"));
+    d.useCoverSheet->setChecked(true);
+    d.coverSheetOK();
+    waitForPreview();
+    d.useCoverSheet->setChecked(false);
+
+    d.openFaxWindow(d.window->findChild<QAction*>(QStringLiteral("actionNewFax")));
+    for (QTextEdit* field : {d.tmpCoverTo, d.tmpCoverFrom, d.tmpCoverSubject, d.tmpCoverTextView})
+        QVERIFY2(field->toPlainText().isEmpty(), qPrintable(field->toPlainText()));
+    QVERIFY(d.useCoverSheet->isChecked());
+    QVERIFY(!d._hasCoverSheet);
 }
 
 void TestIntake::dialResetsWithNumberAndBubble()

@@ -9,12 +9,19 @@
 #include "app/views/TWPDFSelectionView.h"
 #include "app/views/TWPDFThumbnailItem.h"
 #include "core/files/VLFaxFileManager.h"
+#include "core/render/VLPDFGenerator.h"
 #include "platform/SystemLog.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "platform/keychain/KeychainAccess.h"
 #include "support/TestDocuments.h"
+#include "support/ThumbnailDrops.h"
 
 #include <poppler-qt6.h>
+
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
+#include <qpdf/QPDF.hh>
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -26,7 +33,10 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QMutexLocker>
+#include <QSemaphore>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
@@ -37,6 +47,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -48,12 +59,45 @@ QSizeF pageSize(int page)
     return QSizeF(200 + 20 * page, kHeight);
 }
 
-QByteArray lettersPdf(const QString& letters)
+// `height`: the fax look's copies of the pages are made taller than the working document's,
+// so a file holding the one where the other belongs is seen.
+QByteArray lettersPdf(const QString& letters, int height = kHeight)
 {
     QList<QSizeF> sizes;
     for (QChar letter : letters)
-        sizes.append(pageSize(letter.unicode() - 'A'));
+        sizes.append(QSizeF(pageSize(letter.unicode() - 'A').width(), height));
     return TestDocuments::makePdf(sizes);
+}
+
+constexpr int kPreviewHeight = 400;
+
+QList<int> heightsOf(const QByteArray& pdf)
+{
+    QList<int> heights;
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(pdf);
+    for (int i = 0; document && i < document->numPages(); ++i)
+        heights.append(qRound(document->page(i)->pageSizeF().height()));
+    return heights;
+}
+
+// What a strict reader of the file finds wrong with it (qpdf's check without recovery: a
+// cross-reference chain that loops, offsets that miss their objects, pages it cannot reach).
+QString strictCheck(const QByteArray& pdf)
+{
+    try {
+        QPDF reader;
+        reader.setAttemptRecovery(false);
+        reader.setSuppressWarnings(true);
+        reader.processMemoryFile("check", pdf.constData(), size_t(pdf.size()));
+        for (QPDFObjectHandle object : reader.getAllObjects())
+            (void)object.unparseResolved();
+        (void)reader.getAllPages();
+        if (reader.anyWarnings())
+            return QStringLiteral("warnings");
+        return {};
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    }
 }
 
 QString lettersOf(const QByteArray& pdf)
@@ -180,6 +224,8 @@ private Q_SLOTS:
     void dropWritesWorkingFiles_data();
     void dropWritesWorkingFiles();
     void dropBehindCoverPage();
+    void dropWhileRenderingHoldsPreviewFile();
+    void dropWithUnreadableWorkingDocument_data();
     void dropWithUnreadableWorkingDocument();
 
 private:
@@ -270,7 +316,11 @@ void TestThumbnails::reorderAgainAndAgain()
     QByteArray data = lettersPdf("ABCDE");
     for (const QString& expected : {QStringLiteral("BCDEA"), QStringLiteral("CDEAB"),
                                     QStringLiteral("DEABC")}) {
+        const QByteArray previous = data;
         data = PageReorder::reorderedPdfData(data, indexSet({0}), 5);
+        // Each move is an update appended to the file as it was, and the file stays sound.
+        QVERIFY(data.startsWith(previous));
+        QCOMPARE(strictCheck(data), QString());
         QCOMPARE(lettersOf(data), expected);
         QPdfDocument document;
         QBuffer buffer(&data);
@@ -296,6 +346,18 @@ void TestThumbnails::reorderOutsideTheList()
     QVERIFY(PageReorder::reorderedPdfData(lettersPdf("ABC"), indexSet({5}), 0, &error).isEmpty());
     QVERIFY(!error.isEmpty());
     QVERIFY(PageReorder::reorderedPdfData("no pdf", indexSet({0}), 1, &error).isEmpty());
+
+    // Cross-reference offsets at the end of the 64-bit range are refused, not added to (the
+    // sanitizer pass sees the overflow). Trailing bytes that a reader takes for no offset at
+    // all leave the file readable without recovery; the move writes it anew.
+    for (const char* offset : {"9223372036854775807x", "9223372036854775805x"}) {
+        const QByteArray far = lettersPdf("ABC") + "startxref " + offset + "\n";
+        QCOMPARE(strictCheck(far), QString());
+        const QByteArray moved = PageReorder::reorderedPdfData(far, indexSet({2}), 0, &error);
+        QVERIFY2(!moved.isEmpty(), qPrintable(error));
+        QCOMPARE(lettersOf(moved), QStringLiteral("CAB"));
+        QCOMPARE(strictCheck(moved), QString());
+    }
 }
 
 void TestThumbnails::modelFollowsDocument()
@@ -341,6 +403,19 @@ void TestThumbnails::imagesFillInAndFollowMoves()
     // Another document drops them.
     model.setDocument(lettersPdf("AB"), 2);
     QVERIFY(model.cachedImageAt(0).isNull());
+
+    // Images first asked for after a move show the page now at their position.
+    model.setDocument(lettersPdf("ABC"), 3);
+    model.moveItemsAtIndexes(indexSet({2}), 0);
+    model.setDocumentDataAfterMove(lettersPdf("CAB"));
+    arrived.clear();
+    for (int row = 0; row < 3; ++row)
+        (void)model.data(model.index(row), Qt::DecorationRole);
+    QTRY_COMPARE(arrived.size(), 3);
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(model.cachedImageAt(row).width(),
+                 qRound(pageSize(QStringLiteral("CAB").at(row).unicode() - 'A').width() * 160.0
+                        / kHeight));
 }
 
 // --- thumbnail images ----------------------------------------------------------------------
@@ -648,6 +723,11 @@ void TestThumbnails::contextClick()
     QTRY_VERIFY(menu->isVisible());
     QVERIFY(menu->actions().contains(&deletePage));
     menu->close();
+
+    // Another document: the position named a thumbnail that is gone.
+    loadDocument(pane.document, lettersPdf("ABCDEF"));
+    QTRY_COMPARE(pane.view->items()->rowCount(), 6);
+    QCOMPARE(pane.view->rightClickedItemIndex(), TWPDFCollectionView::NoIndex);
 }
 
 void TestThumbnails::outsideDragRefused()
@@ -741,6 +821,19 @@ void TestThumbnails::dropReordersThumbnailsAndShownDocument()
     loadDocument(pane.document, lettersPdf("AB"));
     QTRY_COMPARE(items->rowCount(), 2);
     QCOMPARE(modelLetters(*items), QStringLiteral("AB"));
+
+    // Images asked for only after a move show the pages at their new positions.
+    loadDocument(pane.document, lettersPdf("ABCDE"));
+    QTRY_COMPARE(items->rowCount(), 5);
+    QVERIFY(pane.view->collectionViewAcceptDrop(&data, 1, TWPDFDropOperation::On));
+    QSignalSpy arrived(items, &TWPDFThumbnailModel::imageArrived);
+    for (int row = 0; row < 5; ++row)
+        (void)items->data(items->index(row), Qt::DecorationRole);
+    QTRY_COMPARE(items->pendingImageCount(), 0);
+    for (int row = 0; row < 5; ++row)
+        QCOMPARE(items->cachedImageAt(row).width(),
+                 qRound(pageSize(QStringLiteral("ADBCE").at(row).unicode() - 'A').width() * 160.0
+                        / kHeight));
 }
 
 // --- the application delegate ----------------------------------------------------------------
@@ -755,7 +848,7 @@ struct MainWindowFixture
     void show(const QString& workingLetters, const QString& previewLetters)
     {
         VLFaxFileManager::writeOriginaleFileForData(lettersPdf(workingLetters));
-        const QByteArray preview = lettersPdf(previewLetters);
+        const QByteArray preview = lettersPdf(previewLetters, kPreviewHeight);
         VLFaxFileManager::writeProcessedFaxFileForData(preview);
         auto* document = new QPdfDocument(static_cast<QObject*>(app.window));
         loadDocument(document, preview);
@@ -764,15 +857,7 @@ struct MainWindowFixture
 
     bool drop(const TWPDFIndexSet& indexes, quint64 toIndex)
     {
-        TWPDFCollectionView* view = app.collectionView;
-        if (!view->collectionViewCanDragItemsAtIndexes(indexes, nullptr))
-            return false;
-        QMimeData data;
-        view->collectionViewWriteItemsAtIndexes(indexes, &data);
-        TWPDFDropOperation operation = TWPDFDropOperation::On;
-        if (view->collectionViewValidateDrop(nullptr, toIndex, operation) == Qt::IgnoreAction)
-            return false;
-        return view->collectionViewAcceptDrop(&data, toIndex, operation);
+        return dropThumbnails(app.collectionView, indexes, toIndex);
     }
 };
 
@@ -844,6 +929,7 @@ void TestThumbnails::dropWritesWorkingFiles()
     fixture.show("ABCDE", "ABCDE");
     TWPDFCollectionView* view = fixture.app.collectionView;
     QTRY_COMPARE(view->items()->rowCount(), 5);
+    view->setRightClickedItemIndex(2);
     QVERIFY(fixture.drop(dragged, toIndex));
     QCOMPARE(modelLetters(*view->items()), order);
     QCOMPARE(modelLabels(*view->items()), labelsOneTo(5));
@@ -852,6 +938,12 @@ void TestThumbnails::dropWritesWorkingFiles()
     QCOMPARE(lettersOf(readFile(VLFaxFileManager::filePathForOriginale())), order);
     const QByteArray preview = readFile(VLFaxFileManager::filePathForProcessedFaxFile());
     QCOMPARE(lettersOf(preview), order);
+    // Each file keeps its own pages: the working document is not the fax look.
+    QCOMPARE(heightsOf(readFile(VLFaxFileManager::filePathForOriginale())),
+             QList<int>(5, kHeight));
+    QCOMPARE(heightsOf(preview), QList<int>(5, kPreviewHeight));
+    // A context click is forgotten with the move: it named a page now elsewhere.
+    QCOMPARE(view->rightClickedItemIndex(), TWPDFCollectionView::NoIndex);
     QCOMPARE(preview, TWPDFCollectionView::documentData(fixture.app.pdfView->document()));
     // No scratch file was left beside them.
     const QDir folder = QFileInfo(VLFaxFileManager::filePathForOriginale()).absoluteDir();
@@ -877,29 +969,82 @@ void TestThumbnails::dropBehindCoverPage()
              QStringLiteral("ADEBC"));
 }
 
-void TestThumbnails::dropWithUnreadableWorkingDocument()
+// A rendering holds the preview file (another thread has the render lock): the drop is
+// carried out at once, without waiting for it.
+void TestThumbnails::dropWhileRenderingHoldsPreviewFile()
 {
     MainWindowFixture fixture;
     fixture.show("ABCDE", "ABCDE");
     TWPDFCollectionView* view = fixture.app.collectionView;
     QTRY_COMPARE(view->items()->rowCount(), 5);
-    QFile::remove(VLFaxFileManager::filePathForOriginale());
-    VLFaxFileManager::writeOriginaleFileForData("damaged");
+    QSemaphore locked;
+    QSemaphore release;
+    std::thread rendering([&] {
+        QMutexLocker lock(&VLPDFGenerator::renderLock());
+        locked.release();
+        release.acquire();
+    });
+    locked.acquire();
+    const bool dropped = fixture.drop(indexSet({3}), 1);
+    release.release();
+    rendering.join();
+    QVERIFY(dropped);
+    QCOMPARE(modelLetters(*view->items()), QStringLiteral("ADBCE"));
+    QCOMPARE(lettersOf(readFile(VLFaxFileManager::filePathForOriginale())),
+             QStringLiteral("ADBCE"));
+}
+
+void TestThumbnails::dropWithUnreadableWorkingDocument_data()
+{
+    QTest::addColumn<QByteArray>("working");
+    QTest::newRow("damaged") << QByteArray("damaged");
+    QTest::newRow("fewer pages") << lettersPdf("AB");
+    // Six pages where the rendering showed five: positions would name other pages.
+    QTest::newRow("more pages") << lettersPdf("ABCDEF");
+    // Five pages for the renderer's library, which believes the page tree's count; four for
+    // the one that moves pages, which walks the tree.
+    QByteArray disputed = lettersPdf("ABCD");
+    const qsizetype count = disputed.indexOf("/Count 4");
+    if (count >= 0)
+        disputed.replace(count, 8, "/Count 5");
+    QTest::newRow("page count in dispute") << disputed;
+}
+
+// A move the working document cannot take is refused in the window too, with a message: the
+// fax would otherwise go out in an order the window does not show.
+void TestThumbnails::dropWithUnreadableWorkingDocument()
+{
+    QFETCH(QByteArray, working);
+    if (QByteArrayView(QTest::currentDataTag()) == "page count in dispute") {
+        const std::unique_ptr<Poppler::Document> document =
+            Poppler::Document::loadFromData(working);
+        QVERIFY(document);
+        QCOMPARE(document->numPages(), 5);
+        QPDF reader;
+        reader.setSuppressWarnings(true);
+        reader.processMemoryFile("working", working.constData(), size_t(working.size()));
+        QCOMPARE(reader.getAllPages().size(), size_t(4));
+    }
+    MainWindowFixture fixture;
+    fixture.show("ABCDE", "ABCDE");
+    TWPDFCollectionView* view = fixture.app.collectionView;
+    QTRY_COMPARE(view->items()->rowCount(), 5);
+    VLFaxFileManager::writeOriginaleFileForData(working);
+    const QByteArray preview = readFile(VLFaxFileManager::filePathForProcessedFaxFile());
     LogCapture log;
-    QVERIFY(fixture.drop(indexSet({4}), 0));
-    // The working document stays as it was; the preview follows the thumbnails.
-    QCOMPARE(readFile(VLFaxFileManager::filePathForOriginale()), QByteArray("damaged"));
-    QCOMPARE(lettersOf(readFile(VLFaxFileManager::filePathForProcessedFaxFile())),
-             QStringLiteral("EABCD"));
+    QVERIFY(!fixture.drop(indexSet({4}), 0));
+    QCOMPARE(modelLetters(*view->items()), QStringLiteral("ABCDE"));
+    QCOMPARE(lettersOf(TWPDFCollectionView::documentData(fixture.app.pdfView->document())),
+             QStringLiteral("ABCDE"));
+    QCOMPARE(readFile(VLFaxFileManager::filePathForOriginale()), working);
+    QCOMPARE(readFile(VLFaxFileManager::filePathForProcessedFaxFile()), preview);
     QCOMPARE(log.lines().size(), 1);
     QVERIFY(log.lines().first().startsWith("Page move: the working document was not reordered"));
-
-    // A working document with other pages than the preview is not reordered either.
-    VLFaxFileManager::writeOriginaleFileForData(lettersPdf("AB"));
-    log.clear();
-    QVERIFY(fixture.drop(indexSet({4}), 0));
-    QCOMPARE(lettersOf(readFile(VLFaxFileManager::filePathForOriginale())), QStringLiteral("AB"));
-    QCOMPARE(log.lines().size(), 1);
+    QMessageBox* sheet = nullptr;
+    QTRY_VERIFY((sheet = fixture.app.window->findChild<QMessageBox*>(
+                     QStringLiteral("pageMoveRefusedSheet")))
+                && sheet->isVisible());
+    sheet->close();
 }
 
 QTEST_MAIN(TestThumbnails)
