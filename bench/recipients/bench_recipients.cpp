@@ -137,6 +137,9 @@ int main(int argc, char** argv)
     QElapsedTimer bind;
     bind.start();
     app.setupPhoneTokens();
+    // The address book is read off the main thread; the list fills in when it is done.
+    while (app.O_phoneEntriesController->contentCount() == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::printf("mirror: %lld numbers, binding %lld ms\n",
                 qlonglong(app.O_phoneEntriesController->contentCount()),
                 qlonglong(bind.elapsed()));
