@@ -31,7 +31,8 @@ QString hostSettingOr(const char* key, const char* fallback)
     static QMutex mutex;
     static QSet<QString> logged;
     const QMutexLocker lock(&mutex);
-    if (const QString seen = QLatin1String(key) + QLatin1Char('=') + value; !logged.contains(seen)) {
+    const QString seen = QLatin1String(key) + QLatin1Char('=') + value;
+    if (!logged.contains(seen)) {
         logged.insert(seen);
         systemLog(credentials
                       ? QStringLiteral("The setting %1 holds a user name or password and is not "

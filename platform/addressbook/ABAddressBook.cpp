@@ -10,7 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -31,12 +31,16 @@ using FileRecord = ABAddressBook::FileRecord;
 // delay counted from the first change.
 constexpr int kQuietMs = 30;
 constexpr int kMaxDelayMs = 150;
+constexpr qint64 kMaxBackoffMs = 30000;
 
 struct ScanResult
 {
     Files files;
     QStringList watchPaths;
     bool changed = false;
+    // What was left out, by kind; each kind is said in the log once per book.
+    QHash<QString, QString> limits;
+    qint64 elapsedMs = 0;
 };
 
 // A folder's path ready to take a relative path; "/" stays as it is.
@@ -94,7 +98,9 @@ QString nearestExistingFolder(const QString& path)
 ScanResult rescanTouched(const QString& root, const Files& previous, const QSet<QString>& touched,
                          const QStringList& watchPaths)
 {
-    ScanResult result{previous, watchPaths, false};
+    ScanResult result;
+    result.files = previous;
+    result.watchPaths = watchPaths;
     const QString prefix = withSlash(root);
     for (const QString& path : touched) {
         if (!path.startsWith(prefix))
@@ -155,14 +161,16 @@ ScanResult scan(const QString& root, const Files& previous, const QSet<QString>&
         }
     }
     if (foldersLeftOut)
-        systemLog(QStringLiteral("Address book at path: %1 has more than %2 folders; the rest is "
-                                 "not read")
+        result.limits.insert(QStringLiteral("folders"),
+                             QStringLiteral("Address book at path: %1 has more than %2 folders; "
+                                            "the rest is not read")
                       .arg(root)
                       .arg(ABAddressBook::kMaxFolders));
     std::sort(relativePaths.begin(), relativePaths.end());
     if (relativePaths.size() > ABAddressBook::kMaxFiles) {
-        systemLog(QStringLiteral("Address book at path: %1 has more than %2 files; the rest is "
-                                 "not read")
+        result.limits.insert(QStringLiteral("files"),
+                             QStringLiteral("Address book at path: %1 has more than %2 files; "
+                                            "the rest is not read")
                       .arg(root)
                       .arg(ABAddressBook::kMaxFiles));
         relativePaths.resize(ABAddressBook::kMaxFiles);
@@ -179,8 +187,9 @@ ScanResult scan(const QString& root, const Files& previous, const QSet<QString>&
         if (record.size > 0 && record.size <= ABAddressBook::kMaxFileBytes)
             bookBytes += record.size;
         if (bookBytes > ABAddressBook::kMaxBookBytes) {
-            systemLog(QStringLiteral("Address book at path: %1 holds more than %2 MiB; %3 and the "
-                                     "files after it are not read")
+            result.limits.insert(QStringLiteral("bytes"),
+                                 QStringLiteral("Address book at path: %1 holds more than %2 "
+                                                "MiB; %3 and the files after it are not read")
                           .arg(root)
                           .arg(ABAddressBook::kMaxBookBytes / (1024 * 1024))
                           .arg(path));
@@ -250,6 +259,7 @@ ABAddressBook::ABAddressBook(const QString& folderPath, QObject* parent)
     connect(m_maxDelayTimer, &QTimer::timeout, this, &ABAddressBook::startRescan);
 
     m_watcher = new FolderWatcher(this);
+    m_watcher->setFileSuffix(QStringLiteral(".vcf"));
     if (!m_watcher->isValid())
         systemLog(QStringLiteral("Could not watch address book at path: %1 for changes")
                       .arg(m_folderPath));
@@ -297,6 +307,17 @@ void ABAddressBook::startRescan()
         const ScanResult result = watcher->result();
         watcher->deleteLater();
         m_scanRunning = false;
+        for (auto it = result.limits.cbegin(); it != result.limits.cend(); ++it)
+            if (!std::exchange(m_loggedLimits[it.key()], true))
+                systemLog(it.value());
+        // A book whose folders are costly to look through is looked through less often: the
+        // reads take at most about a twentieth of the time, however busy its folders are. The
+        // first read, which reads every card, does not count.
+        if (!first) {
+            const int wait = int(std::min<qint64>(20 * result.elapsedMs, kMaxBackoffMs));
+            m_quietTimer->setInterval(std::max(kQuietMs, wait));
+            m_maxDelayTimer->setInterval(std::max(kMaxDelayMs, wait));
+        }
         applyScan(result.files, result.watchPaths, result.changed);
         if (first) {
             m_loaded = true;
@@ -307,8 +328,12 @@ void ABAddressBook::startRescan()
     });
     watcher->setFuture(QtConcurrent::run([root = m_folderPath, files = m_files, touched,
                                           folderTouched, first, watched = watchedFolders()] {
-        return folderTouched ? scan(root, files, touched, first)
-                             : rescanTouched(root, files, touched, watched);
+        QElapsedTimer timer;
+        timer.start();
+        ScanResult result = folderTouched ? scan(root, files, touched, first)
+                                          : rescanTouched(root, files, touched, watched);
+        result.elapsedMs = timer.elapsed();
+        return result;
     }));
 }
 

@@ -87,4 +87,5 @@ private:
     bool m_scanRunning = false;
     bool m_rescanPending = false;
     bool m_loaded = false;
+    QHash<QString, bool> m_loggedLimits;
 };

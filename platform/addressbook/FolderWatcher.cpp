@@ -86,10 +86,17 @@ void FolderWatcher::readEvents()
                 changedFolders.insert(folder);
                 continue;
             }
-            const bool entryOnly = event->len > 0 && !(event->mask & IN_ISDIR) &&
-                                   (event->mask & (IN_CLOSE_WRITE | IN_ATTRIB));
-            if (entryOnly)
-                files.insert(folder + QLatin1Char('/') + QFile::decodeName(event->name));
+            if (event->len == 0) { // the folder itself
+                changedFolders.insert(folder);
+                continue;
+            }
+            const QString name = QFile::decodeName(event->name);
+            const bool isFolder = event->mask & IN_ISDIR;
+            if (name.startsWith(QLatin1Char('.')) ||
+                (!isFolder && !name.endsWith(m_fileSuffix, Qt::CaseInsensitive)))
+                continue;
+            if (!isFolder && (event->mask & (IN_CLOSE_WRITE | IN_ATTRIB)))
+                files.insert(folder + QLatin1Char('/') + name);
             else
                 changedFolders.insert(folder);
         }

@@ -22,12 +22,15 @@ public:
     // Watches exactly these folders from now on; answers the ones that could not be watched.
     QStringList setFolders(const QStringList& folders);
     [[nodiscard]] QStringList folders() const { return m_wdByFolder.keys(); }
+    // Files whose names end otherwise (case aside) are not reported, nor are hidden entries;
+    // empty: every file.
+    void setFileSuffix(const QString& suffix) { m_fileSuffix = suffix; }
 
 Q_SIGNALS:
     // A file in a watched folder was written and closed, or its attributes changed.
     void fileChanged(const QString& path);
-    // An entry of the folder was added, removed or renamed, or the folder itself went. An empty
-    // path: events were lost, every folder may have changed.
+    // A file or folder in the folder was added, removed or renamed, or the folder itself went.
+    // An empty path: events were lost, every folder may have changed.
     void folderChanged(const QString& path);
 
 private:
@@ -35,6 +38,7 @@ private:
 
     int m_fd = -1;
     QSocketNotifier* m_notifier = nullptr;
+    QString m_fileSuffix;
     QHash<QString, int> m_wdByFolder;
     QHash<int, QString> m_folderByWd;
 };

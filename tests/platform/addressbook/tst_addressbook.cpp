@@ -590,9 +590,9 @@ void TestAddressBook::foldersBeyondTheBudgetAreLeftOut()
     for (int i = 0; i < ABAddressBook::kMaxFolders + 20; ++i)
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("f%1").arg(i, 5, 10, QLatin1Char('0'))));
     QVERIFY(writeFile(dir.filePath("f00000/near.vcf"), card("near", "Near", "1")));
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("f%1/far.vcf").arg(ABAddressBook::kMaxFolders + 10,
-                                                                    5, 10, QLatin1Char('0'))),
-                      card("far", "Far", "1")));
+    const QString far =
+        QStringLiteral("f%1/far.vcf").arg(ABAddressBook::kMaxFolders + 10, 5, 10, QLatin1Char('0'));
+    QVERIFY(writeFile(dir.filePath(far), card("far", "Far", "1")));
     LogCapture log;
     ABAddressBook book(dir.path());
     QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait());
