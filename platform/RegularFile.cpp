@@ -14,8 +14,8 @@ namespace {
 QString tooLarge(qint64 maxBytes)
 {
     return maxBytes >= 1024 * 1024
-        ? QStringLiteral("larger than %1 MiB").arg(maxBytes / (1024 * 1024))
-        : QStringLiteral("larger than %1 bytes").arg(maxBytes);
+               ? QStringLiteral("larger than %1 MiB").arg(maxBytes / (1024 * 1024))
+               : QStringLiteral("larger than %1 bytes").arg(maxBytes);
 }
 } // namespace
 

@@ -164,15 +164,15 @@ ScanResult scan(const QString& root, const Files& previous, const QSet<QString>&
         result.limits.insert(QStringLiteral("folders"),
                              QStringLiteral("Address book at path: %1 has more than %2 folders; "
                                             "the rest is not read")
-                      .arg(root)
-                      .arg(ABAddressBook::kMaxFolders));
+                                 .arg(root)
+                                 .arg(ABAddressBook::kMaxFolders));
     std::sort(relativePaths.begin(), relativePaths.end());
     if (relativePaths.size() > ABAddressBook::kMaxFiles) {
         result.limits.insert(QStringLiteral("files"),
                              QStringLiteral("Address book at path: %1 has more than %2 files; "
                                             "the rest is not read")
-                      .arg(root)
-                      .arg(ABAddressBook::kMaxFiles));
+                                 .arg(root)
+                                 .arg(ABAddressBook::kMaxFiles));
         relativePaths.resize(ABAddressBook::kMaxFiles);
     }
 
@@ -190,9 +190,9 @@ ScanResult scan(const QString& root, const Files& previous, const QSet<QString>&
             result.limits.insert(QStringLiteral("bytes"),
                                  QStringLiteral("Address book at path: %1 holds more than %2 "
                                                 "MiB; %3 and the files after it are not read")
-                          .arg(root)
-                          .arg(ABAddressBook::kMaxBookBytes / (1024 * 1024))
-                          .arg(path));
+                                     .arg(root)
+                                     .arg(ABAddressBook::kMaxBookBytes / (1024 * 1024))
+                                     .arg(path));
             break;
         }
         const auto old = previous.constFind(relative);

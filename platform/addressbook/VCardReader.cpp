@@ -564,8 +564,8 @@ Result read(const QByteArray& data, const QString& sourceName)
     bool overlong = false;
     while (lines.next(&text, &overlong)) {
         if (overlong) {
-            addProblem(&result.problems, QStringLiteral("line longer than %1 bytes")
-                                             .arg(kMaxLineBytes));
+            addProblem(&result.problems,
+                       QStringLiteral("line longer than %1 bytes").arg(kMaxLineBytes));
             continue;
         }
         const bool begin = startsWithNoCase(text.trimmed(), "BEGIN:VCARD");
