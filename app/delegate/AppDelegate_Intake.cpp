@@ -13,6 +13,7 @@
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/VLFaxHelper.h"
 #include "core/render/VLPDFGenerator.h"
+#include "platform/RegularFile.h"
 #include "platform/ResourceFolder.h"
 #include "platform/SystemLog.h"
 #include "platform/scripting/ScriptingService.h"
@@ -63,50 +64,9 @@ constexpr qint64 kMaxDocumentBytes = qint64(128) * 1024 * 1024;
 
 const char* const kPluginPackageName = "calnivo Ormelind Plug-In.pkg";
 
-// The whole file at `path`, or nullopt with `reason` set. Only regular files are read: a
-// folder, a FIFO, a device or a socket is refused without being opened for reading, so none
-// can block or stream without end.
 std::optional<QByteArray> readDocumentFile(const QString& path, QString* reason)
 {
-    if (path.isEmpty()) {
-        *reason = QStringLiteral("no path");
-        return std::nullopt;
-    }
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        *reason = QString::fromLocal8Bit(std::strerror(errno));
-        return std::nullopt;
-    }
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        *reason = S_ISDIR(info.st_mode) ? QStringLiteral("a folder")
-                                        : QStringLiteral("not a regular file");
-        return std::nullopt;
-    }
-    if (info.st_size > kMaxDocumentBytes) {
-        ::close(fd);
-        *reason = QStringLiteral("larger than %1 MiB").arg(kMaxDocumentBytes / (1024 * 1024));
-        return std::nullopt;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        *reason = file.errorString();
-        return std::nullopt;
-    }
-    // Files whose size the system does not know (some under /proc) are read up to the limit.
-    QByteArray bytes = file.read(kMaxDocumentBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        *reason = file.errorString();
-        return std::nullopt;
-    }
-    if (bytes.size() > kMaxDocumentBytes) {
-        *reason = QStringLiteral("larger than %1 MiB").arg(kMaxDocumentBytes / (1024 * 1024));
-        return std::nullopt;
-    }
-    return bytes;
+    return RegularFile::read(path, kMaxDocumentBytes, reason);
 }
 
 // The working files' folder is made by the history store at start-up; intake must not depend
@@ -376,6 +336,9 @@ void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
     const std::optional<QByteArray> bytes = readDocumentFile(path, &reason);
     VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
     if (bytes) {
+        // The sheet of an earlier document that could not be read no longer applies.
+        if (m_pluginErrorSheet)
+            m_pluginErrorSheet->close();
         ensureWorkingFolder();
         VLFaxFileManager::writeOriginaleFileForData(*bytes, &failure);
         workingDocumentChanged();
@@ -717,6 +680,7 @@ void AppDelegate::clearShownDocument()
 {
     ++m_documentGeneration;
     pdfView->setNotice(QString());
+    statusPagesLabel->clear(); // until the next document's pages are counted
     setShownDocument(nullptr, QByteArray());
 }
 

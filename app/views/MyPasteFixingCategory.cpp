@@ -25,7 +25,8 @@ void paste(QLineEdit* editor)
     const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
     if (text.isEmpty())
         return;
-    editor->insert(plainTextForField(text));
+    // The editor keeps no more than its maximum length: the rest is not copied around.
+    editor->insert(plainTextForField(text.left(editor->maxLength())));
 }
 
 void copy(const QString& text)

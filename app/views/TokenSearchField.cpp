@@ -85,6 +85,7 @@ TokenSearchField::TokenSearchField(QWidget* parent) : QWidget(parent)
     m_editor->setObjectName(QStringLiteral("fieldEditor"));
     m_editor->setFrame(false);
     m_editor->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_editor->setMaxLength(kMaxTextLength);
     QPalette editorPalette = m_editor->palette();
     editorPalette.setColor(QPalette::Base, Qt::transparent);
     m_editor->setPalette(editorPalette);
@@ -126,9 +127,15 @@ void TokenSearchField::setObjectValue(const QVariantList& tokens)
     m_editor->clear();
     m_editingTokens = false;
     m_tokens.clear();
-    for (const QVariant& token : tokens)
-        if (RecipientToken::isEntryToken(token) || !isBlank(token.toString()))
+    for (const QVariant& token : tokens) {
+        if (m_tokens.size() >= kMaxTokens)
+            break;
+        if (RecipientToken::isEntryToken(token))
             m_tokens.append(token);
+        else if (const QString text = token.toString(); !isBlank(text))
+            m_tokens.append(text.size() > kMaxTokenLength ? QVariant(text.left(kMaxTokenLength))
+                                                          : token);
+    }
     m_selectedTokens.clear();
     tokensDidChange();
     Q_EMIT objectValueChanged();
@@ -159,17 +166,18 @@ QString TokenSearchField::stringValue() const
 
 void TokenSearchField::setStringValue(const QString& string)
 {
-    const QString plain = MyPasteFixingCategory::plainTextForField(string);
+    const QString plain = MyPasteFixingCategory::plainTextForField(string.left(kMaxTextLength));
     QStringList parts = plain.split(tokenizingCharacter());
     const QString typed = parts.takeLast();
     m_tokens.clear();
-    for (const QString& part : std::as_const(parts))
-        if (!isBlank(part))
-            m_tokens.append(representedObject(part.trimmed()));
+    appendTextTokens(parts);
+    // The selection goes before the editor's change lays the field out: its indexes may name
+    // tokens that are gone.
+    m_selectedTokens.clear();
+    m_tokenSelectionAnchor = -1;
     m_editingTokens = true;
     m_editor->setText(typed);
     m_editingTokens = false;
-    m_selectedTokens.clear();
     tokensDidChange();
     Q_EMIT objectValueChanged();
     textDidChange();
@@ -179,6 +187,16 @@ QVariant TokenSearchField::representedObject(const QString& editingString)
 {
     return m_delegate ? m_delegate->representedObjectForEditingString(this, editingString)
                       : QVariant(editingString);
+}
+
+void TokenSearchField::appendTextTokens(const QStringList& parts)
+{
+    for (const QString& part : parts) {
+        if (m_tokens.size() >= kMaxTokens)
+            return;
+        if (!isBlank(part))
+            m_tokens.append(representedObject(part.trimmed().left(kMaxTokenLength)));
+    }
 }
 
 QString TokenSearchField::displayStringForToken(int index) const
@@ -329,9 +347,9 @@ bool TokenSearchField::resignFirstResponder()
     selectAction(this);
     m_selectedTokens.clear();
     const QString typed = m_editor->text();
-    if (!isBlank(typed)) {
+    if (!isBlank(typed) && m_tokens.size() < kMaxTokens) {
         QVariantList tokens = m_tokens;
-        tokens.append(representedObject(typed.trimmed()));
+        tokens.append(representedObject(typed.trimmed().left(kMaxTokenLength)));
         setObjectValue(tokens);
     }
     update();
@@ -348,10 +366,7 @@ void TokenSearchField::editorTextEdited(const QString& text)
     const qsizetype lastSeparator = plain.lastIndexOf(tokenizingCharacter());
     if (lastSeparator >= 0) {
         const int cursor = m_editor->cursorPosition();
-        const QStringList parts = plain.left(lastSeparator).split(tokenizingCharacter());
-        for (const QString& part : parts)
-            if (!isBlank(part))
-                m_tokens.append(representedObject(part.trimmed()));
+        appendTextTokens(plain.left(lastSeparator).split(tokenizingCharacter()));
         m_editingTokens = true;
         m_editor->setText(plain.mid(lastSeparator + 1));
         m_editor->setCursorPosition(std::max(0, cursor - int(lastSeparator + 1)));
@@ -557,12 +572,14 @@ void TokenSearchField::layoutTokens()
         m_tokenRects.append(QRect(x, top, size.width(), height));
         x += size.width() + kTokenSpacing;
     }
-    const int editorWidth =
-        std::max(kMinimumEditorWidth,
-                 m_editor->fontMetrics().horizontalAdvance(m_editor->text()) + 8);
+    // Only as much text as the field can show is measured: a glyph is at least a pixel wide.
+    const QString shownText = m_editor->text().left(std::max(0, area.width()));
+    const int editorWidth = std::max(
+        kMinimumEditorWidth,
+        std::min(m_editor->fontMetrics().horizontalAdvance(shownText) + 8, area.width()));
     // Scroll so that the selected tokens, or else the editor, are in view.
     const int overflow = std::max(0, x + editorWidth - area.width());
-    if (!m_selectedTokens.isEmpty()) {
+    if (!m_selectedTokens.isEmpty() && m_selectedTokens.first() < m_tokenRects.size()) {
         const QRect& focus = m_tokenRects.at(m_selectedTokens.first());
         if (focus.left() < m_scrollOffset)
             m_scrollOffset = focus.left();

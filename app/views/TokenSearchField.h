@@ -39,6 +39,13 @@ public:
         other,
     };
 
+    // What the field takes in: the editor holds at most kMaxTextLength characters (a paste is
+    // cut there), a token at most kMaxTokenLength, the field at most kMaxTokens tokens. No
+    // recipient list comes near; beyond it every change would measure and search megabytes.
+    static constexpr int kMaxTextLength = 8192;
+    static constexpr int kMaxTokenLength = 256;
+    static constexpr int kMaxTokens = 1000;
+
     explicit TokenSearchField(QWidget* parent = nullptr);
     ~TokenSearchField() override;
 
@@ -120,6 +127,8 @@ private:
     [[nodiscard]] int tokenAt(const QPoint& position) const;
     [[nodiscard]] bool tokenHasMenu(int index) const;
     [[nodiscard]] QVariant representedObject(const QString& editingString);
+    // Appends a token for each non-blank part, within the bounds of the field.
+    void appendTextTokens(const QStringList& parts);
     void updateAccessibility();
 
     TokenSearchFieldDelegate* m_delegate = nullptr;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,7 +25,9 @@ int TokenSearchFieldCell::tokenHeight() const
 QSize TokenSearchFieldCell::sizeForToken(const QString& text, bool hasMenu, int maximumWidth) const
 {
     // Rounded up, with a pixel to spare: a text exactly as wide as its room is elided.
-    const int width = int(std::ceil(QFontMetricsF(m_font).horizontalAdvance(text))) + 1
+    // Only what the room can show is measured: a glyph is at least a pixel wide.
+    const QString shown = text.left(std::max(0, maximumWidth));
+    const int width = int(std::ceil(QFontMetricsF(m_font).horizontalAdvance(shown))) + 1
         + 2 * kPadding + (hasMenu ? kMenuWidth : 0);
     return {qBound(2 * kPadding, width, qMax(2 * kPadding, maximumWidth)), tokenHeight()};
 }

@@ -28,6 +28,16 @@
 
 namespace {
 
+// The folder is read off the main thread; this waits for the first read.
+void waitLoaded(const ABAddressBook& book)
+{
+    if (book.isLoaded())
+        return;
+    QEventLoop loop;
+    QObject::connect(&book, &ABAddressBook::loaded, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 QByteArray photoBytes()
 {
     QImage image(96, 96, QImage::Format_RGB32);
@@ -105,6 +115,7 @@ bool measureLargeCases(const QString& scratch, int persons)
     }
     timer.restart();
     const ABAddressBook book(folder);
+    waitLoaded(book);
     std::printf("address book, %d files sharing one UID: %5lld ms\n", persons,
                 static_cast<long long>(timer.elapsed()));
     if (book.people().size() != persons)
@@ -144,6 +155,7 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     ABAddressBook* book = ABAddressBook::sharedAddressBook();
+    waitLoaded(*book);
     const qint64 readMs = timer.elapsed();
     timer.restart();
     PhoneBook* phoneBook = PhoneBook::sharedInstance();

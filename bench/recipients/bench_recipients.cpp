@@ -15,6 +15,7 @@
 #include "platform/keychain/InMemoryKeychain.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -137,6 +139,9 @@ int main(int argc, char** argv)
     QElapsedTimer bind;
     bind.start();
     app.setupPhoneTokens();
+    // The address book is read off the main thread; the list fills in when it is done.
+    while (app.O_phoneEntriesController->contentCount() == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::printf("mirror: %lld numbers, binding %lld ms\n",
                 qlonglong(app.O_phoneEntriesController->contentCount()),
                 qlonglong(bind.elapsed()));
@@ -225,5 +230,32 @@ int main(int argc, char** argv)
         && app.O_phoneEntriesController->filterPredicate() == expected;
     std::printf("burst of %lld keys: text \"%s\", list of the last text: %s\n",
                 qlonglong(burst.size()), qPrintable(field->typedText()), latest ? "yes" : "NO");
+
+    // Huge texts pasted and set: the paste (or the set) and one key typed after it.
+    const QString digits(4 * 1024 * 1024, QLatin1Char('7'));
+    QString numberList;
+    while (numberList.size() < 4 * 1024 * 1024)
+        numberList += QStringLiteral("030 1234,");
+    for (const auto& [what, text, paste] :
+         {std::tuple{"4 MB number pasted", digits, true}, std::tuple{"4 MB number set", digits, false},
+          std::tuple{"4 MB of numbers pasted", numberList, true},
+          std::tuple{"4 MB of numbers set", numberList, false}}) {
+        field->setStringValue(QString());
+        QApplication::clipboard()->setText(text);
+        QElapsedTimer timer;
+        timer.start();
+        if (paste)
+            QTest::keySequence(editor, QKeySequence::Paste);
+        else
+            field->setStringValue(text);
+        QApplication::sendPostedEvents();
+        const double takeMs = double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        QTest::keyClick(editor, Qt::Key_5);
+        QApplication::sendPostedEvents();
+        std::printf("%-24s %8.1f ms, then a key %6.2f ms (%lld tokens, %lld characters typed)\n",
+                    what, takeMs, double(timer.nsecsElapsed()) / 1e6,
+                    qlonglong(field->tokens().size()), qlonglong(field->typedText().size()));
+    }
     return latest ? 0 : 2;
 }

@@ -8,6 +8,7 @@
 #include "core/store/Fax.h"
 #include "core/store/VLCoreDataController.h"
 #include "platform/UserDefaults.h"
+#include "platform/addressbook/ABAddressBook.h"
 #include "platform/keychain/InMemoryKeychain.h"
 
 #include <QApplication>
@@ -84,7 +85,8 @@ int runApplication(int argc, char** argv)
         say("PAINTED");
         sincePaint.start();
         // After start-up: what the history list and the recipient field need.
-        QTimer::singleShot(0, [&sincePaint] {
+        // The address book is read off the main thread: the data are there once it is loaded.
+        const auto check = [&sincePaint] {
             VLManagedObjectContext* context = VLCoreDataController::sharedInstance()->managedObjectContext();
             VLFetchRequest request(QStringLiteral("Fax"));
             request.sortDescriptors = {{QStringLiteral("date"), false}};
@@ -97,7 +99,12 @@ int runApplication(int argc, char** argv)
             }
             say("DATA", sincePaint.nsecsElapsed() / 1e6);
             std::_Exit(0); // tearing down 100,000 records is not part of the start
-        });
+        };
+        ABAddressBook* book = PhoneBook::sharedInstance()->addressBook();
+        if (book->isLoaded())
+            QTimer::singleShot(0, check);
+        else
+            QObject::connect(book, &ABAddressBook::loaded, check);
     });
 }
 

@@ -1,17 +1,18 @@
 #include "platform/addressbook/ABAddressBook.h"
 
+#include "platform/addressbook/FolderWatcher.h"
 #include "platform/addressbook/UniqueIdSet.h"
 #include "platform/addressbook/VCardReader.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QFutureWatcher>
 #include <QStandardPaths>
 #include <QtConcurrent>
@@ -30,14 +31,23 @@ using FileRecord = ABAddressBook::FileRecord;
 // delay counted from the first change.
 constexpr int kQuietMs = 30;
 constexpr int kMaxDelayMs = 150;
-constexpr int kPathsPerWatcher = 256;
+constexpr qint64 kMaxBackoffMs = 30000;
 
 struct ScanResult
 {
     Files files;
     QStringList watchPaths;
     bool changed = false;
+    // What was left out, by kind; each kind is said in the log once per book.
+    QHash<QString, QString> limits;
+    qint64 elapsedMs = 0;
 };
+
+// A folder's path ready to take a relative path; "/" stays as it is.
+QString withSlash(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
 
 bool statFile(const QString& path, FileRecord* record)
 {
@@ -59,15 +69,16 @@ bool sameFile(const FileRecord& a, const FileRecord& b)
 
 void readFile(const QString& root, const QString& relativePath, FileRecord* record)
 {
-    const QString path = root + QLatin1Char('/') + relativePath;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        systemLog(QStringLiteral("Could not read vCard file at path: %1 (%2)")
-                      .arg(path, file.errorString()));
+    const QString path = withSlash(root) + relativePath;
+    QString reason;
+    const std::optional<QByteArray> bytes =
+        RegularFile::read(path, ABAddressBook::kMaxFileBytes, &reason);
+    if (!bytes) {
+        systemLog(QStringLiteral("Could not read vCard file at path: %1 (%2)").arg(path, reason));
         record->persons.clear();
         return;
     }
-    const VCardReader::Result result = VCardReader::read(file.readAll(), relativePath);
+    const VCardReader::Result result = VCardReader::read(*bytes, relativePath);
     if (!result.problems.isEmpty())
         systemLog(QStringLiteral("Could not fully read vCard file at path: %1 (%2)")
                       .arg(path, result.problems.join(QStringLiteral("; "))));
@@ -87,8 +98,10 @@ QString nearestExistingFolder(const QString& path)
 ScanResult rescanTouched(const QString& root, const Files& previous, const QSet<QString>& touched,
                          const QStringList& watchPaths)
 {
-    ScanResult result{previous, watchPaths, false};
-    const QString prefix = root + QLatin1Char('/');
+    ScanResult result;
+    result.files = previous;
+    result.watchPaths = watchPaths;
+    const QString prefix = withSlash(root);
     for (const QString& path : touched) {
         if (!path.startsWith(prefix))
             continue;
@@ -120,32 +133,68 @@ ScanResult scan(const QString& root, const Files& previous, const QSet<QString>&
         result.changed = !previous.isEmpty();
         return result;
     }
-    result.watchPaths.append(root);
-    QDirIterator dirs(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-                      QDirIterator::Subdirectories);
-    while (dirs.hasNext())
-        result.watchPaths.append(dirs.next());
-
+    // Folder by folder, nearest first, within the budget: a book at "/" reads a little and
+    // watches a little instead of the whole system.
     QStringList relativePaths;
-    const QDir rootDir(root);
-    QDirIterator files(root, {QStringLiteral("*.vcf")}, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        // Files inside hidden or symbolically linked folders are not the book's.
-        const QString relative = rootDir.relativeFilePath(path);
-        if (relative.contains(QLatin1String("/.")) || relative.startsWith(QLatin1Char('.')))
-            continue;
-        relativePaths.append(relative);
+    QStringList pending{root};
+    bool foldersLeftOut = false;
+    while (!pending.isEmpty()) {
+        const QString folder = pending.takeFirst();
+        if (result.watchPaths.size() >= ABAddressBook::kMaxFolders) {
+            foldersLeftOut = true;
+            break;
+        }
+        result.watchPaths.append(folder);
+        const QString prefix =
+            folder == root ? QString() : QDir(root).relativeFilePath(folder) + u'/';
+        // Hidden entries are not the book's; neither are folders reached through a link. Pipes
+        // and devices are listed, so that refusing them is said in the log.
+        const QFileInfoList entries = QDir(folder).entryInfoList(
+            QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo& entry : entries) {
+            if (entry.isDir()) {
+                if (!entry.isSymLink())
+                    pending.append(entry.absoluteFilePath());
+            } else if (entry.fileName().endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive)) {
+                relativePaths.append(prefix + entry.fileName());
+            }
+        }
     }
+    if (foldersLeftOut)
+        result.limits.insert(QStringLiteral("folders"),
+                             QStringLiteral("Address book at path: %1 has more than %2 folders; "
+                                            "the rest is not read")
+                                 .arg(root)
+                                 .arg(ABAddressBook::kMaxFolders));
     std::sort(relativePaths.begin(), relativePaths.end());
+    if (relativePaths.size() > ABAddressBook::kMaxFiles) {
+        result.limits.insert(QStringLiteral("files"),
+                             QStringLiteral("Address book at path: %1 has more than %2 files; "
+                                            "the rest is not read")
+                                 .arg(root)
+                                 .arg(ABAddressBook::kMaxFiles));
+        relativePaths.resize(ABAddressBook::kMaxFiles);
+    }
 
     QStringList toRead;
+    qint64 bookBytes = 0;
     for (const QString& relative : std::as_const(relativePaths)) {
         FileRecord record;
-        const QString path = root + QLatin1Char('/') + relative;
+        const QString path = withSlash(root) + relative;
         if (!statFile(path, &record))
             continue;
-        result.watchPaths.append(path);
+        // Only what will be read counts: a link to a device has no meaningful size.
+        if (record.size > 0 && record.size <= ABAddressBook::kMaxFileBytes)
+            bookBytes += record.size;
+        if (bookBytes > ABAddressBook::kMaxBookBytes) {
+            result.limits.insert(QStringLiteral("bytes"),
+                                 QStringLiteral("Address book at path: %1 holds more than %2 "
+                                                "MiB; %3 and the files after it are not read")
+                                     .arg(root)
+                                     .arg(ABAddressBook::kMaxBookBytes / (1024 * 1024))
+                                     .arg(path));
+            break;
+        }
         const auto old = previous.constFind(relative);
         if (old != previous.constEnd() && sameFile(*old, record) && !touched.contains(path)) {
             result.files.insert(relative, *old);
@@ -209,10 +258,25 @@ ABAddressBook::ABAddressBook(const QString& folderPath, QObject* parent)
     connect(m_quietTimer, &QTimer::timeout, this, &ABAddressBook::startRescan);
     connect(m_maxDelayTimer, &QTimer::timeout, this, &ABAddressBook::startRescan);
 
-    const ScanResult first = scan(m_folderPath, {}, {}, true);
-    m_files = first.files;
-    rebuildPeople();
-    updateWatches(first.watchPaths);
+    m_watcher = new FolderWatcher(this);
+    m_watcher->setFileSuffix(QStringLiteral(".vcf"));
+    if (!m_watcher->isValid())
+        systemLog(QStringLiteral("Could not watch address book at path: %1 for changes")
+                      .arg(m_folderPath));
+    connect(m_watcher, &FolderWatcher::folderChanged, this, [this] {
+        m_folderTouched = true;
+        scheduleRescan();
+    });
+    connect(m_watcher, &FolderWatcher::fileChanged, this,
+            [this](const QString& path) { scheduleRescan(path); });
+
+    m_folderTouched = true;
+    startRescan();
+}
+
+QStringList ABAddressBook::watchedFolders() const
+{
+    return m_watcher->folders();
 }
 
 ABAddressBook::~ABAddressBook() = default;
@@ -237,19 +301,39 @@ void ABAddressBook::startRescan()
     m_scanRunning = true;
     const QSet<QString> touched = std::exchange(m_touchedFiles, {});
     const bool folderTouched = std::exchange(m_folderTouched, false);
+    const bool first = !m_loaded;
     auto* watcher = new QFutureWatcher<ScanResult>(this);
-    connect(watcher, &QFutureWatcher<ScanResult>::finished, this, [this, watcher] {
+    connect(watcher, &QFutureWatcher<ScanResult>::finished, this, [this, watcher, first] {
         const ScanResult result = watcher->result();
         watcher->deleteLater();
         m_scanRunning = false;
+        for (auto it = result.limits.cbegin(); it != result.limits.cend(); ++it)
+            if (!std::exchange(m_loggedLimits[it.key()], true))
+                systemLog(it.value());
+        // A book whose folders are costly to look through is looked through less often: the
+        // reads take at most about a twentieth of the time, however busy its folders are. The
+        // first read, which reads every card, does not count.
+        if (!first) {
+            const int wait = int(std::min<qint64>(20 * result.elapsedMs, kMaxBackoffMs));
+            m_quietTimer->setInterval(std::max(kQuietMs, wait));
+            m_maxDelayTimer->setInterval(std::max(kMaxDelayMs, wait));
+        }
         applyScan(result.files, result.watchPaths, result.changed);
+        if (first) {
+            m_loaded = true;
+            Q_EMIT loaded();
+        }
         if (std::exchange(m_rescanPending, false))
             scheduleRescan();
     });
     watcher->setFuture(QtConcurrent::run([root = m_folderPath, files = m_files, touched,
-                                          folderTouched, watched = m_watchedPaths.keys()] {
-        return folderTouched ? scan(root, files, touched, false)
-                             : rescanTouched(root, files, touched, watched);
+                                          folderTouched, first, watched = watchedFolders()] {
+        QElapsedTimer timer;
+        timer.start();
+        ScanResult result = folderTouched ? scan(root, files, touched, first)
+                                          : rescanTouched(root, files, touched, watched);
+        result.elapsedMs = timer.elapsed();
+        return result;
     }));
 }
 
@@ -280,61 +364,12 @@ void ABAddressBook::rebuildPeople()
     }
 }
 
-QFileSystemWatcher* ABAddressBook::watcherForNewPath()
-{
-    if (!m_watchers.isEmpty() &&
-        m_watchers.last()->files().size() + m_watchers.last()->directories().size() <
-            kPathsPerWatcher)
-        return m_watchers.last();
-    for (QFileSystemWatcher* watcher : std::as_const(m_watchers))
-        if (watcher->files().size() + watcher->directories().size() < kPathsPerWatcher)
-            return watcher;
-    auto* watcher = new QFileSystemWatcher(this);
-    connect(watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
-        m_folderTouched = true;
-        scheduleRescan();
-    });
-    connect(watcher, &QFileSystemWatcher::fileChanged, this,
-            [this](const QString& path) { scheduleRescan(path); });
-    m_watchers.append(watcher);
-    return watcher;
-}
-
 void ABAddressBook::updateWatches(const QStringList& paths)
 {
-    const QSet<QString> wanted(paths.cbegin(), paths.cend());
-    QSet<QString> watched;
-    for (const QFileSystemWatcher* watcher : std::as_const(m_watchers)) {
-        for (const QString& path : watcher->files())
-            watched.insert(path);
-        for (const QString& path : watcher->directories())
-            watched.insert(path);
-    }
-    // A file replaced by a rename is no longer watched by its watcher: it is added again.
-    for (auto it = m_watchedPaths.begin(); it != m_watchedPaths.end();) {
-        QFileSystemWatcher* watcher = it.value();
-        const bool stillWatched = watched.contains(it.key());
-        if (!wanted.contains(it.key()) || !stillWatched) {
-            if (stillWatched)
-                watcher->removePath(it.key());
-            it = m_watchedPaths.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    QStringList failed;
-    for (const QString& path : paths) {
-        if (m_watchedPaths.contains(path))
-            continue;
-        QFileSystemWatcher* watcher = watcherForNewPath();
-        if (watcher->addPath(path))
-            m_watchedPaths.insert(path, watcher);
-        else
-            failed.append(path);
-    }
+    const QStringList failed = m_watcher->setFolders(paths);
     static bool warned = false;
-    if (!failed.isEmpty() && !std::exchange(warned, true))
-        systemLog(QStringLiteral("Could not watch %1 address book paths for changes, e.g. %2")
+    if (!failed.isEmpty() && m_watcher->isValid() && !std::exchange(warned, true))
+        systemLog(QStringLiteral("Could not watch %1 address book folders for changes, e.g. %2")
                       .arg(failed.size())
                       .arg(failed.first()));
 }

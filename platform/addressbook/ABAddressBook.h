@@ -10,7 +10,7 @@
 
 #include <memory>
 
-class QFileSystemWatcher;
+class FolderWatcher;
 class QTimer;
 
 // Posted on NotificationCenter::defaultCenter(), with the address book as object, after the
@@ -19,9 +19,13 @@ inline const QString kABDatabaseChangedExternallyNotification =
     QStringLiteral("ABDatabaseChangedExternallyNotification");
 
 // The user's address book: every .vcf file in a folder and its subfolders (hidden ones and
-// symbolic links to folders left out). Lives on the main thread. Changes of the folder are
-// seen through a file-system watcher; a burst of writes is read again once, off the main
-// thread, and announced with one notification.
+// symbolic links to folders left out). Lives on the main thread; every read of the folder runs
+// off it. Changes are seen through a watch on each folder; a burst of writes is read again
+// once and announced with one notification.
+//
+// What the book may cost is bounded: only regular files are read, each at most kMaxFileBytes;
+// at most kMaxFolders folders are looked into (and watched), at most kMaxFiles files and
+// kMaxBookBytes bytes read. What lies beyond is left out with a line in the log.
 class ABAddressBook : public QObject
 {
     Q_OBJECT
@@ -31,14 +35,29 @@ public:
     static ABAddressBook* sharedAddressBook();
     [[nodiscard]] static QString defaultFolderPath();
 
-    // Reads the folder at once; a missing folder is an empty address book that is read again
-    // when it appears.
+    static constexpr qint64 kMaxFileBytes = qint64(32) * 1024 * 1024;
+    static constexpr qint64 kMaxBookBytes = qint64(256) * 1024 * 1024;
+    static constexpr int kMaxFolders = 1024;
+    static constexpr int kMaxFiles = 100000;
+
+    // Starts reading the folder; until the first read is done (loaded()) the book is empty. A
+    // missing folder is an empty address book that is read again when it appears.
     explicit ABAddressBook(const QString& folderPath, QObject* parent = nullptr);
     ~ABAddressBook() override;
 
     [[nodiscard]] QString folderPath() const { return m_folderPath; }
     // Every person, ordered by file path and by the order of cards in a file.
     [[nodiscard]] QList<ABPerson> people() const { return m_people; }
+    [[nodiscard]] bool isLoaded() const { return m_loaded; }
+    // The folders being watched for changes.
+    [[nodiscard]] QStringList watchedFolders() const;
+
+Q_SIGNALS:
+    // The first read of the folder is done; when it found people, the change notification
+    // was posted just before.
+    void loaded();
+
+public:
 
     struct FileRecord
     {
@@ -60,15 +79,13 @@ private:
     QString m_folderPath;
     Files m_files;
     QList<ABPerson> m_people;
-    QFileSystemWatcher* watcherForNewPath();
-    // Several watchers, each holding a few hundred paths: a watcher's cost of adding a path
-    // grows with the number of paths it holds.
-    QList<QFileSystemWatcher*> m_watchers;
-    QHash<QString, QFileSystemWatcher*> m_watchedPaths;
+    FolderWatcher* m_watcher = nullptr;
     QTimer* m_quietTimer = nullptr;
     QTimer* m_maxDelayTimer = nullptr;
     QSet<QString> m_touchedFiles;
     bool m_folderTouched = false; // an entry of a watched folder was added, removed or renamed
     bool m_scanRunning = false;
     bool m_rescanPending = false;
+    bool m_loaded = false;
+    QHash<QString, bool> m_loggedLimits;
 };

@@ -28,26 +28,6 @@ bool startsWithNoCase(const QByteArray& line, const char* prefix)
     return line.startsWith(prefix) || line.toUpper().startsWith(prefix);
 }
 
-// Splits on CR LF, LF or CR.
-QList<QByteArray> physicalLines(const QByteArray& data)
-{
-    QList<QByteArray> lines;
-    qsizetype start = 0;
-    const qsizetype size = data.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = data.at(i);
-        if (c != '\n' && c != '\r')
-            continue;
-        lines.append(data.mid(start, i - start));
-        if (c == '\r' && i + 1 < size && data.at(i + 1) == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < size)
-        lines.append(data.mid(start));
-    return lines;
-}
-
 // The part of a line before its value: up to the first colon outside double quotes.
 qsizetype valueColon(const QByteArray& line)
 {
@@ -68,34 +48,78 @@ bool headerContains(const QByteArray& line, const char* word)
     return colon > 0 && line.left(colon).toUpper().contains(word);
 }
 
-// Joins folded lines, quoted-printable soft breaks and unindented Base64 continuations
-// (written by some vCard 2.1 programs) into logical lines.
-QList<QByteArray> logicalLines(const QByteArray& data)
+// Gives the logical lines of vCard text one after the other: folded lines, quoted-printable
+// soft breaks and unindented Base64 continuations (written by some vCard 2.1 programs) are
+// joined. Physical lines end at CR LF, LF or CR. A logical line longer than kMaxLineBytes is
+// given as overlong and empty: its bytes are never gathered.
+class LogicalLines
 {
-    QList<QByteArray> lines;
-    bool base64Value = false;
-    for (const QByteArray& physical : physicalLines(data)) {
-        if (!lines.isEmpty()) {
-            QByteArray& last = lines.last();
+public:
+    explicit LogicalLines(const QByteArray& data) : m_data(data) { readPhysical(); }
+
+    // False at the end of the text.
+    bool next(QByteArray* line, bool* overlong)
+    {
+        if (!m_havePhysical)
+            return false;
+        line->clear();
+        *overlong = false;
+        qsizetype length = 0;
+        const auto append = [&](QByteArrayView part) {
+            length += part.size();
+            if (length > VCardReader::kMaxLineBytes)
+                *overlong = true;
+            if (!*overlong)
+                line->append(part);
+        };
+        append(m_physical);
+        bool base64Value = headerContains(*line, "BASE64") || headerContains(*line, "ENCODING=B");
+        for (readPhysical(); m_havePhysical; readPhysical()) {
+            const QByteArrayView physical = m_physical;
             if (!physical.isEmpty() && (physical.at(0) == ' ' || physical.at(0) == '\t')) {
-                last.append(physical.constData() + 1, physical.size() - 1);
+                append(physical.sliced(1));
                 continue;
             }
-            if (last.endsWith('=') && headerContains(last, "QUOTED-PRINTABLE")) {
-                last.chop(1);
-                last.append(physical);
+            if (!*overlong && line->endsWith('=') && headerContains(*line, "QUOTED-PRINTABLE")) {
+                line->chop(1);
+                --length;
+                append(physical);
                 continue;
             }
             if (base64Value && !physical.isEmpty() && !physical.contains(':')) {
-                last.append(physical);
+                append(physical);
                 continue;
             }
+            break;
         }
-        lines.append(physical);
-        base64Value = headerContains(physical, "BASE64") || headerContains(physical, "ENCODING=B");
+        if (*overlong)
+            line->clear();
+        return true;
     }
-    return lines;
-}
+
+private:
+    void readPhysical()
+    {
+        const qsizetype size = m_data.size();
+        if (m_position >= size) {
+            m_havePhysical = false;
+            return;
+        }
+        qsizetype end = m_position;
+        while (end < size && m_data.at(end) != '\n' && m_data.at(end) != '\r')
+            ++end;
+        m_physical = QByteArrayView(m_data).sliced(m_position, end - m_position);
+        m_havePhysical = true;
+        if (end < size && m_data.at(end) == '\r' && end + 1 < size && m_data.at(end + 1) == '\n')
+            ++end;
+        m_position = end + 1;
+    }
+
+    const QByteArray& m_data;
+    qsizetype m_position = 0;
+    QByteArrayView m_physical;
+    bool m_havePhysical = false;
+};
 
 QByteArray unquote(QByteArray text)
 {
@@ -535,10 +559,23 @@ Result read(const QByteArray& data, const QString& sourceName)
 
     // Windows programs start a UTF-8 file with a byte-order mark.
     const QByteArray body = data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data;
-    for (const QByteArray& text : logicalLines(body)) {
+    LogicalLines lines(body);
+    QByteArray text;
+    bool overlong = false;
+    while (lines.next(&text, &overlong)) {
+        if (overlong) {
+            addProblem(&result.problems,
+                       QStringLiteral("line longer than %1 bytes").arg(kMaxLineBytes));
+            continue;
+        }
         const bool begin = startsWithNoCase(text.trimmed(), "BEGIN:VCARD");
         const bool end = startsWithNoCase(text.trimmed(), "END:VCARD");
         if (!card) {
+            if (begin && result.persons.size() >= kMaxCards) {
+                addProblem(&result.problems,
+                           QStringLiteral("more than %1 cards, the rest left out").arg(kMaxCards));
+                return result;
+            }
             if (begin) {
                 card.emplace();
                 sawCard = true;
@@ -556,6 +593,11 @@ Result read(const QByteArray& data, const QString& sourceName)
         if (begin) { // the open card lacks its END: it ends here, and the new one is read
             addProblem(&result.problems, QStringLiteral("card without END"));
             finishCard();
+            if (result.persons.size() >= kMaxCards) {
+                addProblem(&result.problems,
+                           QStringLiteral("more than %1 cards, the rest left out").arg(kMaxCards));
+                return result;
+            }
             card.emplace();
             continue;
         }

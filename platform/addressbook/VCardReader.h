@@ -11,6 +11,10 @@
 // is skipped and described in `problems`, and every readable card is returned.
 namespace VCardReader {
 
+// What one file may cost: a longer logical line is skipped, further cards are left out.
+inline constexpr qsizetype kMaxLineBytes = 4 * 1024 * 1024;
+inline constexpr qsizetype kMaxCards = 20000;
+
 struct Result
 {
     QList<ABPerson> persons;

@@ -477,6 +477,8 @@ void TestPhoneBook::mirrorFromAddressBook()
 {
     PhoneBook* book = PhoneBook::sharedInstance();
     QCOMPARE(PhoneBook::sharedInstance(), book);
+    // The folder is read off the main thread; the mirror fills in when it is done.
+    QTRY_VERIFY(book->addressBook()->isLoaded());
     QStringList shown;
     for (const PhoneBookEntryPtr& entry : book->allEntries())
         shown.append(entry->displayString() + QLatin1Char(' ') + entry->unifiedPhoneNumber());

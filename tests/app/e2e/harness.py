@@ -69,6 +69,10 @@ class Accessible:
         return str(self._property("org.a11y.atspi.Accessible", "Name"))
 
     @property
+    def description(self):
+        return str(self._property("org.a11y.atspi.Accessible", "Description"))
+
+    @property
     def role(self):
         return str(self._call("org.a11y.atspi.Accessible", "GetRoleName"))
 
@@ -278,6 +282,16 @@ class World:
         self.app = self._spawn(f"ormelind-{runs + 1}", [os.path.join(self.bin, "ormelind"), *arguments],
                                stdout=subprocess.DEVNULL)
         return self.app
+
+    def app_log(self):
+        """What the program has written to its standard error stream, over all its runs."""
+        text = ""
+        for key, log in self.logs.items():
+            if key.startswith("ormelind"):
+                log.flush()
+                with open(log.name, "rb") as f:
+                    text += f.read().decode("utf-8", "replace")
+        return text
 
     def _watch_app(self):
         if self.app and not self.app_may_end and self.app.poll() is not None:

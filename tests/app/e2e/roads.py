@@ -10,12 +10,16 @@ Road 1: first set-up in the preferences, a three-page PDF opened, two pages swap
 Road 2: the same send with the second recipient failing ("failed", then a dropped connection).
 Road 3: the application killed (-9) while a session runs; the next start shows the fax with its
         open transmission and the session poller closes it once the service tells it ended.
+Road hostile-contacts: an address book holding a link to /dev/zero beside its cards; the
+        program comes up, says in its log which file it skipped, and finds people by name,
+        after the first set-up and again at the next start.
 """
 
 import argparse
 import base64
 import sqlite3
 import os
+import signal
 import sys
 import time
 
@@ -363,7 +367,46 @@ def road3(world):
     world.shot("closed-by-the-poller")
 
 
-ROADS = {"1": road1, "2": road2, "3": road3}
+def search_finds(world, text, expected):
+    """Types a search into the recipient field, takes the first hit with Return and sees the
+    person's token; Escape empties the field again."""
+    field = world.wait_widget(world.application(), "the recipient field", name="Recipients",
+                              role="text")
+
+    def focused():
+        # A window that has just come up may not take the first click yet.
+        if not field.has_state(Accessible.STATE_FOCUSED):
+            world.click(field)
+        return field.has_state(Accessible.STATE_FOCUSED)
+    wait_for(focused, "the focus in the recipient field", interval=1)
+    world.type(text)
+    # The result list draws its rows itself; its showing is what can be seen from outside.
+    world.wait_widget(world.application(), "the search results", name="Search results")
+    world.shot(f"search-{text.lower()}")
+    world.key("Return")
+    wait_for(lambda: expected in field.description, f"{expected} as a token in the recipient field")
+    world.shot(f"token-{text.lower()}")
+    world.key("Escape")
+
+
+def road_hostile_contacts(world):
+    world.write_contacts(CONTACTS)
+    os.symlink("/dev/zero", os.path.join(world.contacts_dir, "zero.vcf"))
+    set_up_account(world)
+    search_finds(world, "Okaf", "Ben Okafor")
+
+    world.kill_app(signal.SIGTERM)
+    world.start_app()
+    wait_for(lambda: world.application() and world.application().find(name="Recipients", role="text"),
+             "the main window at the next start")
+    search_finds(world, "Berg", "Anna Berger")
+    log = world.app_log()
+    zero = os.path.join(world.contacts_dir, "zero.vcf")
+    check(f"Could not read vCard file at path: {zero}" in log,
+          "the log naming the skipped file")
+
+
+ROADS = {"1": road1, "2": road2, "3": road3, "hostile-contacts": road_hostile_contacts}
 
 
 def main():

@@ -215,6 +215,7 @@ private Q_SLOTS:
     void faxdWithNumberSetsNumber();
     void unreadablePathShowsSheet_data();
     void unreadablePathShowsSheet();
+    void laterDocumentClosesSheetAndCountsItsPages();
     void sheetSecondButtonOnlyCloses();
     void unknownCodeWritesLogLine();
 
@@ -953,6 +954,30 @@ void TestIntake::unreadablePathShowsSheet()
              QStringLiteral("calnivo Ormelind Plug-In.pkg"));
     QVERIFY(QFileInfo(m_opened.first().toLocalFile()).isFile()); // the package is built
     QTRY_VERIFY(!sheet());
+}
+
+void TestIntake::laterDocumentClosesSheetAndCountsItsPages()
+{
+    AppDelegate& d = delegate();
+    d.applicationOpenFile(writeFile(QStringLiteral("two.pdf"), numberedPdf(2)));
+    waitForPreview();
+    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("2 pages"));
+
+    // While the next document renders, the count of the one before is not shown.
+    d.applicationOpenFile(writeFile(QStringLiteral("three.pdf"), numberedPdf(3)));
+    QVERIFY(d.isRenderingPreview());
+    QVERIFY(d.statusPagesLabel->text().isEmpty());
+    waitForPreview();
+    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("3 pages"));
+
+    // A document that could not be read, then one that opens fine: its sheet goes.
+    d.applicationOpenFile(m_files->filePath(QStringLiteral("missing.pdf")));
+    QVERIFY(sheet());
+    d.applicationOpenFile(writeFile(QStringLiteral("one.pdf"), numberedPdf(1)));
+    QTRY_VERIFY(!sheet());
+    waitForPreview();
+    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("1 page"));
+    QVERIFY(m_opened.isEmpty());
 }
 
 void TestIntake::sheetSecondButtonOnlyCloses()

@@ -104,6 +104,9 @@ private Q_SLOTS:
     void typingAndPastingTokenise();
     void keyboardTokenEditing();
     void phoneBookChange();
+    void clipboardItemWithTokenSelected();
+    void hugeTextIsBounded_data();
+    void hugeTextIsBounded();
 
 private:
     void typeInto(const QString& text);
@@ -127,7 +130,7 @@ void TestRecipients::initTestCase()
     m_controller = m_app->O_phoneEntriesController;
     QVERIFY(m_field && m_controller);
     QCOMPARE(m_field->resultsController(), m_controller);
-    QCOMPARE(m_controller->contentCount(), 8);
+    QTRY_COMPARE(m_controller->contentCount(), 8);
     m_tester = std::make_unique<QAbstractItemModelTester>(
         m_controller, QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
@@ -490,6 +493,71 @@ void TestRecipients::phoneBookChange()
     QTRY_COMPARE_WITH_TIMEOUT(m_field->displayStringForToken(0), QStringLiteral("Anna Berg-Lind"),
                               20000);
     QCOMPARE(m_field->objectValue(), QVariantList{anna});
+}
+
+void TestRecipients::clipboardItemWithTokenSelected()
+{
+    // The user selects a token with the keyboard, opens its menu with the menu key and clicks
+    // the clipboard item: the field's tokens go while one of them is still selected.
+    QGuiApplication::clipboard()->setText(QStringLiteral("+49 (30) 123-45"));
+    m_field->setObjectValue({QStringLiteral("040 1"), QStringLiteral("040 2"),
+                             tokenOf("anna", "mobile")});
+    QLineEdit* editor = m_field->fieldEditor();
+    QTest::keyClick(editor, Qt::Key_Left);
+    QCOMPARE(m_field->selectedTokenIndexes(), QList<int>{2});
+    QTest::keyClick(editor, Qt::Key_Menu);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+    QAction* item = clipboardAction(menu);
+    QVERIFY(item);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(m_field->objectValue(), QVariantList{QStringLiteral("+493012345")});
+    QVERIFY(m_field->selectedTokenIndexes().isEmpty());
+    // The field goes on: the next key is typed text.
+    typeInto(QStringLiteral("9"));
+    QCOMPARE(m_field->typedText(), QStringLiteral("+4930123459"));
+}
+
+void TestRecipients::hugeTextIsBounded_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("paste");
+    const QString digits(4 * 1024 * 1024, QLatin1Char('7'));
+    QString list;
+    while (list.size() < 4 * 1024 * 1024)
+        list += QStringLiteral("030 1234,");
+    const QString longTokens = (QString(100000, QLatin1Char('5')) + QLatin1Char(',')).repeated(8);
+    QTest::newRow("4 MB number pasted") << digits << true;
+    QTest::newRow("4 MB number set") << digits << false;
+    QTest::newRow("4 MB of numbers pasted") << list << true;
+    QTest::newRow("4 MB of numbers set") << list << false;
+    QTest::newRow("long numbers set") << longTokens << false;
+}
+
+void TestRecipients::hugeTextIsBounded()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, paste);
+    if (paste) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keySequence(m_field->fieldEditor(), QKeySequence::Paste);
+    } else {
+        m_field->setStringValue(text);
+    }
+    QVERIFY(m_field->typedText().size() <= TokenSearchField::kMaxTextLength);
+    const QVariantList tokens = m_field->tokens();
+    QVERIFY(!tokens.isEmpty() || !m_field->typedText().isEmpty());
+    QVERIFY(tokens.size() <= TokenSearchField::kMaxTokens);
+    for (const QVariant& token : tokens)
+        QVERIFY(token.toString().size() <= TokenSearchField::kMaxTokenLength);
+    // What is kept is the beginning of what came.
+    QVERIFY(text.startsWith(m_field->stringValue().left(8)));
+    // The field still takes keys and searches.
+    QTest::keyClick(m_field->fieldEditor(), Qt::Key_Escape);
+    typeInto(QStringLiteral("ann"));
+    QCOMPARE(m_field->stringValue(), QStringLiteral("ann"));
+    QCOMPARE(m_controller->count(), 5); // four persons, Anna with two numbers
 }
 
 int runRecipientTests(int argc, char** argv)

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray pngBytes()
@@ -93,6 +96,29 @@ int changeNotifications(const QSignalSpy& spy, ABAddressBook* book)
     return count;
 }
 
+// The inotify instances this process holds: the user has only a few (often 128) for all programs.
+int inotifyInstances()
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray path = QFile::encodeName(fds.filePath(fd));
+        if (::readlink(path.constData(), target, sizeof target - 1) > 0 &&
+            QByteArray(target).contains("inotify"))
+            ++count;
+    }
+    return count;
+}
+
+QStringList lastNames(const QList<ABPerson>& people)
+{
+    QStringList names;
+    for (const ABPerson& person : people)
+        names.append(text(person, kABLastNameProperty));
+    return names;
+}
+
 } // namespace
 
 class TestAddressBook : public QObject
@@ -113,6 +139,11 @@ private Q_SLOTS:
     void readsFolderAndLogsBadFiles();
     void announcesOneChangePerBurst();
     void folderThatAppearsLater();
+    void firstReadIsOffTheMainThread();
+    void hostileFilesAreSkipped_data();
+    void hostileFilesAreSkipped();
+    void watchesFoldersNotFiles();
+    void foldersBeyondTheBudgetAreLeftOut();
 };
 
 void TestAddressBook::readsEachVersion_data()
@@ -315,6 +346,24 @@ void TestAddressBook::badInput_data()
         << sample("BEGIN:VCARD\nUID:u1\nthis is no property\nTEL:1\nEND:VCARD\n") << 1
         << "u1|||||||0|-|other=1"
         << "unreadable line";
+    const QByteArray overlong(VCardReader::kMaxLineBytes + 1, 'x');
+    QTest::newRow("overlong line skipped, the rest of the card read")
+        << sample("BEGIN:VCARD\nUID:u1\nNOTE:" + overlong + "\nTEL:1\nEND:VCARD\n") << 1
+        << "u1|||||||0|-|other=1"
+        << QStringLiteral("line longer than %1 bytes").arg(VCardReader::kMaxLineBytes);
+    QByteArray folded = "NOTE:";
+    while (folded.size() < VCardReader::kMaxLineBytes + 20000)
+        folded += QByteArray(999, 'y') + "\n ";
+    QTest::newRow("overlong folded line skipped")
+        << sample("BEGIN:VCARD\nUID:u1\n" + folded + "z\nTEL:1\nEND:VCARD\n") << 1
+        << "u1|||||||0|-|other=1"
+        << QStringLiteral("line longer than %1 bytes").arg(VCardReader::kMaxLineBytes);
+    QByteArray manyCards;
+    for (qsizetype i = 0; i < VCardReader::kMaxCards + 3; ++i)
+        manyCards += "BEGIN:VCARD\r\nUID:u" + QByteArray::number(i) + "\r\nTEL:1\r\nEND:VCARD\r\n";
+    QTest::newRow("more cards than one file may hold")
+        << manyCards << int(VCardReader::kMaxCards) << "u0|||||||0|-|other=1"
+        << QStringLiteral("more than %1 cards, the rest left out").arg(VCardReader::kMaxCards);
     QTest::newRow("repeated UID gets its own id")
         << sample("BEGIN:VCARD\nUID:u1\nTEL:1\nEND:VCARD\nBEGIN:VCARD\nUID:u1\nTEL:2\nEND:VCARD\n")
         << 2 << "u1|||||||0|-|other=1"
@@ -395,6 +444,7 @@ void TestAddressBook::readsFolderAndLogsBadFiles()
 
     LogCapture log;
     ABAddressBook book(dir.path());
+    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait());
     QStringList described;
     for (const ABPerson& person : book.people())
         described.append(person.uniqueId() + QLatin1Char(' ') + text(person, kABLastNameProperty));
@@ -410,7 +460,7 @@ void TestAddressBook::announcesOneChangePerBurst()
     QVERIFY(writeFile(dir.filePath("anna.vcf"), card("anna", "Berg", "1")));
     QVERIFY(writeFile(dir.filePath("sub/kai.vcf"), card("kai", "Adler", "2")));
     ABAddressBook book(dir.path());
-    QCOMPARE(book.people().size(), 2);
+    QTRY_COMPARE(book.people().size(), 2);
     QSignalSpy spy(NotificationCenter::defaultCenter(), &NotificationCenter::posted);
 
     // In place, a new file in a subfolder, and a renamed-over file, all in one burst.
@@ -443,12 +493,112 @@ void TestAddressBook::folderThatAppearsLater()
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("contacts"));
     ABAddressBook book(folder);
+    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait());
     QCOMPARE(book.people().size(), 0);
     QSignalSpy spy(NotificationCenter::defaultCenter(), &NotificationCenter::posted);
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(writeFile(folder + QStringLiteral("/a.vcf"), card("a", "A", "1")));
     QTRY_COMPARE(book.people().size(), 1);
     QCOMPARE(changeNotifications(spy, &book), 1);
+}
+
+void TestAddressBook::firstReadIsOffTheMainThread()
+{
+    QTemporaryDir dir;
+    for (const char* name : {"a", "b", "c"})
+        QVERIFY(writeFile(dir.filePath(QLatin1String(name) + QLatin1String(".vcf")),
+                          card(name, name, "1")));
+    QSignalSpy spy(NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+    ABAddressBook book(dir.path());
+    // The constructor only starts the read: the window it is made for goes on meanwhile.
+    QVERIFY(!book.isLoaded());
+    QVERIFY(book.people().isEmpty());
+    QSignalSpy loaded(&book, &ABAddressBook::loaded);
+    QVERIFY(loaded.wait());
+    QVERIFY(book.isLoaded());
+    QCOMPARE(lastNames(book.people()), (QStringList{"a", "b", "c"}));
+    // The people found are announced like any later change.
+    QCOMPARE(changeNotifications(spy, &book), 1);
+}
+
+void TestAddressBook::hostileFilesAreSkipped_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to /dev/zero") << "zero";
+    QTest::newRow("named pipe") << "fifo";
+    QTest::newRow("larger than a card file may be") << "large";
+    QTest::newRow("link to a folder of the system") << "folder";
+}
+
+void TestAddressBook::hostileFilesAreSkipped()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("good.vcf"), card("good", "Good", "1")));
+    const QString hostile = dir.filePath("hostile.vcf");
+    if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), hostile));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(hostile).constData(), 0600), 0);
+    } else if (kind == QLatin1String("large")) {
+        QFile file(hostile); // sparse: no disk is used
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(ABAddressBook::kMaxFileBytes + 1));
+    } else {
+        QVERIFY(QFile::link(QStringLiteral("/proc"), hostile));
+    }
+
+    LogCapture log;
+    ABAddressBook book(dir.path());
+    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait());
+    QCOMPARE(lastNames(book.people()), QStringList{"Good"});
+    const QStringList skipped =
+        log.lines().filter(QStringLiteral("Could not read vCard file at path: ") + hostile);
+    // A link to a folder is a folder, which the book does not enter through a link.
+    QCOMPARE(skipped.size(), kind == QLatin1String("folder") ? 0 : 1);
+}
+
+void TestAddressBook::watchesFoldersNotFiles()
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 600; ++i) {
+        const QByteArray id = "p" + QByteArray::number(i);
+        const QString folder = i % 3 == 0 ? QString() : QStringLiteral("sub%1/").arg(i % 3);
+        QVERIFY(writeFile(dir.filePath(folder + QString::fromLatin1(id) + QLatin1String(".vcf")),
+                          card(id.constData(), id.constData(), "1")));
+    }
+    const int before = inotifyInstances();
+    ABAddressBook book(dir.path());
+    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait());
+    QCOMPARE(book.people().size(), 600);
+    QStringList watched = book.watchedFolders();
+    watched.sort();
+    QCOMPARE(watched, (QStringList{dir.path(), dir.filePath("sub1"), dir.filePath("sub2")}));
+    QVERIFY(inotifyInstances() - before <= 1);
+
+    // A file written in place is still seen through its folder.
+    QSignalSpy spy(NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+    QVERIFY(writeFile(dir.filePath("sub2/p2.vcf"), card("p2", "Changed", "1")));
+    QTRY_VERIFY(lastNames(book.people()).contains(QStringLiteral("Changed")));
+    QCOMPARE(changeNotifications(spy, &book), 1);
+}
+
+void TestAddressBook::foldersBeyondTheBudgetAreLeftOut()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("top.vcf"), card("top", "Top", "1")));
+    for (int i = 0; i < ABAddressBook::kMaxFolders + 20; ++i)
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("f%1").arg(i, 5, 10, QLatin1Char('0'))));
+    QVERIFY(writeFile(dir.filePath("f00000/near.vcf"), card("near", "Near", "1")));
+    const QString far =
+        QStringLiteral("f%1/far.vcf").arg(ABAddressBook::kMaxFolders + 10, 5, 10, QLatin1Char('0'));
+    QVERIFY(writeFile(dir.filePath(far), card("far", "Far", "1")));
+    LogCapture log;
+    ABAddressBook book(dir.path());
+    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait());
+    QCOMPARE(book.watchedFolders().size(), ABAddressBook::kMaxFolders);
+    QCOMPARE(lastNames(book.people()), (QStringList{"Near", "Top"}));
+    QCOMPARE(log.lines().filter(QStringLiteral("folders; the rest is not read")).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestAddressBook)

@@ -18,6 +18,8 @@ private Q_SLOTS:
     void bookmarkRefusesForeignData();
     void registeredDefaultsYieldToStoredValues();
     void installationSettingsHaveDefaults();
+    void hostSettingsRefuseMoreThanAHost_data();
+    void hostSettingsRefuseMoreThanAHost();
     void queuedNotificationsCoalesce();
     void logCaptureSeesBothStreams();
 };
@@ -83,6 +85,50 @@ void TestPlatform::installationSettingsHaveDefaults()
                        QLatin1String(InstallationSettings::kXmlRpcHostKey));
     QCOMPARE(InstallationSettings::xmlRpcHost(), QStringLiteral("127.0.0.1:8443"));
     defaults.removeObjectForKey(QLatin1String(InstallationSettings::kXmlRpcHostKey));
+}
+
+void TestPlatform::hostSettingsRefuseMoreThanAHost_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("used");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("host") << "fax.example.net" << true << "";
+    QTest::newRow("host and port") << "127.0.0.1:8443" << true << "";
+    QTest::newRow("IPv6 address and port") << "[::1]:8443" << true << "";
+    QTest::newRow("user and password")
+        << "demo:s3cret@fax.example.net" << false << "the password belongs in the keyring";
+    QTest::newRow("user alone") << "demo@fax.example.net:8443" << false
+                                << "the password belongs in the keyring";
+    QTest::newRow("path") << "fax.example.net/other" << false << "is not a host";
+    QTest::newRow("query") << "fax.example.net?x=1" << false << "is not a host";
+}
+
+void TestPlatform::hostSettingsRefuseMoreThanAHost()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, used);
+    QFETCH(QString, logged);
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const QString fallback = InstallationSettings::xmlRpcHost();
+    const QString jsonFallback = InstallationSettings::jsonApiHost();
+    LogCapture log;
+    defaults.setObject(value, QLatin1String(InstallationSettings::kXmlRpcHostKey));
+    defaults.setObject(value, QLatin1String(InstallationSettings::kJsonApiHostKey));
+    QCOMPARE(InstallationSettings::xmlRpcHost(), used ? value : fallback);
+    QCOMPARE(InstallationSettings::jsonApiHost(), used ? value : jsonFallback);
+    QCOMPARE(InstallationSettings::xmlRpcHost(), used ? value : fallback);
+    defaults.removeObjectForKey(QLatin1String(InstallationSettings::kXmlRpcHostKey));
+    defaults.removeObjectForKey(QLatin1String(InstallationSettings::kJsonApiHostKey));
+    if (logged.isEmpty()) {
+        QVERIFY(log.lines().isEmpty());
+        return;
+    }
+    // One line per setting, however often it is read, and the secret is in none of them.
+    QCOMPARE(log.lines().size(), 2);
+    for (const QString& line : log.lines()) {
+        QVERIFY2(line.contains(logged), qPrintable(line));
+        QVERIFY(!line.contains(QLatin1String("s3cret")));
+    }
 }
 
 void TestPlatform::queuedNotificationsCoalesce()
