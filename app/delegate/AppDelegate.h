@@ -426,12 +426,15 @@ public:
 Q_SIGNALS:
     // Start-up has finished (after applicationDidFinishLaunching()).
     void didFinishLaunching();
+    // Start-up's install of the print queue has ended, installed or not.
+    void printQueueChecked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void connectActions();
+    void installPrintQueueInBackground();
     void onNotification(const QString& name, QObject* object);
 
     std::unique_ptr<Ui::MainWindow> m_ui;
