@@ -10,6 +10,9 @@ Road 1: first set-up in the preferences, a three-page PDF opened, two pages swap
 Road 2: the same send with the second recipient failing ("failed", then a dropped connection).
 Road 3: the application killed (-9) while a session runs; the next start shows the fax with its
         open transmission and the session poller closes it once the service tells it ended.
+Road 4: printed through a private cupsd while Ormelind does not run: the session bus starts it,
+        the printed pages are the document and are sent; a second job is the next document; a
+        job of a user without a session fails in CUPS with its message.
 """
 
 import argparse
@@ -363,7 +366,88 @@ def road3(world):
     world.shot("closed-by-the-poller")
 
 
-ROADS = {"1": road1, "2": road2, "3": road3}
+
+def ormelind_on_bus(world):
+    return world.session_bus.name_has_owner("com.calnivo.Ormelind")
+
+
+def road4(world):
+    """Printed: the queue that the first start added takes a three-page PDF from lp while
+    Ormelind does not run; the session bus starts it and the pages are the document, which is
+    sent. A second job while it runs is the next document. A job of a user without a session
+    fails in CUPS with its message and leaves no file."""
+    import printing
+    cups = printing.PrivateCups(world)
+    world.on_stop(cups.stop)
+    cups.start()
+    # The session bus starts Ormelind with the desktop's environment (as a desktop's session
+    # hands its display to the bus), from the service file an installation puts in place.
+    services = os.path.join(world.env["XDG_DATA_HOME"], "dbus-1", "services")
+    os.makedirs(services, exist_ok=True)
+    with open(os.path.join(services, "com.calnivo.Ormelind.service"), "w") as f:
+        f.write(f"[D-BUS Service]\nName=com.calnivo.Ormelind\nExec={os.path.join(world.bin, 'ormelind')}\n")
+    world.session_bus.call_blocking(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "UpdateActivationEnvironment", "a{ss}",
+        ({"DISPLAY": world.env["DISPLAY"], "QT_QPA_PLATFORM": "xcb",
+          "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "CUPS_SERVER": world.env["CUPS_SERVER"]},))
+
+    # The first start adds the print queue (root may, without being asked).
+    set_up_account(world)
+    device = wait_for(cups.queue_device, "the print queue added at the first start")
+    check("ormelind:/" in device, f"the queue's device: {device!r}")
+    world.key("ctrl+q")
+    world.app_may_end = True
+    wait_for(lambda: world.app.poll() is not None and not ormelind_on_bus(world), "Ormelind ended")
+
+    world.document = os.path.join(world.root, "letter.pdf")
+    pages.write_document(world.document)
+    world.source_grids = pages.page_grids(world.document, os.path.join(world.root, "source"))
+    first = cups.print_file(world.document, "Letter \"$(touch /tmp/ormelind-e2e-ran)\" `id`")
+    wait_for(lambda: ormelind_on_bus(world), "Ormelind started by the session bus", timeout=90)
+    wait_for(lambda: cups.job_done(first), "the first job done in CUPS")
+    world.activated_pid = int(world.session_bus.call_blocking(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetConnectionUnixProcessID", "s", ("com.calnivo.Ormelind",)))
+    wait_processed_pages(world, [0, 1, 2], "the printed pages in the preview")
+    check(not os.path.exists("/tmp/ormelind-e2e-ran"), "the job's title ran")
+    world.shot("printed-document")
+    check(not any("ERROR" in line for line in cups.log_lines(first)),
+          f"the first job: {cups.log_lines(first)}")
+
+    field = world.wait_widget(world.application(), "the recipient field", name="Recipients", role="text")
+    world.click(field)
+    world.type("+49 30 5550 7788,")
+    faxes = send_and_see_outcomes(world, {TYPED: True})
+    check_reports(world, faxes, [0, 1, 2])
+
+    # A second job while Ormelind runs: its two pages are the next document.
+    second_document = os.path.join(world.root, "second.pdf")
+    pages.write_document(second_document, [pages.BLOCKS[2], pages.BLOCKS[0]])
+    second = cups.print_file(second_document, "Second")
+    wait_processed_pages(world, [2, 0], "the second job's pages in the preview")
+    check(cups.job_done(second), "the second job is not done")
+    world.shot("second-printed-document")
+
+    # A job of a user without a session (nobody): the backend, now that user, finds no
+    # runtime folder; the job fails with its message, the queue stays ready, nothing is left.
+    delivered = sorted(os.listdir(os.path.join(world.env["XDG_RUNTIME_DIR"], "ormelind-print")))
+    check(len(delivered) == 2, f"delivered files: {delivered}")
+    third = cups.print_file(world.document, "Nobody's", user="nobody")
+    wait_for(lambda: cups.job_done(third), "the job of a user without a session ended")
+    wait_for(lambda: any("no running session" in line for line in cups.log_lines(third)),
+             "the backend's message in the scheduler's log")
+    states = cups.client("lpstat", "-W", "completed", "-l", "-o", "Ormelind").stdout.decode()
+    check(f"Ormelind-{third} " in states, f"the failed job among the finished jobs: {states}")
+    printer = cups.client("lpstat", "-p", "Ormelind").stdout.decode()
+    check("disabled" not in printer, f"the queue stopped after a failed job: {printer}")
+    check(sorted(os.listdir(os.path.join(world.env["XDG_RUNTIME_DIR"], "ormelind-print"))) == delivered,
+          "a file was left by the failed job")
+    check(os.listdir(world.runtime_root) == [str(os.getuid())], "the failed job made a runtime folder")
+    wait_processed_pages(world, [2, 0], "the second document still in the window")
+
+ROADS = {"1": road1, "2": road2, "3": road3, "4": road4}
+ROAD_OPTIONS = {"4": {"bus_in_runtime_folder": True}}
 
 
 def main():
@@ -373,7 +457,14 @@ def main():
     parser.add_argument("--artefacts")
     options = parser.parse_args()
     artefacts = options.artefacts or os.path.join(options.build_dir, "e2e-artifacts")
-    return run_road(f"road{options.road}", ROADS[options.road], options.build_dir, artefacts)
+    if options.road == "4":
+        import printing
+        why = printing.unavailable(os.path.abspath(options.build_dir))
+        if why:
+            print(f"[road4] skipped: {why}", flush=True)
+            return 77
+    return run_road(f"road{options.road}", ROADS[options.road], options.build_dir, artefacts,
+                    **ROAD_OPTIONS.get(options.road, {}))
 
 
 if __name__ == "__main__":

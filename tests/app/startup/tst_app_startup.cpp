@@ -14,6 +14,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/keychain/InMemoryKeychain.h"
+#include "support/FakeCupsClients.h"
 #include "support/FaxServiceSim.h"
 #include "support/TestDocuments.h"
 
@@ -581,11 +582,13 @@ void TestStartup::firstStart_data()
     QTest::addColumn<bool>("withUsername");
     QTest::addColumn<bool>("withPassword");
     QTest::addColumn<bool>("keychainFails");
+    QTest::addColumn<bool>("printerRights"); // the user may add print queues
 
-    QTest::newRow("empty settings") << false << false << false;
-    QTest::newRow("name without password") << true << false << false;
-    QTest::newRow("password without name") << false << true << false;
-    QTest::newRow("keychain fails") << true << true << true;
+    QTest::newRow("empty settings") << false << false << false << true;
+    QTest::newRow("name without password") << true << false << false << true;
+    QTest::newRow("password without name") << false << true << false << true;
+    QTest::newRow("keychain fails") << true << true << true << true;
+    QTest::newRow("no printer rights") << false << false << false << false;
 }
 
 void TestStartup::firstStart()
@@ -593,6 +596,7 @@ void TestStartup::firstStart()
     QFETCH(bool, withUsername);
     QFETCH(bool, withPassword);
     QFETCH(bool, keychainFails);
+    QFETCH(bool, printerRights);
 
     if (withUsername)
         UserDefaults::standardUserDefaults().setObject(QString(), QStringLiteral("username"));
@@ -600,18 +604,24 @@ void TestStartup::firstStart()
         m_keychain->storePassword(QStringLiteral("pw"), QLatin1String(KeychainAccess::kPasswordAccount),
                                   QLatin1String(KeychainAccess::kFaxService));
     m_keychain->setFailing(keychainFails);
-    // The installer makes the "PDF Services" folder but not "Library" above it.
-    QVERIFY(QDir::home().mkpath(QStringLiteral("Library")));
-    TWPDFServices::uninstallPDFService();
-    QVERIFY(!TWPDFServices::isPDFServiceInstalled());
+    FakeCupsClients cups;
+    cups.hasRights = printerRights;
 
     AppDelegate* delegate = makeDelegate();
     QSignalSpy launched(delegate, &AppDelegate::didFinishLaunching);
+    QSignalSpy queueChecked(delegate, &AppDelegate::printQueueChecked);
     delegate->applicationDidFinishLaunching();
     QCOMPARE(launched.size(), 1);
 
     QVERIFY(!delegate->isAppConfigured());
-    QVERIFY(TWPDFServices::isPDFServiceInstalled());
+    // The print queue is added where the user's rights allow it, never with a password prompt.
+    QVERIFY(queueChecked.wait());
+    QCOMPARE(cups.queueExists, printerRights);
+    QVERIFY(!cups.calls.join(u'\n').contains(QStringLiteral("pkexec")));
+    QLabel* problem = MWPreferencesController::sharedController()->serviceProblemText;
+    QCOMPARE(problem->isHidden(), printerRights);
+    if (!printerRights)
+        QVERIFY2(problem->text().contains(QStringLiteral("lpadmin")), qPrintable(problem->text()));
     // The preferences window is open for the first account set-up.
     MWPreferencesController* preferences = MWPreferencesController::sharedController();
     QVERIFY(preferences->isNewProfile());
