@@ -472,6 +472,7 @@ private:
     OpenPanelChooser m_openPanelChooser;
     QPointer<QMessageBox> m_pluginErrorSheet;
     QObject* m_scriptingService = nullptr;
+    QList<std::function<void()>> m_commandsBeforeLaunch; // scripting commands held for start-up
 
     // Page thumbnails
     TWPDFCollectionViewDragDelegate* m_thumbnailDragDelegate = nullptr; // a child object

@@ -52,6 +52,7 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -187,11 +188,25 @@ void AppDelegate::connectIntakeActions()
             [this] { showThresholdPopover(m_ui->toolbarItemThreshold); });
 
     auto* service = new ScriptingService(
-        [](const ScriptCommand& command) {
-            OBFaxCommand(command.code, command.code, command.directParameter, command.arguments)
-                .performDefaultImplementation();
+        [this](const ScriptCommand& command) {
+            const auto perform = [command] {
+                OBFaxCommand(command.code, command.code, command.directParameter,
+                             command.arguments)
+                    .performDefaultImplementation();
+            };
+            // The bus may start the program for this very command (a print job): it waits
+            // for start-up, whose new fax would otherwise reset the document it brings.
+            if (_didLaunch)
+                perform();
+            else
+                m_commandsBeforeLaunch.append(perform);
         },
         this);
+    connect(this, &AppDelegate::didFinishLaunching, this, [this] {
+        const QList<std::function<void()>> held = std::exchange(m_commandsBeforeLaunch, {});
+        for (const auto& perform : held)
+            perform();
+    });
     service->registerOn(QDBusConnection::sessionBus());
     m_scriptingService = service;
 }

@@ -14,6 +14,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/keychain/InMemoryKeychain.h"
+#include "platform/scripting/ScriptingService.h"
 #include "support/FakeCupsClients.h"
 #include "support/FaxServiceSim.h"
 #include "support/TestDocuments.h"
@@ -32,6 +33,7 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -131,6 +133,7 @@ private Q_SLOTS:
     void firstStart_data();
     void firstStart();
     void startWithConfiguredAccount();
+    void documentHandedOverDuringStartUp();
     void activateSettingsBindsOnce();
 
     void quitWithoutChanges();
@@ -663,6 +666,35 @@ void TestStartup::startWithConfiguredAccount()
         askedBalance |= request.toObject().value(QStringLiteral("body")).toString().contains(
             QStringLiteral("rondexa.BalanceGet"));
     QVERIFY(askedBalance);
+}
+
+// The session bus starts the program for a print job: its 'fado' arrives while start-up still
+// runs, and the document stays the fax after start-up's own new fax.
+void TestStartup::documentHandedOverDuringStartUp()
+{
+    FaxServiceSim sim;
+    QVERIFY(sim.start());
+    sim.useForService();
+    configureAccount();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString printed = folder.filePath(QStringLiteral("job-7-abc.pdf"));
+    const QByteArray document = TestDocuments::makePdf({QSizeF(595, 842), QSizeF(595, 842)});
+    QFile file(printed);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(document) == document.size());
+    file.close();
+
+    AppDelegate* delegate = makeDelegate();
+    auto* scripting = delegate->findChild<ScriptingService*>();
+    QVERIFY(scripting);
+    scripting->PerformCommand(QStringLiteral("fado"), printed, {});
+    delegate->applicationDidFinishLaunching();
+
+    QTRY_VERIFY(delegate->documentPath.isValid());
+    QFile working(delegate->documentPath.toLocalFile());
+    QVERIFY(working.open(QIODevice::ReadOnly));
+    QCOMPARE(working.readAll(), document);
+    QTRY_COMPARE(delegate->statusPagesLabel->text().left(2), QStringLiteral("2 "));
 }
 
 void TestStartup::activateSettingsBindsOnce()
