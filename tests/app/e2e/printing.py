@@ -109,6 +109,8 @@ PageLog {self.world.artefacts}/cupsd-page_log
 SystemGroup root
 FileDevice No
 Sandboxing Relaxed
+Printcap {self.root}/printcap
+SetEnv ORMELIND_BACKEND_RUNTIME_ROOT {self.world.runtime_root}
 """)
         with open(os.path.join(conf, "cupsd.conf"), "w") as f:
             f.write(f"""LogLevel info
@@ -116,7 +118,6 @@ Listen {self.socket}
 Browsing No
 WebInterface No
 DefaultAuthType Basic
-SetEnv ORMELIND_BACKEND_RUNTIME_ROOT {self.world.runtime_root}
 ErrorPolicy stop-printer
 <Location />
   Order allow,deny
