@@ -14,12 +14,9 @@ import time
 
 CUPS_LIB = "/usr/lib/cups"
 
-POLICIES = """
-<Policy default>
-  <Limit Create-Job Print-Job Print-URI Validate-Job>
-    Order deny,allow
-  </Limit>
-  <Limit CUPS-Add-Modify-Printer CUPS-Delete-Printer CUPS-Add-Modify-Class CUPS-Delete-Class CUPS-Set-Default CUPS-Accept-Jobs CUPS-Reject-Jobs Pause-Printer Resume-Printer Enable-Printer Disable-Printer>
+# As Debian's cupsd.conf has them: "authenticated" (the queue's policy) takes jobs only from
+# authenticated users, so a job's owner is who printed it.
+_ADMINISTRATION = """  <Limit CUPS-Add-Modify-Printer CUPS-Delete-Printer CUPS-Add-Modify-Class CUPS-Delete-Class CUPS-Set-Default CUPS-Accept-Jobs CUPS-Reject-Jobs Pause-Printer Resume-Printer Enable-Printer Disable-Printer>
     AuthType Default
     Require user @SYSTEM
     Order deny,allow
@@ -27,9 +24,17 @@ POLICIES = """
   <Limit All>
     Order deny,allow
   </Limit>
-</Policy>
-<Policy authenticated>
-  <Limit Create-Job Print-Job Print-URI Validate-Job>
+"""
+
+
+def _policy(name, job_limits):
+    return f"<Policy {name}>\n{job_limits}{_ADMINISTRATION}</Policy>\n"
+
+
+POLICIES = _policy("default", """  <Limit Create-Job Print-Job Print-URI Validate-Job>
+    Order deny,allow
+  </Limit>
+""") + _policy("authenticated", """  <Limit Create-Job Print-Job Print-URI Validate-Job>
     AuthType Default
     Order deny,allow
   </Limit>
@@ -38,16 +43,7 @@ POLICIES = """
     Require user @OWNER @SYSTEM
     Order deny,allow
   </Limit>
-  <Limit CUPS-Add-Modify-Printer CUPS-Delete-Printer CUPS-Add-Modify-Class CUPS-Delete-Class CUPS-Set-Default CUPS-Accept-Jobs CUPS-Reject-Jobs Pause-Printer Resume-Printer Enable-Printer Disable-Printer>
-    AuthType Default
-    Require user @SYSTEM
-    Order deny,allow
-  </Limit>
-  <Limit All>
-    Order deny,allow
-  </Limit>
-</Policy>
-"""
+""")
 
 
 def unavailable(build_dir):
@@ -152,7 +148,9 @@ ErrorPolicy stop-printer
         """Prints with lp (as `user`, the document on standard input, when given); the job id."""
         with open(path, "rb") as document:
             if user:
-                result = self.client("lp", "-d", "Ormelind", "-t", title, user=user, stdin=document)
+                # Claiming to be root: the queue's policy makes the authenticated user the owner.
+                result = self.client("lp", "-U", "root", "-d", "Ormelind", "-t", title, user=user,
+                                     stdin=document)
             else:
                 result = self.client("lp", "-d", "Ormelind", "-t", title, path)
         output = result.stdout.decode()

@@ -435,8 +435,10 @@ def road4(world):
     check(len(delivered) == 2, f"delivered files: {delivered}")
     third = cups.print_file(world.document, "Nobody's", user="nobody")
     wait_for(lambda: cups.job_done(third), "the job of a user without a session ended")
-    wait_for(lambda: any("no running session" in line for line in cups.log_lines(third)),
+    wait_for(lambda: any("user nobody has no running session" in line for line in cups.log_lines(third)),
              "the backend's message in the scheduler's log")
+    check(any('queued by "nobody"' in line for line in cups.log_lines(third)),
+          f"the job's owner is not the user who printed it: {cups.log_lines(third)}")
     states = cups.client("lpstat", "-W", "completed", "-l", "-o", "Ormelind").stdout.decode()
     check(f"Ormelind-{third} " in states, f"the failed job among the finished jobs: {states}")
     printer = cups.client("lpstat", "-p", "Ormelind").stdout.decode()
