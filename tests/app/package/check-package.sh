@@ -17,7 +17,9 @@ deb=${debs[0]}
 
 contents=$(dpkg-deb --contents "$deb")
 # "mode owner/group size date time path"
-entry() { awk -v path="./$1" '$6 == path { print $1, $2 }' <<<"$contents"; }
+entry() {
+    awk -v path="./$1" '{ p = $6; for (i = 7; i <= NF; i++) p = p " " $i } p == path { print $1, $2 }' <<<"$contents"
+}
 expect() {
     local path=$1 wanted=$2 got
     got=$(entry "$path")

@@ -741,7 +741,7 @@ void PreferencesTest::printWorkflowWithoutRights()
     QVERIFY(!prefs()->serviceInstallButton->isEnabled());
     QVERIFY(changed.wait());
     QVERIFY(!cups.queueExists);
-    QVERIFY(cups.calls.contains(QRegularExpression(u"^pkexec\\|"_s)));
+    QVERIFY(!cups.calls.filter(QRegularExpression(u"^pkexec\\|"_s)).isEmpty());
     QCOMPARE(prefs()->serviceInstallButton->text(), u"Install"_s);
     QVERIFY(prefs()->serviceInstallButton->isEnabled());
     QVERIFY(!prefs()->serviceProblemText->isHidden());

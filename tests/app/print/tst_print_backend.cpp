@@ -207,12 +207,13 @@ void TestPrintBackend::deliversJob()
     QFile delivered(handed.filePath());
     QVERIFY(delivered.open(QIODevice::ReadOnly));
     QCOMPARE(delivered.readAll(), document);
-    QCOMPARE(int(delivered.permissions() & 0x0777),
-             int(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    QCOMPARE(QFileInfo(deliveryFolder()).permissions() &
-                 (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                  QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
-             QFileDevice::Permissions());
+    struct stat fileInfo{};
+    struct stat folderInfo{};
+    QCOMPARE(::stat(QFile::encodeName(handed.filePath()).constData(), &fileInfo), 0);
+    QCOMPARE(::stat(QFile::encodeName(deliveryFolder()).constData(), &folderInfo), 0);
+    QCOMPARE(fileInfo.st_mode & 07777, mode_t(0600));
+    QCOMPARE(folderInfo.st_mode & 07777, mode_t(0700));
+    QCOMPARE(fileInfo.st_uid, getuid());
     QCOMPARE(deliveredFiles(), QStringList{handed.fileName()});
 
     // Nothing of the job's text ran, and the spool file is the scheduler's: left alone.

@@ -174,7 +174,7 @@ void TestWorkflow::install()
     const QString vector = u"-p|Ormelind|-E|-v|ormelind:/|-P|"_s + ppd +
                            u"|-D|Ormelind (fax)|-o|printer-is-shared=false|-o|"
                            u"printer-error-policy=abort-job|-o|printer-op-policy=authenticated"_s;
-    QCOMPARE(cups.calls.value(cups.calls.indexOf(QRegularExpression(u"^lpadmin\\|"_s))),
+    QCOMPARE(cups.calls.filter(QRegularExpression(u"^lpadmin\\|"_s)).value(0),
              u"lpadmin|"_s + vector);
     if (programs.contains(u"pkexec"_s))
         QVERIFY(cups.calls.contains(u"pkexec|lpadmin|"_s + vector));
