@@ -144,15 +144,18 @@ ErrorPolicy stop-printer
         result = self.client("lpstat", "-v", "Ormelind")
         return result.stdout.decode().strip() if result.returncode == 0 else None
 
-    def print_file(self, path, title, user=None):
-        """Prints with lp (as `user`, the document on standard input, when given); the job id."""
+    def lp(self, path, title, user=None, claimed_user=None):
+        """lp as `user` (the document on standard input), claiming `claimed_user` when given."""
+        claim = ["-U", claimed_user] if claimed_user else []
         with open(path, "rb") as document:
             if user:
-                # Claiming to be root: the queue's policy makes the authenticated user the owner.
-                result = self.client("lp", "-U", "root", "-d", "Ormelind", "-t", title, user=user,
-                                     stdin=document)
-            else:
-                result = self.client("lp", "-d", "Ormelind", "-t", title, path)
+                return self.client("lp", *claim, "-d", "Ormelind", "-t", title, user=user,
+                                   stdin=document)
+            return self.client("lp", *claim, "-d", "Ormelind", "-t", title, path)
+
+    def print_file(self, path, title, user=None):
+        """Prints with lp (as `user` when given); the job id."""
+        result = self.lp(path, title, user)
         output = result.stdout.decode()
         if result.returncode != 0 or "request id is" not in output:
             raise AssertionError(f"lp failed: {output} {result.stderr.decode()}")

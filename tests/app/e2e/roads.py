@@ -226,10 +226,14 @@ def report_file(world, fax):
     return None
 
 
-def send_and_see_outcomes(world, expected, during=None):
-    """Sends (Ctrl+Return) and waits for one notification per recipient; `expected` maps each
-    number to True (sent) or False (failed). `during` runs while the send goes on."""
-    world.key("ctrl+Return")
+def send_and_see_outcomes(world, expected, during=None, send_button=None):
+    """Sends (Ctrl+Return, or a click on `send_button`) and waits for one notification per
+    recipient; `expected` maps each number to True (sent) or False (failed). `during` runs
+    while the send goes on."""
+    if send_button:
+        world.click(send_button)
+    else:
+        world.key("ctrl+Return")
     world.shot("sending")
     if during:
         during()
@@ -418,7 +422,9 @@ def road4(world):
     field = world.wait_widget(world.application(), "the recipient field", name="Recipients", role="text")
     world.click(field)
     world.type("+49 30 5550 7788,")
-    faxes = send_and_see_outcomes(world, {TYPED: True})
+    send = world.wait_widget(world.application(), "the Send button", role="push button", name="Send")
+    wait_for(lambda: send.has_state(Accessible.STATE_ENABLED), "Send enabled with the recipient")
+    faxes = send_and_see_outcomes(world, {TYPED: True}, send_button=send)
     check_reports(world, faxes, [0, 1, 2])
 
     # A second job while Ormelind runs: its two pages are the next document.
@@ -433,6 +439,11 @@ def road4(world):
     # runtime folder; the job fails with its message, the queue stays ready, nothing is left.
     delivered = sorted(os.listdir(os.path.join(world.env["XDG_RUNTIME_DIR"], "ormelind-print")))
     check(len(delivered) == 2, f"delivered files: {delivered}")
+    # Claiming to be the session's user is refused: the queue takes jobs from authenticated
+    # users only, and a job goes to whoever printed it.
+    claimed = cups.lp(world.document, "Claimed", user="nobody", claimed_user="root")
+    check(claimed.returncode != 0 and "request id" not in claimed.stdout.decode(),
+          f"a job claiming another owner was taken: {claimed.stdout.decode()}")
     third = cups.print_file(world.document, "Nobody's", user="nobody")
     wait_for(lambda: cups.job_done(third), "the job of a user without a session ended")
     wait_for(lambda: any("user nobody has no running session" in line for line in cups.log_lines(third)),
