@@ -423,6 +423,11 @@ public:
     QComboBox* coverZoomPopup = nullptr;
     TWColoredBackgroundView* coverBackdrop = nullptr;
 
+public:
+    // Scripting commands that arrive before applicationDidFinishLaunching() wait for it (the
+    // program's start; a delegate made otherwise takes them at once).
+    void holdScriptingCommandsUntilLaunch() { m_holdCommandsUntilLaunch = true; }
+
 Q_SIGNALS:
     // Start-up has finished (after applicationDidFinishLaunching()).
     void didFinishLaunching();
@@ -473,6 +478,7 @@ private:
     QPointer<QMessageBox> m_pluginErrorSheet;
     QObject* m_scriptingService = nullptr;
     QList<std::function<void()>> m_commandsBeforeLaunch; // scripting commands held for start-up
+    bool m_holdCommandsUntilLaunch = false;
 
     // Page thumbnails
     TWPDFCollectionViewDragDelegate* m_thumbnailDragDelegate = nullptr; // a child object

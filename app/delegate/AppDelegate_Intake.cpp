@@ -196,13 +196,14 @@ void AppDelegate::connectIntakeActions()
             };
             // The bus may start the program for this very command (a print job): it waits
             // for start-up, whose new fax would otherwise reset the document it brings.
-            if (_didLaunch)
-                perform();
-            else
+            if (m_holdCommandsUntilLaunch && !_didLaunch)
                 m_commandsBeforeLaunch.append(perform);
+            else
+                perform();
         },
         this);
     connect(this, &AppDelegate::didFinishLaunching, this, [this] {
+        m_holdCommandsUntilLaunch = false;
         const QList<std::function<void()>> held = std::exchange(m_commandsBeforeLaunch, {});
         for (const auto& perform : held)
             perform();

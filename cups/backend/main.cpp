@@ -235,6 +235,12 @@ QString busAddress(const std::string& socketPath)
     return QStringLiteral("unix:path=") + QString::fromLatin1(escaped.c_str());
 }
 
+// Qt's own messages reach the scheduler as debug lines, one line each, never as commands.
+void debugLines(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    std::fprintf(stderr, "DEBUG: %s\n", printable(message.toStdString(), 300).c_str());
+}
+
 // Hands the path to Ormelind. A program just started by the bus may own its name a moment
 // before its scripting object is in place; such a call is asked again.
 bool handOver(const std::string& socketPath, const std::string& document, std::string& why)
@@ -242,7 +248,12 @@ bool handOver(const std::string& socketPath, const std::string& document, std::s
     int argc = 1;
     char name[] = "ormelind";
     char* argv[] = {name, nullptr};
+    qInstallMessageHandler(debugLines);
     QCoreApplication application(argc, argv); // the job's own arguments never reach Qt
+    struct Disconnect
+    {
+        ~Disconnect() { QDBusConnection::disconnectFromBus(QStringLiteral("owner")); }
+    } disconnect;
 
     QDBusConnection bus =
         QDBusConnection::connectToBus(busAddress(socketPath), QStringLiteral("owner"));

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -265,9 +266,11 @@ void TestPrintBackend::refusesJob()
                    document, runtimeRoot);
 
     QCOMPARE(outcome.exitCode, 1); // CUPS_BACKEND_FAILED: the queue's policy aborts the job
-    // One message for the scheduler, on one line of its own: nothing forged gets through.
-    const QStringList lines = outcome.errors.split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 1);
+    // One message for the scheduler, on one line of its own: nothing forged gets through
+    // (debug lines only reach the scheduler's debug log).
+    const QStringList lines = outcome.errors.split(u'\n', Qt::SkipEmptyParts)
+                                  .filter(QRegularExpression(QStringLiteral("^(?!DEBUG: )")));
+    QVERIFY2(lines.size() == 1, qPrintable(outcome.errors));
     QVERIFY2(lines.constFirst().startsWith(QLatin1String("ERROR: ")) &&
                  lines.constFirst().contains(message),
              qPrintable(outcome.errors));

@@ -685,6 +685,7 @@ void TestStartup::documentHandedOverDuringStartUp()
     file.close();
 
     AppDelegate* delegate = makeDelegate();
+    delegate->holdScriptingCommandsUntilLaunch(); // as the program's start does
     auto* scripting = delegate->findChild<ScriptingService*>();
     QVERIFY(scripting);
     scripting->PerformCommand(QStringLiteral("fado"), printed, {});
