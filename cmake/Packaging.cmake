@@ -16,9 +16,10 @@ set(CPACK_COMPONENTS_ALL Unspecified cups-backend)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Libraries as dpkg-shlibdeps finds them; what the program calls or talks to besides.
+# Libraries as dpkg-shlibdeps finds them; the Qt plugins it loads (platform, SQLite) and
+# what it calls or talks to besides.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "cups-client, dbus, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "cups-client, dbus, qt6-qpa-plugins, libqt6sql6-sqlite")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-daemon, cups-filters, gnome-keyring")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/cmake/deb/prerm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -49,7 +49,7 @@ grep -qx 'Exec=/usr/bin/ormelind' <<<"$service" || fail "service file: Exec: $se
 
 # The dependencies are named: the libraries found, and CUPS's clients and D-Bus besides.
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in cups-client dbus libqt6widgets6 libpoppler-qt6 libqpdf libsecret-1-0 libphonenumber; do
+for package in cups-client dbus libqt6sql6-sqlite libqt6widgets6 libpoppler-qt6 libqpdf libsecret-1-0 libphonenumber; do
     grep -q "$package" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = ormelind ] || fail "package name"
