@@ -12,7 +12,8 @@ Road 3: the application killed (-9) while a session runs; the next start shows t
         open transmission and the session poller closes it once the service tells it ended.
 Road 4: printed through a private cupsd while Ormelind does not run: the session bus starts it,
         the printed pages are the document and are sent; a second job is the next document; a
-        job of a user without a session fails in CUPS with its message.
+        job of a user without a session fails in CUPS with its message; a text job arrives as
+        a PDF made by CUPS's filters.
 """
 
 import argparse
@@ -458,6 +459,16 @@ def road4(world):
           "a file was left by the failed job")
     check(os.listdir(world.runtime_root) == [str(os.getuid())], "the failed job made a runtime folder")
     wait_processed_pages(world, [2, 0], "the second document still in the window")
+
+    # A plain text job: CUPS's filters make it a PDF, which becomes the next document.
+    text = os.path.join(world.root, "note.txt")
+    with open(text, "w") as f:
+        f.write("A note printed from a text editor.\n")
+    note = cups.print_file(text, "note.txt")
+    wait_processed_pages(world, [None], "the text job as a one-page document")
+    check(not any(line.startswith("E ") for line in cups.log_lines(note)),
+          f"the text job: {cups.log_lines(note)}")
+    world.shot("text-job-printed")
 
 ROADS = {"1": road1, "2": road2, "3": road3, "4": road4}
 ROAD_OPTIONS = {"4": {"bus_in_runtime_folder": True}}
