@@ -13,7 +13,10 @@
 #include <QTest>
 
 #include <pwd.h>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +57,7 @@ private Q_SLOTS:
     void deliversJob();
     void refusesJob_data();
     void refusesJob();
+    void becomesTheOwner();
 
 private:
     Outcome runBackend(const QStringList& arguments, const QByteArray& standardInput,
@@ -277,6 +281,52 @@ void TestPrintBackend::refusesJob()
     QVERIFY(m_commands.isEmpty());
     QVERIFY2(deliveredFiles().isEmpty(), qPrintable(deliveredFiles().join(u',')));
     QVERIFY(!QFileInfo::exists(m_workFolder + QStringLiteral("/RAN")));
+}
+
+// Run as root (as CUPS runs it), the backend becomes the job's owner before it touches the
+// owner's runtime folder: what it makes there is the owner's.
+void TestPrintBackend::becomesTheOwner()
+{
+    if (geteuid() != 0)
+        QSKIP("needs root: only a backend running as root changes to the job's owner");
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody || nobody->pw_uid == 0)
+        QSKIP("needs the user nobody");
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+
+    // "<root>/<uid>" of nobody's, reachable through folders anyone may pass.
+    QTemporaryDir root(QStringLiteral("/tmp/ormelind-backend-XXXXXX"));
+    QVERIFY(root.isValid());
+    QVERIFY(QFile::setPermissions(root.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner | QFileDevice::ExeOther |
+                                                   QFileDevice::ExeGroup));
+    const QString runtime = root.path() + u'/' + QString::number(uid);
+    QVERIFY(QDir().mkdir(runtime));
+    QCOMPARE(::chown(QFile::encodeName(runtime).constData(), uid, gid), 0);
+    QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    // A socket of nobody's where the bus would be, with no bus behind it.
+    const QByteArray busPath = QFile::encodeName(runtime + QStringLiteral("/bus"));
+    const int notABus = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, busPath.constData(), size_t(busPath.size()) + 1);
+    QCOMPARE(::bind(notABus, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(notABus);
+    QCOMPARE(::chown(busPath.constData(), uid, gid), 0);
+
+    const Outcome outcome = runBackend({QStringLiteral("9"), QStringLiteral("nobody"),
+                                        QStringLiteral("t"), QStringLiteral("1"), QString()},
+                                       threePagePdfLike(), root.path());
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY2(outcome.errors.contains(QLatin1String("ERROR: cannot reach the session bus")),
+             qPrintable(outcome.errors));
+    struct stat folder{};
+    QCOMPARE(::stat(QFile::encodeName(runtime + QStringLiteral("/ormelind-print")).constData(), &folder), 0);
+    QCOMPARE(folder.st_uid, uid);
+    QCOMPARE(folder.st_gid, gid);
+    QCOMPARE(QDir(runtime + QStringLiteral("/ormelind-print")).entryList(QDir::Files | QDir::Hidden),
+             QStringList()); // the job's file went with the failure
 }
 
 QTEST_GUILESS_MAIN(TestPrintBackend)
