@@ -8,6 +8,7 @@
 #include "app/views/InterfaceTexts.h"
 #include "app/views/TWPDFCollectionView.h"
 #include "app/views/TokenSearchField.h"
+#include "app/windows/MWPreferencesController.h"
 #include "app/workflow/TWPDFServices.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/VLFaxFileManager.h"
@@ -19,6 +20,8 @@
 #include "platform/keychain/KeychainAccess.h"
 
 #include <QApplication>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -194,8 +197,7 @@ void AppDelegate::applicationDidFinishLaunching()
         separator.setSeparator(true);
         openFaxWindow(&separator);
     } else {
-        if (!TWPDFServices::isPDFServiceInstalled())
-            TWPDFServices::installPDFService(QString());
+        installPrintQueueInBackground();
         addManualPreferences(this);
     }
 
@@ -328,4 +330,21 @@ void AppDelegate::setToolbarTitlesVisible(bool visible)
 bool AppDelegate::toolbarTitlesVisible() const
 {
     return toolbar->toolButtonStyle() != Qt::ToolButtonIconOnly;
+}
+
+// The print queue is set up where the user's rights allow it, without asking for a password
+// and without holding the window up; the preferences' pane then shows the outcome and, on
+// failure, why.
+void AppDelegate::installPrintQueueInBackground()
+{
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        MWPreferencesController::sharedController()->pdfServiceSetup();
+        Q_EMIT printQueueChecked();
+    });
+    watcher->setFuture(QtConcurrent::run([] {
+        if (!TWPDFServices::isPDFServiceInstalled())
+            TWPDFServices::installPDFService(TWPDFServices::Authorisation::WithoutPrompt);
+    }));
 }

@@ -444,15 +444,23 @@ public:
     QComboBox* coverZoomPopup = nullptr;
     TWColoredBackgroundView* coverBackdrop = nullptr;
 
+public:
+    // Scripting commands that arrive before applicationDidFinishLaunching() wait for it (the
+    // program's start; a delegate made otherwise takes them at once).
+    void holdScriptingCommandsUntilLaunch() { m_holdCommandsUntilLaunch = true; }
+
 Q_SIGNALS:
     // Start-up has finished (after applicationDidFinishLaunching()).
     void didFinishLaunching();
+    // Start-up's install of the print queue has ended, installed or not.
+    void printQueueChecked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void connectActions();
+    void installPrintQueueInBackground();
     void onNotification(const QString& name, QObject* object);
 
     std::unique_ptr<Ui::MainWindow> m_ui;
@@ -507,6 +515,8 @@ private:
     OpenPanelChooser m_openPanelChooser;
     QPointer<QMessageBox> m_pluginErrorSheet;
     QObject* m_scriptingService = nullptr;
+    QList<std::function<void()>> m_commandsBeforeLaunch; // scripting commands held for start-up
+    bool m_holdCommandsUntilLaunch = false;
 
     // Page thumbnails
     TWPDFCollectionViewDragDelegate* m_thumbnailDragDelegate = nullptr; // a child object

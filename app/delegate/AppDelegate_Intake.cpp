@@ -55,6 +55,7 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -149,11 +150,26 @@ void AppDelegate::connectIntakeActions()
             [this] { showThresholdPopover(m_ui->toolbarItemThreshold); });
 
     auto* service = new ScriptingService(
-        [](const ScriptCommand& command) {
-            OBFaxCommand(command.code, command.code, command.directParameter, command.arguments)
-                .performDefaultImplementation();
+        [this](const ScriptCommand& command) {
+            const auto perform = [command] {
+                OBFaxCommand(command.code, command.code, command.directParameter,
+                             command.arguments)
+                    .performDefaultImplementation();
+            };
+            // The bus may start the program for this very command (a print job): it waits
+            // for start-up, whose new fax would otherwise reset the document it brings.
+            if (m_holdCommandsUntilLaunch && !_didLaunch)
+                m_commandsBeforeLaunch.append(perform);
+            else
+                perform();
         },
         this);
+    connect(this, &AppDelegate::didFinishLaunching, this, [this] {
+        m_holdCommandsUntilLaunch = false;
+        const QList<std::function<void()>> held = std::exchange(m_commandsBeforeLaunch, {});
+        for (const auto& perform : held)
+            perform();
+    });
     service->registerOn(QDBusConnection::sessionBus());
     m_scriptingService = service;
 }

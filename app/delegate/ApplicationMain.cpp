@@ -78,6 +78,7 @@ int applicationMain(const std::function<void(QWidget* mainWindow)>& onFirstPaint
     }
 
     AppDelegate delegate;
+    delegate.holdScriptingCommandsUntilLaunch();
     // A later start brings the main window back (the desktop's form of reopening it from the
     // application menu) and hands over its command line.
     QObject::connect(&instance, &SingleInstance::commandLineReceived, &delegate,

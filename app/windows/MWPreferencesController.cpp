@@ -17,6 +17,7 @@
 #include "platform/workspace/Workspace.h"
 
 #include <QActionGroup>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -134,6 +135,7 @@ void MWPreferencesController::awakeFromNib()
     serviceInstalledLabel = m_ui->serviceInstalledLabel;
     serviceHelpText = m_ui->serviceHelpText;
     serviceInstallButton = m_ui->serviceInstallButton;
+    serviceProblemText = m_ui->serviceProblemText;
     serviceInstalledImage = m_ui->serviceInstalledImage;
     faxID = m_ui->faxID;
     faxHeader = m_ui->faxHeader;
@@ -540,16 +542,33 @@ void MWPreferencesController::pdfServiceSetup()
         serviceInstallButton->setVisible(true);
     }
     serviceInstalledImage->setAccessibleName(serviceInstalledLabel->text());
+    // Why the last install or removal failed (missing rights, no CUPS), in one line.
+    const QString problem = TWPDFServices::lastProblem();
+    serviceProblemText->setText(problem);
+    serviceProblemText->setVisible(!problem.isEmpty());
 }
 
 void MWPreferencesController::installPDFService(QObject* sender)
 {
     Q_UNUSED(sender)
-    if (TWPDFServices::isPDFServiceInstalled())
-        TWPDFServices::uninstallPDFService();
-    else
-        TWPDFServices::installPDFService(QString());
-    pdfServiceSetup();
+    if (m_serviceChange)
+        return;
+    // CUPS, and an authorisation dialog, may take their time: the window stays responsive.
+    serviceInstallButton->setEnabled(false);
+    m_serviceChange = new QFutureWatcher<void>(this);
+    connect(m_serviceChange, &QFutureWatcher<void>::finished, this, [this] {
+        m_serviceChange->deleteLater();
+        m_serviceChange = nullptr;
+        serviceInstallButton->setEnabled(true);
+        pdfServiceSetup();
+        Q_EMIT pdfServiceChanged();
+    });
+    m_serviceChange->setFuture(QtConcurrent::run([] {
+        if (TWPDFServices::isPDFServiceInstalled())
+            TWPDFServices::uninstallPDFService(TWPDFServices::Authorisation::MayPrompt);
+        else
+            TWPDFServices::installPDFService(TWPDFServices::Authorisation::MayPrompt);
+    }));
 }
 
 void MWPreferencesController::selectReportPath(QObject* sender)

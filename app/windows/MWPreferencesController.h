@@ -2,6 +2,7 @@
 
 #include "core/service/CVRestConnectionDelegate.h"
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -74,6 +75,10 @@ public:
     // The help page of a help button's tag.
     [[nodiscard]] static QUrl helpURL(int tag);
 
+Q_SIGNALS:
+    // An install or removal of the print queue, started by the window's button, has ended.
+    void pdfServiceChanged();
+
 public Q_SLOTS:
     void faxLineChanged(QObject* sender = nullptr);
     // End of editing in `field`; only the account fields count.
@@ -107,6 +112,7 @@ public:
     // Says when the keyring could not be read or written; hidden otherwise.
     QLabel* keychainStatusLabel = nullptr;
     QToolBar* toolbar = nullptr;
+    QLabel* serviceProblemText = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -133,4 +139,5 @@ private:
     QPointer<CVRestConnection> m_balanceClient;
     // The keychain refused the password last stored; the window keeps it and stays open.
     bool m_keychainRefused = false;
+    QFutureWatcher<void>* m_serviceChange = nullptr;
 };

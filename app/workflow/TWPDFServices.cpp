@@ -2,44 +2,177 @@
 
 #include "app/workflow/RealHomeDirectory.h"
 #include "platform/ResourceFolder.h"
+#include "platform/SystemLog.h"
 
-#include <QDir>
-#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcess>
+#include <QStandardPaths>
 
-#include <filesystem>
-#include <system_error>
-
-namespace fs = std::filesystem;
+#include <unistd.h>
 
 namespace {
 
-const QLatin1String servicesFolder("Library/PDF Services");
-const QLatin1String workflowName("calnivo Ormelind.workflow");
+constexpr int kQueryTimeoutMs = 5000;
+// lpadmin is quick; an authorisation dialog waits for the user.
+constexpr int kAdminTimeoutMs = 20000;
+constexpr int kPromptTimeoutMs = 300000;
 
-fs::path nativePath(const QString& path)
+QMutex& stateMutex()
 {
-    return fs::path(QFile::encodeName(path).toStdString());
+    static QMutex mutex;
+    return mutex;
 }
 
-// An item of any kind, a dangling symbolic link included.
-bool itemExists(const fs::path& path)
+TWPDFServices::CommandRunner& testRunner()
 {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
+    static TWPDFServices::CommandRunner runner;
+    return runner;
 }
 
-// Removes the item (a symbolic link itself, never what it points to); true when it is gone.
-bool removeItem(const fs::path& path)
+QString& lastProblemText()
 {
-    std::error_code error;
-    fs::remove_all(path, error);
-    return !error;
+    static QString text;
+    return text;
 }
 
-fs::path installedWorkflowPath()
+void setLastProblem(const QString& problem, QString* out)
 {
-    return nativePath(TWPDFServices::realHomeDirectory() + QLatin1Char('/') + servicesFolder +
-                      QLatin1Char('/') + workflowName);
+    {
+        QMutexLocker lock(&stateMutex());
+        lastProblemText() = problem;
+    }
+    if (out)
+        *out = problem;
+}
+
+// CUPS's administration clients live in sbin, which a user's PATH often lacks.
+QString findProgram(const QString& name)
+{
+    QString found = QStandardPaths::findExecutable(name);
+    if (found.isEmpty())
+        found = QStandardPaths::findExecutable(
+            name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin"),
+                   QStringLiteral("/bin")});
+    return found;
+}
+
+TWPDFServices::CommandResult runCommand(const QString& program, const QStringList& arguments,
+                                        int timeoutMs)
+{
+    TWPDFServices::CommandRunner runner;
+    {
+        QMutexLocker lock(&stateMutex());
+        runner = testRunner();
+    }
+    if (runner)
+        return runner(program, arguments);
+
+    TWPDFServices::CommandResult result;
+    const QString path = program.startsWith(QLatin1Char('/')) ? program : findProgram(program);
+    if (path.isEmpty())
+        return result;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    // No terminal to ask a password on: lpadmin started from a terminal would wait there.
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.start(path, arguments);
+    if (!process.waitForStarted())
+        return result;
+    result.started = true;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        result.output = QStringLiteral("%1 did not answer").arg(program);
+        return result;
+    }
+    result.output = QString::fromLocal8Bit(process.readAll()).trimmed();
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return result;
+}
+
+enum class Failure
+{
+    None,
+    Rights,
+    Other
+};
+
+Failure classify(const TWPDFServices::CommandResult& result)
+{
+    if (result.started && result.exitCode == 0)
+        return Failure::None;
+    const QString text = result.output.toLower();
+    if (text.contains(QLatin1String("forbidden")) || text.contains(QLatin1String("unauthorized")) ||
+        text.contains(QLatin1String("not authorized")) || text.contains(QLatin1String("password")))
+        return Failure::Rights;
+    return Failure::Other;
+}
+
+QString lastLine(const QString& output)
+{
+    const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.constLast().trimmed();
+}
+
+QString describe(const TWPDFServices::CommandResult& result, const QString& program,
+                 bool prompted)
+{
+    if (!result.started)
+        return QStringLiteral("CUPS's %1 was not found: the printing system (cups-client) is "
+                              "not installed.")
+            .arg(program);
+    const QString text = result.output.toLower();
+    if (text.contains(QLatin1String("unable to connect")) ||
+        text.contains(QLatin1String("bad file descriptor")) ||
+        text.contains(QLatin1String("connection refused")))
+        return QStringLiteral("The printing system (CUPS) does not run.");
+    if (text.contains(QLatin1String("device-uri")))
+        return QStringLiteral("CUPS lacks Ormelind's backend: install Ormelind's Debian package "
+                              "to print to Ormelind.");
+    if (classify(result) == Failure::Rights || (prompted && result.exitCode == 126) ||
+        (prompted && result.exitCode == 127))
+        return prompted ? QStringLiteral("Changing printers needs an administrator's "
+                                         "authorisation, which was not given.")
+                        : QStringLiteral("Changing printers needs printer administration rights "
+                                         "(group lpadmin); Install asks for them.");
+    const QString detail = lastLine(result.output);
+    return detail.isEmpty() ? QStringLiteral("CUPS refused the change.")
+                            : QStringLiteral("CUPS refused the change: %1").arg(detail);
+}
+
+// lpadmin with the user's rights; where those are missing and a prompt is allowed, once more
+// through the desktop's authorisation (pkexec asks an administrator's password).
+bool administer(const QStringList& arguments, TWPDFServices::Authorisation authorisation,
+                QString* problem)
+{
+    TWPDFServices::CommandResult result =
+        runCommand(QStringLiteral("lpadmin"), arguments, kAdminTimeoutMs);
+    bool prompted = false;
+    if (result.started && classify(result) == Failure::Rights &&
+        authorisation == TWPDFServices::Authorisation::MayPrompt) {
+        bool faked = false;
+        {
+            QMutexLocker lock(&stateMutex());
+            faked = bool(testRunner());
+        }
+        const QString lpadmin = faked ? QStringLiteral("lpadmin") : findProgram(QStringLiteral("lpadmin"));
+        if (!lpadmin.isEmpty() && (faked || !findProgram(QStringLiteral("pkexec")).isEmpty())) {
+            result = runCommand(QStringLiteral("pkexec"), QStringList{lpadmin} + arguments,
+                                kPromptTimeoutMs);
+            prompted = true;
+        }
+    }
+    if (result.started && result.exitCode == 0) {
+        setLastProblem(QString(), problem);
+        return true;
+    }
+    const QString why = describe(result, QStringLiteral("lpadmin"), prompted);
+    systemLog(QStringLiteral("Print queue %1 not changed: %2 (%3)")
+                  .arg(QLatin1String(TWPDFServices::kQueueName), why, lastLine(result.output)));
+    setLastProblem(why, problem);
+    return false;
 }
 
 } // namespace
@@ -51,36 +184,49 @@ QString TWPDFServices::realHomeDirectory()
 
 bool TWPDFServices::isPDFServiceInstalled()
 {
-    return itemExists(installedWorkflowPath());
+    const CommandResult result = runCommand(
+        QStringLiteral("lpstat"), {QStringLiteral("-v"), QLatin1String(kQueueName)},
+        kQueryTimeoutMs);
+    return result.started && result.exitCode == 0 &&
+           result.output.contains(QLatin1String(kQueueName));
 }
 
-bool TWPDFServices::installPDFService(const QString& folder)
+bool TWPDFServices::installPDFService(Authorisation authorisation, QString* problem)
 {
-    const fs::path source = nativePath(ResourceFolder::path() + QLatin1Char('/') + workflowName);
-    const QString targetFolder =
-        folder.isEmpty() ? QDir::homePath() + QLatin1Char('/') + servicesFolder : folder;
-    const fs::path target = nativePath(targetFolder) / nativePath(workflowName);
-
-    if (itemExists(target))
-        removeItem(target); // a failure shows in the copy below
-
-    std::error_code ignored;
-    fs::create_directory(target.parent_path(), ignored);
-
-    const bool targetFree = !itemExists(target);
-    std::error_code error;
-    fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
-    if (error) {
-        // Leave no partial copy behind; an old item that could not be removed stays as it was.
-        if (targetFree)
-            removeItem(target);
+    const QString description = ResourceFolder::path() + QStringLiteral("/ormelind.ppd");
+    if (!QFileInfo(description).isFile()) {
+        setLastProblem(QStringLiteral("The print queue's description ormelind.ppd is missing "
+                                      "from Ormelind's resource folder."),
+                       problem);
         return false;
     }
-    return true;
+    // Jobs only from authenticated local users (the owner is whom the job goes to), never
+    // shared, and a job that cannot be delivered ends instead of stopping the queue.
+    return administer(
+        {QStringLiteral("-p"), QLatin1String(kQueueName), QStringLiteral("-E"),
+         QStringLiteral("-v"), QLatin1String(kDeviceUri), QStringLiteral("-P"), description,
+         QStringLiteral("-D"), QStringLiteral("Ormelind (fax)"), QStringLiteral("-o"),
+         QStringLiteral("printer-is-shared=false"), QStringLiteral("-o"),
+         QStringLiteral("printer-error-policy=abort-job"), QStringLiteral("-o"),
+         QStringLiteral("printer-op-policy=authenticated")},
+        authorisation, problem);
 }
 
-bool TWPDFServices::uninstallPDFService()
+bool TWPDFServices::uninstallPDFService(Authorisation authorisation, QString* problem)
 {
-    const fs::path target = installedWorkflowPath();
-    return itemExists(target) && removeItem(target);
+    if (!isPDFServiceInstalled())
+        return false;
+    return administer({QStringLiteral("-x"), QLatin1String(kQueueName)}, authorisation, problem);
+}
+
+QString TWPDFServices::lastProblem()
+{
+    QMutexLocker lock(&stateMutex());
+    return lastProblemText();
+}
+
+void TWPDFServices::setCommandRunnerForTesting(CommandRunner runner)
+{
+    QMutexLocker lock(&stateMutex());
+    testRunner() = std::move(runner);
 }

@@ -1,28 +1,54 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
-// The print-dialog workflow "calnivo Ormelind.workflow": whether it lies in the user's
-// "Library/PDF Services" folder, copying it there from the resource folder, and removing it.
-// Synchronous file operations; main thread only.
+#include <functional>
+
+// The print-dialog workflow: the CUPS print queue "Ormelind", which every program's print
+// dialog lists and whose backend hands each job's PDF to its owner's Ormelind. Whether the
+// queue exists, adding it and removing it, through CUPS's own clients (lpstat, lpadmin) with
+// fixed argument vectors. The calls wait for CUPS: run them off the main thread where a window
+// must stay responsive.
 class TWPDFServices
 {
 public:
     TWPDFServices() = delete;
 
+    static constexpr const char* kQueueName = "Ormelind";
+    static constexpr const char* kDeviceUri = "ormelind:/";
+
+    enum class Authorisation
+    {
+        WithoutPrompt, // the user's own rights only (start-up)
+        MayPrompt,     // where they are missing, the desktop's authorisation asks (a button)
+    };
+
     // RealHomeDirectory().
     [[nodiscard]] static QString realHomeDirectory();
 
-    // Whether any item lies at the workflow's path in the real home folder's PDF Services folder.
+    // Whether CUPS has the queue "Ormelind".
     [[nodiscard]] static bool isPDFServiceInstalled();
 
-    // Copies the workflow into `folder`, or into "~/Library/PDF Services" (the home folder
-    // the environment gives) when `folder` is empty. A workflow already there is removed first;
-    // the folder itself is made when missing, but not its parents. Answers whether the copy
-    // succeeded; a failed copy leaves nothing at the target.
-    static bool installPDFService(const QString& folder);
+    // Adds the queue. On failure `problem` (when given) says why in one line, for the user.
+    static bool installPDFService(Authorisation authorisation, QString* problem = nullptr);
 
-    // Removes the workflow from the real home folder's PDF Services folder. true only when an
-    // item was there and its removal succeeded.
-    static bool uninstallPDFService();
+    // Removes the queue; true only when it was there and is gone.
+    static bool uninstallPDFService(Authorisation authorisation = Authorisation::WithoutPrompt,
+                                    QString* problem = nullptr);
+
+    // Why the last install or removal of this process failed; empty after a success.
+    [[nodiscard]] static QString lastProblem();
+
+    struct CommandResult
+    {
+        bool started = false;
+        int exitCode = -1;
+        QString output; // standard output and error
+    };
+    using CommandRunner =
+        std::function<CommandResult(const QString& program, const QStringList& arguments)>;
+
+    // Tests stand in for CUPS's clients; an empty runner restores the real ones.
+    static void setCommandRunnerForTesting(CommandRunner runner);
 };

@@ -146,7 +146,7 @@ class Accessible:
 class World:
     """A private desktop with the service stand-in; see the module's description."""
 
-    def __init__(self, name, build_dir, artefacts_dir, step_ms=1500):
+    def __init__(self, name, build_dir, artefacts_dir, step_ms=1500, bus_in_runtime_folder=False):
         self.name = name
         self.build_dir = os.path.abspath(build_dir)
         self.bin = os.path.join(self.build_dir, "bin")
@@ -161,6 +161,7 @@ class World:
         self.app = None
         self.app_may_end = False
         self._a11y_bus = None
+        self._stop_callbacks = []
         _watchdogs.append(self._watch_app)
 
         home = os.path.join(self.root, "home")
@@ -176,7 +177,17 @@ class World:
             "XDG_RUNTIME_DIR": os.path.join(self.root, "run"),
             "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "LANGUAGE": "en",
             "NO_AT_BRIDGE": "0",
+            # CUPS's clients (the application's print-queue installer among them) reach no
+            # printing system but the one a road starts itself.
+            "CUPS_SERVER": os.path.join(self.root, "no-cups.sock"),
         })
+        if bus_in_runtime_folder:
+            # The session as a login makes it: the runtime folder "<root>/<uid>" holds the bus
+            # socket "bus", where a print job's backend looks for it.
+            self.runtime_root = os.path.join(self.root, "run-user")
+            os.makedirs(self.runtime_root, mode=0o755)
+            self.env["XDG_RUNTIME_DIR"] = os.path.join(self.runtime_root, str(os.getuid()))
+        self.bus_in_runtime_folder = bus_in_runtime_folder
         for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
             os.makedirs(self.env[key], mode=0o700, exist_ok=True)
         self.data_dir = os.path.join(self.env["XDG_DATA_HOME"], "Ormelind")
@@ -195,8 +206,10 @@ class World:
 
     def start(self):
         # The session bus.
-        bus = self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                   "--print-address=1"], stdout=subprocess.PIPE)
+        bus_command = ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"]
+        if self.bus_in_runtime_folder:
+            bus_command.append("--address=unix:path=" + os.path.join(self.env["XDG_RUNTIME_DIR"], "bus"))
+        bus = self._spawn("dbus", bus_command, stdout=subprocess.PIPE)
         address = bus.stdout.readline().decode().strip()
         if not address:
             raise RoadFailure("dbus-daemon did not start")
@@ -303,10 +316,30 @@ class World:
         self.app.wait(timeout=30)
         self._a11y_bus = None
 
+    def on_stop(self, callback):
+        """Runs `callback` when the road ends, after every process has ended."""
+        self._stop_callbacks.append(callback)
+
+    def _end_activated_app(self):
+        """Ends an application the session bus started (not a child of the road's own)."""
+        try:
+            pid = int(self.session_bus.call_blocking(
+                "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "GetConnectionUnixProcessID", "s", ("com.calnivo.Ormelind",), timeout=5))
+        except Exception:
+            return
+        if all(process.pid != pid for process in self.processes.values()):
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+
     def stop(self):
         if self._watch_app in _watchdogs:
             _watchdogs.remove(self._watch_app)
         self.app_may_end = True
+        if getattr(self, "session_bus", None) is not None:
+            self._end_activated_app()
         for key in reversed(list(self.processes)):
             process = self.processes[key]
             if process.poll() is None:
@@ -325,6 +358,11 @@ class World:
                 process.wait(timeout=10)
         for log in self.logs.values():
             log.close()
+        for callback in self._stop_callbacks:
+            try:
+                callback()
+            except Exception as error:
+                print(f"[{self.name}] clean-up: {error!r}", file=sys.stderr, flush=True)
         if not os.environ.get("ORMELIND_E2E_KEEP"):
             shutil.rmtree(self.root, ignore_errors=True)
 

@@ -13,6 +13,10 @@ Road 3: the application killed (-9) while a session runs; the next start shows t
 Road hostile-contacts: an address book holding a link to /dev/zero beside its cards; the
         program comes up, says in its log which file it skipped, and finds people by name,
         after the first set-up and again at the next start.
+Road 4: printed through a private cupsd while Ormelind does not run: the session bus starts it,
+        the printed pages are the document and are sent; a second job is the next document; a
+        job of a user without a session fails in CUPS with its message; a text job arrives as
+        a PDF made by CUPS's filters.
 """
 
 import argparse
@@ -227,10 +231,14 @@ def report_file(world, fax):
     return None
 
 
-def send_and_see_outcomes(world, expected, during=None):
-    """Sends (Ctrl+Return) and waits for one notification per recipient; `expected` maps each
-    number to True (sent) or False (failed). `during` runs while the send goes on."""
-    world.key("ctrl+Return")
+def send_and_see_outcomes(world, expected, during=None, send_button=None):
+    """Sends (Ctrl+Return, or a click on `send_button`) and waits for one notification per
+    recipient; `expected` maps each number to True (sent) or False (failed). `during` runs
+    while the send goes on."""
+    if send_button:
+        world.click(send_button)
+    else:
+        world.key("ctrl+Return")
     world.shot("sending")
     if during:
         during()
@@ -406,7 +414,106 @@ def road_hostile_contacts(world):
           "the log naming the skipped file")
 
 
-ROADS = {"1": road1, "2": road2, "3": road3, "hostile-contacts": road_hostile_contacts}
+def ormelind_on_bus(world):
+    return world.session_bus.name_has_owner("com.calnivo.Ormelind")
+
+
+def road4(world):
+    """Printed: the queue that the first start added takes a three-page PDF from lp while
+    Ormelind does not run; the session bus starts it and the pages are the document, which is
+    sent. A second job while it runs is the next document. A job of a user without a session
+    fails in CUPS with its message and leaves no file."""
+    import printing
+    cups = printing.PrivateCups(world)
+    world.on_stop(cups.stop)
+    cups.start()
+    # The session bus starts Ormelind with the desktop's environment (as a desktop's session
+    # hands its display to the bus), from the service file an installation puts in place.
+    services = os.path.join(world.env["XDG_DATA_HOME"], "dbus-1", "services")
+    os.makedirs(services, exist_ok=True)
+    with open(os.path.join(services, "com.calnivo.Ormelind.service"), "w") as f:
+        f.write(f"[D-BUS Service]\nName=com.calnivo.Ormelind\nExec={os.path.join(world.bin, 'ormelind')}\n")
+    world.session_bus.call_blocking(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "UpdateActivationEnvironment", "a{ss}",
+        ({"DISPLAY": world.env["DISPLAY"], "QT_QPA_PLATFORM": "xcb",
+          "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "CUPS_SERVER": world.env["CUPS_SERVER"]},))
+
+    # The first start adds the print queue (root may, without being asked).
+    set_up_account(world)
+    device = wait_for(cups.queue_device, "the print queue added at the first start")
+    check("ormelind:/" in device, f"the queue's device: {device!r}")
+    world.key("ctrl+q")
+    world.app_may_end = True
+    wait_for(lambda: world.app.poll() is not None and not ormelind_on_bus(world), "Ormelind ended")
+
+    world.document = os.path.join(world.root, "letter.pdf")
+    pages.write_document(world.document)
+    world.source_grids = pages.page_grids(world.document, os.path.join(world.root, "source"))
+    first = cups.print_file(world.document, "Letter \"$(touch /tmp/ormelind-e2e-ran)\" `id`")
+    wait_for(lambda: ormelind_on_bus(world), "Ormelind started by the session bus", timeout=90)
+    wait_for(lambda: cups.job_done(first), "the first job done in CUPS")
+    world.activated_pid = int(world.session_bus.call_blocking(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetConnectionUnixProcessID", "s", ("com.calnivo.Ormelind",)))
+    wait_processed_pages(world, [0, 1, 2], "the printed pages in the preview")
+    check(not os.path.exists("/tmp/ormelind-e2e-ran"), "the job's title ran")
+    world.shot("printed-document")
+    check(not any("ERROR" in line for line in cups.log_lines(first)),
+          f"the first job: {cups.log_lines(first)}")
+
+    field = world.wait_widget(world.application(), "the recipient field", name="Recipients", role="text")
+    world.click(field)
+    world.type("+49 30 5550 7788,")
+    send = world.wait_widget(world.application(), "the Send button", role="push button", name="Send")
+    wait_for(lambda: send.has_state(Accessible.STATE_ENABLED), "Send enabled with the recipient")
+    faxes = send_and_see_outcomes(world, {TYPED: True}, send_button=send)
+    check_reports(world, faxes, [0, 1, 2])
+
+    # A second job while Ormelind runs: its two pages are the next document.
+    second_document = os.path.join(world.root, "second.pdf")
+    pages.write_document(second_document, [pages.BLOCKS[2], pages.BLOCKS[0]])
+    second = cups.print_file(second_document, "Second")
+    wait_processed_pages(world, [2, 0], "the second job's pages in the preview")
+    check(cups.job_done(second), "the second job is not done")
+    world.shot("second-printed-document")
+
+    # A job of a user without a session (nobody): the backend, now that user, finds no
+    # runtime folder; the job fails with its message, the queue stays ready, nothing is left.
+    delivered = sorted(os.listdir(os.path.join(world.env["XDG_RUNTIME_DIR"], "ormelind-print")))
+    check(len(delivered) == 2, f"delivered files: {delivered}")
+    # Claiming to be the session's user is refused: the queue takes jobs from authenticated
+    # users only, and a job goes to whoever printed it.
+    claimed = cups.lp(world.document, "Claimed", user="nobody", claimed_user="root")
+    check(claimed.returncode != 0 and "request id" not in claimed.stdout.decode(),
+          f"a job claiming another owner was taken: {claimed.stdout.decode()}")
+    third = cups.print_file(world.document, "Nobody's", user="nobody")
+    wait_for(lambda: cups.job_done(third), "the job of a user without a session ended")
+    wait_for(lambda: any("user nobody has no running session" in line for line in cups.log_lines(third)),
+             "the backend's message in the scheduler's log")
+    check(any('queued by "nobody"' in line for line in cups.log_lines(third)),
+          f"the job's owner is not the user who printed it: {cups.log_lines(third)}")
+    states = cups.client("lpstat", "-W", "completed", "-l", "-o", "Ormelind").stdout.decode()
+    check(f"Ormelind-{third} " in states, f"the failed job among the finished jobs: {states}")
+    printer = cups.client("lpstat", "-p", "Ormelind").stdout.decode()
+    check("disabled" not in printer, f"the queue stopped after a failed job: {printer}")
+    check(sorted(os.listdir(os.path.join(world.env["XDG_RUNTIME_DIR"], "ormelind-print"))) == delivered,
+          "a file was left by the failed job")
+    check(os.listdir(world.runtime_root) == [str(os.getuid())], "the failed job made a runtime folder")
+    wait_processed_pages(world, [2, 0], "the second document still in the window")
+
+    # A plain text job: CUPS's filters make it a PDF, which becomes the next document.
+    text = os.path.join(world.root, "note.txt")
+    with open(text, "w") as f:
+        f.write("A note printed from a text editor.\n")
+    note = cups.print_file(text, "note.txt")
+    wait_processed_pages(world, [None], "the text job as a one-page document")
+    check(not any(line.startswith("E ") for line in cups.log_lines(note)),
+          f"the text job: {cups.log_lines(note)}")
+    world.shot("text-job-printed")
+
+ROADS = {"1": road1, "2": road2, "3": road3, "4": road4, "hostile-contacts": road_hostile_contacts}
+ROAD_OPTIONS = {"4": {"bus_in_runtime_folder": True}}
 
 
 def main():
@@ -416,7 +523,14 @@ def main():
     parser.add_argument("--artefacts")
     options = parser.parse_args()
     artefacts = options.artefacts or os.path.join(options.build_dir, "e2e-artifacts")
-    return run_road(f"road{options.road}", ROADS[options.road], options.build_dir, artefacts)
+    if options.road == "4":
+        import printing
+        why = printing.unavailable(os.path.abspath(options.build_dir))
+        if why:
+            print(f"[road4] skipped: {why}", flush=True)
+            return 77
+    return run_road(f"road{options.road}", ROADS[options.road], options.build_dir, artefacts,
+                    **ROAD_OPTIONS.get(options.road, {}))
 
 
 if __name__ == "__main__":

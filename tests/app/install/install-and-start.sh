@@ -28,6 +28,11 @@ for f in bin/ormelind \
     [ -e "$prefix/$f" ] || fail "missing $f"
 done
 grep -qx 'Exec=ormelind %f' "$prefix/share/applications/ormelind.desktop" || fail "desktop entry: Exec"
+# D-Bus activation starts this installation's program; CUPS's backend only comes with the package.
+grep -qx "Exec=$prefix/bin/ormelind" "$prefix/share/dbus-1/services/com.calnivo.Ormelind.service" ||
+    fail "D-Bus service file: Exec"
+[ -e "$prefix/share/ormelind/ormelind.ppd" ] || fail "missing share/ormelind/ormelind.ppd"
+[ ! -e "$prefix/lib/cups" ] || fail "a user prefix got a CUPS backend"
 grep -q '^MimeType=.*application/pdf;' "$prefix/share/applications/ormelind.desktop" || fail "desktop entry: MimeType"
 
 export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data

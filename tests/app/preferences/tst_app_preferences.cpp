@@ -10,6 +10,7 @@
 #include "platform/keychain/InMemoryKeychain.h"
 #include "platform/keychain/SecretServiceKeychain.h"
 #include "platform/workspace/Workspace.h"
+#include "support/FakeCupsClients.h"
 #include "support/FaxServiceSim.h"
 
 #include <QAction>
@@ -20,6 +21,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -123,6 +125,7 @@ private Q_SLOTS:
     void reportFolder();
     void pageHeaderAndSwitchesFollowTheDefaults();
     void printWorkflow();
+    void printWorkflowWithoutRights();
     void realSecretService();
 
 private:
@@ -700,10 +703,7 @@ void PreferencesTest::pageHeaderAndSwitchesFollowTheDefaults()
 
 void PreferencesTest::printWorkflow()
 {
-    const QString installed = m_home.filePath(u"Library/PDF Services/calnivo Ormelind.workflow"_s);
-    QDir(installed).removeRecursively();
-    // The installer makes the "PDF Services" folder, not its parent.
-    QVERIFY(QDir(m_home.path()).mkpath(u"Library"_s));
+    FakeCupsClients cups;
     prefs()->openPreferenceWindow();
     QCOMPARE(prefs()->serviceInstalledImage->property("imageName").toString(), u"attention.tiff"_s);
     QCOMPARE(prefs()->serviceInstallButton->text(), u"Install"_s);
@@ -712,15 +712,48 @@ void PreferencesTest::printWorkflow()
     QVERIFY(!prefs()->serviceHelpText->text().isEmpty());
     QVERIFY(!prefs()->serviceInstalledImage->pixmap().isNull());
 
+    // CUPS is asked off the main thread; the button waits for the answer.
+    QSignalSpy changed(prefs(), &MWPreferencesController::pdfServiceChanged);
     prefs()->serviceInstallButton->click();
-    QVERIFY(QFileInfo::exists(installed));
+    QVERIFY(changed.wait());
+    QVERIFY(cups.queueExists);
     QCOMPARE(prefs()->serviceInstalledImage->property("imageName").toString(), u"Success.png"_s);
     QCOMPARE(prefs()->serviceInstallButton->text(), u"Remove"_s);
     QVERIFY(prefs()->serviceInstalledLabel->text().contains(u"is set up"_s));
+    QVERIFY(prefs()->serviceInstallButton->isEnabled());
+    QVERIFY(prefs()->serviceProblemText->isHidden());
 
     prefs()->serviceInstallButton->click();
-    QVERIFY(!QFileInfo::exists(installed));
+    QVERIFY(changed.wait());
+    QVERIFY(!cups.queueExists);
     QCOMPARE(prefs()->serviceInstallButton->text(), u"Install"_s);
+}
+
+// Without printer administration rights, and with the authorisation dismissed, the pane keeps
+// the not-installed state and says why in one line.
+void PreferencesTest::printWorkflowWithoutRights()
+{
+    FakeCupsClients cups;
+    cups.hasRights = false;
+    prefs()->openPreferenceWindow();
+    QSignalSpy changed(prefs(), &MWPreferencesController::pdfServiceChanged);
+    prefs()->serviceInstallButton->click();
+    QVERIFY(!prefs()->serviceInstallButton->isEnabled());
+    QVERIFY(changed.wait());
+    QVERIFY(!cups.queueExists);
+    QVERIFY(!cups.calls.filter(QRegularExpression(u"^pkexec\\|"_s)).isEmpty());
+    QCOMPARE(prefs()->serviceInstallButton->text(), u"Install"_s);
+    QVERIFY(prefs()->serviceInstallButton->isEnabled());
+    QVERIFY(!prefs()->serviceProblemText->isHidden());
+    QVERIFY2(prefs()->serviceProblemText->text().contains(u"authorisation"_s),
+             qPrintable(prefs()->serviceProblemText->text()));
+    QVERIFY(!prefs()->serviceProblemText->text().contains(u'\n'));
+
+    cups.promptGrants = true;
+    prefs()->serviceInstallButton->click();
+    QVERIFY(changed.wait());
+    QVERIFY(cups.queueExists);
+    QVERIFY(prefs()->serviceProblemText->isHidden());
 }
 
 void PreferencesTest::realSecretService()

@@ -17,6 +17,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/keychain/InMemoryKeychain.h"
+#include "platform/scripting/ScriptingService.h"
+#include "support/FakeCupsClients.h"
 #include "support/FaxServiceSim.h"
 #include "support/TestDocuments.h"
 
@@ -34,6 +36,7 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -135,6 +138,7 @@ private Q_SLOTS:
     void firstStart_data();
     void firstStart();
     void startWithConfiguredAccount();
+    void documentHandedOverDuringStartUp();
     void activateSettingsBindsOnce();
     void startAfterKillRecoversFiles();
 
@@ -587,11 +591,13 @@ void TestStartup::firstStart_data()
     QTest::addColumn<bool>("withUsername");
     QTest::addColumn<bool>("withPassword");
     QTest::addColumn<bool>("keychainFails");
+    QTest::addColumn<bool>("printerRights"); // the user may add print queues
 
-    QTest::newRow("empty settings") << false << false << false;
-    QTest::newRow("name without password") << true << false << false;
-    QTest::newRow("password without name") << false << true << false;
-    QTest::newRow("keychain fails") << true << true << true;
+    QTest::newRow("empty settings") << false << false << false << true;
+    QTest::newRow("name without password") << true << false << false << true;
+    QTest::newRow("password without name") << false << true << false << true;
+    QTest::newRow("keychain fails") << true << true << true << true;
+    QTest::newRow("no printer rights") << false << false << false << false;
 }
 
 void TestStartup::firstStart()
@@ -599,6 +605,7 @@ void TestStartup::firstStart()
     QFETCH(bool, withUsername);
     QFETCH(bool, withPassword);
     QFETCH(bool, keychainFails);
+    QFETCH(bool, printerRights);
 
     if (withUsername)
         UserDefaults::standardUserDefaults().setObject(QString(), QStringLiteral("username"));
@@ -606,18 +613,24 @@ void TestStartup::firstStart()
         m_keychain->storePassword(QStringLiteral("pw"), QLatin1String(KeychainAccess::kPasswordAccount),
                                   QLatin1String(KeychainAccess::kFaxService));
     m_keychain->setFailing(keychainFails);
-    // The installer makes the "PDF Services" folder but not "Library" above it.
-    QVERIFY(QDir::home().mkpath(QStringLiteral("Library")));
-    TWPDFServices::uninstallPDFService();
-    QVERIFY(!TWPDFServices::isPDFServiceInstalled());
+    FakeCupsClients cups;
+    cups.hasRights = printerRights;
 
     AppDelegate* delegate = makeDelegate();
     QSignalSpy launched(delegate, &AppDelegate::didFinishLaunching);
+    QSignalSpy queueChecked(delegate, &AppDelegate::printQueueChecked);
     delegate->applicationDidFinishLaunching();
     QCOMPARE(launched.size(), 1);
 
     QVERIFY(!delegate->isAppConfigured());
-    QVERIFY(TWPDFServices::isPDFServiceInstalled());
+    // The print queue is added where the user's rights allow it, never with a password prompt.
+    QVERIFY(queueChecked.wait());
+    QCOMPARE(cups.queueExists, printerRights);
+    QVERIFY(!cups.calls.join(u'\n').contains(QStringLiteral("pkexec")));
+    QLabel* problem = MWPreferencesController::sharedController()->serviceProblemText;
+    QCOMPARE(problem->isHidden(), printerRights);
+    if (!printerRights)
+        QVERIFY2(problem->text().contains(QStringLiteral("lpadmin")), qPrintable(problem->text()));
     // The preferences window is open for the first account set-up.
     MWPreferencesController* preferences = MWPreferencesController::sharedController();
     QVERIFY(preferences->isNewProfile());
@@ -659,6 +672,36 @@ void TestStartup::startWithConfiguredAccount()
         askedBalance |= request.toObject().value(QStringLiteral("body")).toString().contains(
             QStringLiteral("rondexa.BalanceGet"));
     QVERIFY(askedBalance);
+}
+
+// The session bus starts the program for a print job: its 'fado' arrives while start-up still
+// runs, and the document stays the fax after start-up's own new fax.
+void TestStartup::documentHandedOverDuringStartUp()
+{
+    FaxServiceSim sim;
+    QVERIFY(sim.start());
+    sim.useForService();
+    configureAccount();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString printed = folder.filePath(QStringLiteral("job-7-abc.pdf"));
+    const QByteArray document = TestDocuments::makePdf({QSizeF(595, 842), QSizeF(595, 842)});
+    QFile file(printed);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(document) == document.size());
+    file.close();
+
+    AppDelegate* delegate = makeDelegate();
+    delegate->holdScriptingCommandsUntilLaunch(); // as the program's start does
+    auto* scripting = delegate->findChild<ScriptingService*>();
+    QVERIFY(scripting);
+    scripting->PerformCommand(QStringLiteral("fado"), printed, {});
+    delegate->applicationDidFinishLaunching();
+
+    QTRY_VERIFY(delegate->documentPath.isValid());
+    QFile working(delegate->documentPath.toLocalFile());
+    QVERIFY(working.open(QIODevice::ReadOnly));
+    QCOMPARE(working.readAll(), document);
+    QTRY_COMPARE(delegate->statusPagesLabel->text().left(2), QStringLiteral("2 "));
 }
 
 void TestStartup::activateSettingsBindsOnce()

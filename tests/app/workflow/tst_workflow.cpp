@@ -2,15 +2,19 @@
 #include "app/workflow/TWPDFServices.h"
 #include "platform/ResourceFolder.h"
 #include "platform/SystemLog.h"
+#include "support/FakeCupsClients.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <pwd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -49,6 +53,15 @@ QStringList recordedArguments(const QString& recordPath)
     return arguments;
 }
 
+// The workflow script as a program that calls it directly keeps it: a copy in `folder`.
+bool copyWorkflow(const QString& folder)
+{
+    const QString source = ResourceFolder::path() + u'/' + workflowName + u'/' + executableName;
+    const QString target = folder + u'/' + workflowName + u'/' + executableName;
+    return QDir().mkpath(QFileInfo(target).path()) && QFile::copy(source, target) &&
+           QFile::setPermissions(target, QFile::permissions(source));
+}
+
 } // namespace
 
 class TestWorkflow : public QObject
@@ -60,9 +73,7 @@ private Q_SLOTS:
     void cleanup();
     void install_data();
     void install();
-    void installWithoutResource();
-    void installed_data();
-    void installed();
+    void installWithoutDescription();
     void uninstall_data();
     void uninstall();
     void homeWithoutPasswordEntry();
@@ -100,126 +111,114 @@ void TestWorkflow::cleanup()
 
 void TestWorkflow::install_data()
 {
-    QTest::addColumn<QStringList>("existing"); // files (or folders, ending in "/") made first
-    QTest::addColumn<QString>("folder");       // argument, relative to home; "" for the default
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("hasRights");
+    QTest::addColumn<bool>("mayPrompt");
+    QTest::addColumn<bool>("promptGrants");
     QTest::addColumn<bool>("expected");
-    const QString old = servicesFolder + u'/' + workflowName;
-    QTest::newRow("default folder made")
-        << QStringList{QStringLiteral("Library/")} << QString() << true;
-    QTest::newRow("existing PDF Services folder")
-        << QStringList{servicesFolder + u'/', servicesFolder + QStringLiteral("/other.pdf")}
-        << QString() << true;
-    QTest::newRow("existing workflow replaced")
-        << QStringList{old + QStringLiteral("/stale"), old + u'/' + executableName} << QString()
-        << true;
-    QTest::newRow("plain file in the way replaced") << QStringList{old} << QString() << true;
-    QTest::newRow("missing parent of the default folder") << QStringList{} << QString() << false;
-    QTest::newRow("given folder") << QStringList{} << QStringLiteral("elsewhere") << true;
-    QTest::newRow("given folder without parent")
-        << QStringList{} << QStringLiteral("missing/elsewhere") << false;
+    QTest::addColumn<QString>("problem"); // part of the one-line reason; empty on success
+    QTest::addColumn<QStringList>("programs"); // the clients called, in order
+
+    const QStringList own{u"lpstat"_s, u"lpadmin"_s};
+    QTest::newRow("own rights") << true << true << false << false << true << QString()
+                                << QStringList{u"lpadmin"_s};
+    QTest::newRow("no rights, no prompt at start-up")
+        << true << false << false << false << false << u"group lpadmin"_s
+        << QStringList{u"lpadmin"_s};
+    QTest::newRow("no rights, authorised")
+        << true << false << true << true << true << QString()
+        << QStringList{u"lpadmin"_s, u"pkexec"_s};
+    QTest::newRow("no rights, authorisation dismissed")
+        << true << false << true << false << false << u"was not given"_s
+        << QStringList{u"lpadmin"_s, u"pkexec"_s};
+    QTest::newRow("CUPS not running")
+        << false << true << true << true << false << u"does not run"_s
+        << QStringList{u"lpadmin"_s};
 }
 
 void TestWorkflow::install()
 {
-    QFETCH(QStringList, existing);
-    QFETCH(QString, folder);
+    QFETCH(bool, running);
+    QFETCH(bool, hasRights);
+    QFETCH(bool, mayPrompt);
+    QFETCH(bool, promptGrants);
     QFETCH(bool, expected);
-    for (const QString& item : existing)
-        QVERIFY(item.endsWith(u'/') ? QDir().mkpath(home(item)) : makeFile(home(item), "old"));
+    QFETCH(QString, problem);
+    QFETCH(QStringList, programs);
 
-    const QString argument = folder.isEmpty() ? QString() : home(folder);
-    const QString target =
-        (folder.isEmpty() ? home(servicesFolder) : argument) + u'/' + workflowName;
-    QCOMPARE(TWPDFServices::installPDFService(argument), expected);
+    FakeCupsClients cups;
+    cups.running = running;
+    cups.hasRights = hasRights;
+    cups.promptGrants = promptGrants;
+    QString why;
+    QCOMPARE(TWPDFServices::installPDFService(mayPrompt ? TWPDFServices::Authorisation::MayPrompt
+                                                        : TWPDFServices::Authorisation::WithoutPrompt,
+                                              &why),
+             expected);
+    QCOMPARE(cups.queueExists, expected);
+    QCOMPARE(TWPDFServices::isPDFServiceInstalled(), expected);
+    QCOMPARE(why, TWPDFServices::lastProblem());
+    if (expected)
+        QVERIFY(why.isEmpty());
+    else
+        QVERIFY2(why.contains(problem) && !why.contains(u'\n'), qPrintable(why));
 
-    if (!expected) {
-        QVERIFY(!QFileInfo::exists(target));
-        QVERIFY(!QFileInfo::exists(QFileInfo(target).path()));
-        return;
-    }
-    const QString source = ResourceFolder::path() + u'/' + workflowName;
-    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QDir(source).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
-    const QFileInfo executable(target + u'/' + executableName);
-    QVERIFY(executable.isExecutable());
-    QCOMPARE(executable.size(), QFileInfo(source + u'/' + executableName).size());
-    for (const QString& item : existing) // unrelated items stay
-        if (!item.startsWith(servicesFolder + u'/' + workflowName))
-            QVERIFY(QFileInfo::exists(home(item)));
-    QCOMPARE(TWPDFServices::isPDFServiceInstalled(), folder.isEmpty());
+    QStringList called;
+    for (const QString& call : cups.calls)
+        if (!call.startsWith(u"lpstat|"_s))
+            called << call.section(u'|', 0, 0);
+    QCOMPARE(called, programs);
+    // One fixed vector: the queue from our backend and description, private to this computer,
+    // jobs only from authenticated users, and an undeliverable job ends instead of the queue.
+    const QString ppd = ResourceFolder::path() + u"/ormelind.ppd"_s;
+    const QString vector = u"-p|Ormelind|-E|-v|ormelind:/|-P|"_s + ppd +
+                           u"|-D|Ormelind (fax)|-o|printer-is-shared=false|-o|"
+                           u"printer-error-policy=abort-job|-o|printer-op-policy=authenticated"_s;
+    QCOMPARE(cups.calls.filter(QRegularExpression(u"^lpadmin\\|"_s)).value(0),
+             u"lpadmin|"_s + vector);
+    if (programs.contains(u"pkexec"_s))
+        QVERIFY(cups.calls.contains(u"pkexec|lpadmin|"_s + vector));
 }
 
-void TestWorkflow::installWithoutResource()
+void TestWorkflow::installWithoutDescription()
 {
     QTemporaryDir emptyResources;
     QVERIFY(emptyResources.isValid());
     qputenv("ORMELIND_RESOURCE_DIR", QFile::encodeName(emptyResources.path()));
-    QVERIFY(makeFile(installedPath() + QStringLiteral("/stale"), "old"));
-
-    const bool installed = TWPDFServices::installPDFService({});
+    FakeCupsClients cups;
+    QString why;
+    const bool installed =
+        TWPDFServices::installPDFService(TWPDFServices::Authorisation::WithoutPrompt, &why);
     qunsetenv("ORMELIND_RESOURCE_DIR");
-
     QVERIFY(!installed);
-    // The old workflow is gone (it is removed before the copy) and no copy is left.
-    QVERIFY(!QFileInfo::exists(installedPath()));
-    QVERIFY(QFileInfo(home(servicesFolder)).isDir());
-}
-
-void TestWorkflow::installed_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("expected");
-    QTest::newRow("nothing") << QStringLiteral("none") << false;
-    QTest::newRow("empty PDF Services folder") << QStringLiteral("folder only") << false;
-    QTest::newRow("empty folder") << QStringLiteral("folder") << true;
-    QTest::newRow("plain file") << QStringLiteral("file") << true;
-    QTest::newRow("dangling link") << QStringLiteral("dangling link") << true;
-}
-
-void TestWorkflow::installed()
-{
-    QFETCH(QString, kind);
-    QFETCH(bool, expected);
-    if (kind != QLatin1String("none"))
-        QVERIFY(QDir().mkpath(home(servicesFolder)));
-    if (kind == QLatin1String("folder"))
-        QVERIFY(QDir().mkpath(installedPath()));
-    else if (kind == QLatin1String("file"))
-        QVERIFY(makeFile(installedPath()));
-    else if (kind == QLatin1String("dangling link"))
-        QVERIFY(QFile::link(home(QStringLiteral("gone")), installedPath()));
-    QCOMPARE(TWPDFServices::isPDFServiceInstalled(), expected);
+    QVERIFY(why.contains(u"ormelind.ppd"_s));
+    QVERIFY(cups.calls.isEmpty());
 }
 
 void TestWorkflow::uninstall_data()
 {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("queueExists");
+    QTest::addColumn<bool>("hasRights");
     QTest::addColumn<bool>("expected");
-    QTest::newRow("nothing installed") << QStringLiteral("none") << false;
-    QTest::newRow("installed copy") << QStringLiteral("installed") << true;
-    QTest::newRow("plain file") << QStringLiteral("file") << true;
-    QTest::newRow("link to a folder elsewhere") << QStringLiteral("link") << true;
+    QTest::newRow("nothing installed") << false << true << false;
+    QTest::newRow("installed") << true << true << true;
+    QTest::newRow("installed, no rights") << true << false << false;
 }
 
 void TestWorkflow::uninstall()
 {
-    QFETCH(QString, kind);
+    QFETCH(bool, queueExists);
+    QFETCH(bool, hasRights);
     QFETCH(bool, expected);
-    const QString neighbour = home(servicesFolder + QStringLiteral("/other.workflow/x"));
-    const QString linkedFile = home(QStringLiteral("kept/content"));
-    QVERIFY(makeFile(neighbour, "keep"));
-    QVERIFY(makeFile(linkedFile, "keep"));
-    if (kind == QLatin1String("installed"))
-        QVERIFY(TWPDFServices::installPDFService({}) && QFileInfo::exists(installedPath()));
-    else if (kind == QLatin1String("file"))
-        QVERIFY(makeFile(installedPath()));
-    else if (kind == QLatin1String("link"))
-        QVERIFY(QFile::link(QFileInfo(linkedFile).path(), installedPath()));
-
+    FakeCupsClients cups;
+    cups.queueExists = queueExists;
+    cups.hasRights = hasRights;
     QCOMPARE(TWPDFServices::uninstallPDFService(), expected);
-    QVERIFY(!TWPDFServices::isPDFServiceInstalled());
-    QVERIFY(QFileInfo::exists(neighbour));
-    QVERIFY(QFileInfo::exists(linkedFile));
+    QCOMPARE(cups.queueExists, queueExists && !expected);
+    if (!queueExists) // nothing to remove: nothing is changed
+        QCOMPARE(cups.calls, QStringList{u"lpstat|-v|Ormelind"_s});
+    else
+        QVERIFY(cups.calls.contains(u"lpadmin|-x|Ormelind"_s));
 }
 
 void TestWorkflow::homeWithoutPasswordEntry()
@@ -285,12 +284,11 @@ void TestWorkflow::workflowHandsOverDocument()
         // An installation's layout: bin/ormelind beside share/ormelind, run from there.
         const QString resources = scratch.filePath(QStringLiteral("prefix/share/ormelind"));
         QVERIFY(QDir().mkpath(resources + QStringLiteral("/CalnivoCoreBundle.bundle")));
-        QVERIFY(TWPDFServices::installPDFService(resources));
+        QVERIFY(copyWorkflow(resources));
         QVERIFY(makeRecordingApplication(scratch.filePath(QStringLiteral("prefix/bin/ormelind"))));
         executable = resources + u'/' + workflowName + u'/' + executableName;
     } else {
-        QVERIFY(QDir().mkpath(home(QStringLiteral("Library"))));
-        QVERIFY(TWPDFServices::installPDFService({}));
+        QVERIFY(copyWorkflow(home(servicesFolder)));
         const QString application = scratch.filePath(QStringLiteral("app bin/ormelind"));
         QVERIFY(makeRecordingApplication(application));
         if (finder == QLatin1String("environment"))
@@ -343,8 +341,7 @@ void TestWorkflow::workflowRefuses()
     const QString record = scratch.filePath(QStringLiteral("record"));
     const QString application = scratch.filePath(QStringLiteral("ormelind"));
     QVERIFY(makeRecordingApplication(application));
-    QVERIFY(QDir().mkpath(home(QStringLiteral("Library"))));
-    QVERIFY(TWPDFServices::installPDFService({}));
+    QVERIFY(copyWorkflow(home(servicesFolder)));
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ORMELIND_TEST_RECORD"), record);

@@ -1,0 +1,387 @@
+// The CUPS backend "ormelind": carries a print job to its owner's Ormelind.
+//
+//     ormelind job-id user title copies options [file]
+//
+// CUPS runs a root-owned backend of mode 0700 as root. Before anything of the owner's is
+// touched the process becomes the owner for good (groups, group, user). The job's PDF is
+// written with mode 0600 into the owner's runtime folder and its path handed to Ormelind over
+// the owner's session bus ('fado'); the bus starts Ormelind when it does not run. The title
+// and the options are never read; the owner's name only selects the account.
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QThread>
+#include <QVariantMap>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The exit codes of the CUPS backend interface.
+enum BackendStatus
+{
+    kBackendOk = 0,
+    kBackendFailed = 1, // the queue's error policy (abort-job) ends the job
+};
+
+constexpr std::size_t kMaximumJobSize = std::size_t(128) << 20; // as the application reads
+constexpr time_t kKeepDeliveredSeconds = 24 * 60 * 60;
+constexpr int kActivationTimeoutMs = 60000;
+constexpr int kObjectWaitMs = 30000;
+constexpr const char* kFolderName = "ormelind-print";
+
+// Where a written job lies until it has been handed over; removed when the job is cancelled.
+char g_writtenPath[4096];
+
+void removeWrittenFile()
+{
+    if (g_writtenPath[0])
+        unlink(g_writtenPath);
+    g_writtenPath[0] = '\0';
+}
+
+extern "C" void onTerminate(int)
+{
+    if (g_writtenPath[0])
+        unlink(g_writtenPath);
+    _exit(kBackendFailed);
+}
+
+// Text from outside (a user name, a bus error) may hold newlines that would read as further
+// commands to the scheduler: only printable ASCII passes, and not too much of it.
+std::string printable(const std::string& text, std::size_t limit = 80)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (out.size() >= limit) {
+            out += "...";
+            break;
+        }
+        out += (c >= 0x20 && c < 0x7f) ? char(c) : '?';
+    }
+    return out;
+}
+
+int fail(const std::string& message)
+{
+    removeWrittenFile();
+    std::fprintf(stderr, "ERROR: %s\n", message.c_str());
+    std::fflush(stderr);
+    return kBackendFailed;
+}
+
+std::string errnoText(int error)
+{
+    return std::strerror(error);
+}
+
+bool lookUpUser(const char* name, passwd& entry, std::vector<char>& buffer)
+{
+    passwd* found = nullptr;
+    int status = 0;
+    buffer.resize(16384);
+    while ((status = getpwnam_r(name, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (std::size_t(1) << 20))
+        buffer.resize(buffer.size() * 2);
+    return status == 0 && found;
+}
+
+// Becomes the owner for good: supplementary groups, then group, then user, real, effective
+// and saved alike; then checks that none of it can be undone.
+bool becomeUser(const passwd& owner, std::string& why)
+{
+    if (geteuid() != 0) {
+        if (getuid() == owner.pw_uid && geteuid() == owner.pw_uid)
+            return true;
+        why = "the backend runs as user " + std::to_string(getuid()) +
+              " and cannot deliver jobs of another user; install it as root with mode 0700";
+        return false;
+    }
+    if (initgroups(owner.pw_name, owner.pw_gid) != 0) {
+        why = "cannot take the groups of the job's owner: " + errnoText(errno);
+        return false;
+    }
+    if (setresgid(owner.pw_gid, owner.pw_gid, owner.pw_gid) != 0 ||
+        setresuid(owner.pw_uid, owner.pw_uid, owner.pw_uid) != 0) {
+        why = "cannot become the job's owner: " + errnoText(errno);
+        return false;
+    }
+    uid_t ruid, euid, suid;
+    gid_t rgid, egid, sgid;
+    if (getresuid(&ruid, &euid, &suid) != 0 || getresgid(&rgid, &egid, &sgid) != 0 ||
+        ruid != owner.pw_uid || euid != owner.pw_uid || suid != owner.pw_uid ||
+        rgid != owner.pw_gid || egid != owner.pw_gid || sgid != owner.pw_gid) {
+        why = "the change to the job's owner did not hold";
+        return false;
+    }
+    if (owner.pw_uid != 0 && (setuid(0) == 0 || seteuid(0) == 0)) {
+        why = "the change to the job's owner can be undone";
+        return false;
+    }
+    return true;
+}
+
+// The owner's runtime folder: a folder of theirs that no one else may enter.
+int openRuntimeFolder(const std::string& path, uid_t uid, std::string& why)
+{
+    const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info{};
+    if (folder < 0 || fstat(folder, &info) != 0 || info.st_uid != uid ||
+        (info.st_mode & 077) != 0) {
+        if (folder >= 0)
+            close(folder);
+        why = "has no running session (no private runtime folder " + path + ")";
+        return -1;
+    }
+    struct stat bus{};
+    if (fstatat(folder, "bus", &bus, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(bus.st_mode) ||
+        bus.st_uid != uid) {
+        close(folder);
+        why = "has no running session (no session bus in " + path + ")";
+        return -1;
+    }
+    return folder;
+}
+
+// Removes what earlier jobs left that Ormelind has long since read; only files of this kind.
+void removeOldDeliveries(int folder)
+{
+    const int listing = dup(folder);
+    DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!entries) {
+        if (listing >= 0)
+            close(listing);
+        return;
+    }
+    const time_t now = time(nullptr);
+    while (dirent* entry = readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name.rfind("job-", 0) != 0 || name.size() < 8 ||
+            name.compare(name.size() - 4, 4, ".pdf") != 0)
+            continue;
+        struct stat info{};
+        if (fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == getuid() &&
+            now - info.st_mtime > kKeepDeliveredSeconds)
+            unlinkat(folder, entry->d_name, 0);
+    }
+    closedir(entries);
+}
+
+bool readAll(int input, std::string& content, std::string& why)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(input, buffer, sizeof buffer);
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            why = "cannot read the job: " + errnoText(errno);
+            return false;
+        }
+        if (content.size() + std::size_t(got) > kMaximumJobSize) {
+            why = "the job is larger than 128 MiB; Ormelind does not take documents this large";
+            return false;
+        }
+        content.append(buffer, std::size_t(got));
+    }
+}
+
+bool writeAll(int output, const std::string& content)
+{
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t put = write(output, content.data() + done, content.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += std::size_t(put);
+    }
+    return true;
+}
+
+// A bus address's value: bytes outside the unescaped set are written as %XX.
+QString busAddress(const std::string& socketPath)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string escaped;
+    for (unsigned char c : socketPath) {
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+            std::strchr("-_/.\\*", c)) {
+            escaped += char(c);
+        } else {
+            escaped += '%';
+            escaped += hex[c >> 4];
+            escaped += hex[c & 15];
+        }
+    }
+    return QStringLiteral("unix:path=") + QString::fromLatin1(escaped.c_str());
+}
+
+// Qt's own messages reach the scheduler as debug lines, one line each, never as commands.
+void debugLines(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    std::fprintf(stderr, "DEBUG: %s\n", printable(message.toStdString(), 300).c_str());
+}
+
+// Hands the path to Ormelind. A program just started by the bus may own its name a moment
+// before its scripting object is in place; such a call is asked again.
+bool handOver(const std::string& socketPath, const std::string& document, std::string& why)
+{
+    int argc = 1;
+    char name[] = "ormelind";
+    char* argv[] = {name, nullptr};
+    qInstallMessageHandler(debugLines);
+    QCoreApplication application(argc, argv); // the job's own arguments never reach Qt
+    struct Disconnect
+    {
+        ~Disconnect() { QDBusConnection::disconnectFromBus(QStringLiteral("owner")); }
+    } disconnect;
+
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(busAddress(socketPath), QStringLiteral("owner"));
+    if (!bus.isConnected()) {
+        why = "cannot reach the session bus: " + bus.lastError().message().toStdString();
+        return false;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("com.calnivo.Ormelind"), QStringLiteral("/Ormelind/Scripting"),
+        QStringLiteral("com.calnivo.Ormelind.Scripting"), QStringLiteral("PerformCommand"));
+    call << QStringLiteral("fado") << QString::fromStdString(document) << QVariantMap();
+
+    const std::time_t giveUp = std::time(nullptr) + kObjectWaitMs / 1000;
+    for (;;) {
+        const QDBusMessage reply = bus.call(call, QDBus::Block, kActivationTimeoutMs);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return true;
+        const QString error = reply.errorName();
+        const bool notYetInPlace = error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
+                                   error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface") ||
+                                   error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod");
+        if (notYetInPlace && std::time(nullptr) < giveUp) {
+            QThread::msleep(200);
+            continue;
+        }
+        if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"))
+            why = "Ormelind is not installed for the job's owner (the session bus cannot start "
+                  "com.calnivo.Ormelind)";
+        else
+            why = "Ormelind did not take the job: " + error.toStdString() + ": " +
+                  reply.errorMessage().toStdString();
+        return false;
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    umask(077);
+    std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction terminate{};
+    terminate.sa_handler = onTerminate;
+    sigaction(SIGTERM, &terminate, nullptr);
+
+    if (argc == 1) {
+        // Device discovery: the one device this backend serves.
+        std::puts("direct ormelind:/ \"Calnivo Ormelind\" \"Ormelind (fax)\"");
+        return kBackendOk;
+    }
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr, "Usage: ormelind job-id user title copies options [file]\n");
+        return kBackendFailed;
+    }
+
+    // The spool file is readable only by the scheduler's user: opened before the change.
+    int input = STDIN_FILENO;
+    if (argc == 7) {
+        input = open(argv[6], O_RDONLY | O_CLOEXEC);
+        if (input < 0)
+            return fail("cannot open the job's file: " + errnoText(errno));
+    }
+
+    passwd owner{};
+    std::vector<char> ownerBuffer;
+    if (!lookUpUser(argv[2], owner, ownerBuffer))
+        return fail("the job's owner \"" + printable(argv[2]) +
+                    "\" is not a user of this computer; the job cannot go to Ormelind");
+    const std::string ownerName = printable(owner.pw_name);
+
+    std::string why;
+    if (!becomeUser(owner, why))
+        return fail(why);
+
+    const char* runtimeRoot = std::getenv("ORMELIND_BACKEND_RUNTIME_ROOT");
+    const std::string runtime = std::string(runtimeRoot && *runtimeRoot ? runtimeRoot : "/run/user") +
+                                "/" + std::to_string(owner.pw_uid);
+    const int runtimeFolder = openRuntimeFolder(runtime, owner.pw_uid, why);
+    if (runtimeFolder < 0)
+        return fail("user " + ownerName + " " + printable(why, 200) +
+                    "; Ormelind can only take a job while its owner is logged in");
+
+    std::string content;
+    if (!readAll(input, content, why))
+        return fail(why);
+    if (content.empty())
+        return fail("the job is empty: there is nothing to fax");
+    if (content.substr(0, 1024).find("%PDF-") == std::string::npos)
+        return fail("the job is not a PDF document; print from a program that prints PDF, or "
+                    "install the print filters (cups-filters) that convert this kind of file");
+
+    if (mkdirat(runtimeFolder, kFolderName, 0700) != 0 && errno != EEXIST)
+        return fail("cannot make the folder " + printable(runtime, 200) + "/" + kFolderName +
+                    ": " + errnoText(errno));
+    const int folder = openat(runtimeFolder, kFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat folderInfo{};
+    if (folder < 0 || fstat(folder, &folderInfo) != 0 || folderInfo.st_uid != owner.pw_uid ||
+        (folderInfo.st_mode & 077) != 0)
+        return fail("the folder " + printable(runtime, 200) + "/" + kFolderName +
+                    " is not a private folder of user " + ownerName);
+    removeOldDeliveries(folder);
+    close(folder);
+
+    std::string jobNumber;
+    for (const char* c = argv[1]; *c && jobNumber.size() < 12; ++c)
+        if (*c >= '0' && *c <= '9')
+            jobNumber += *c;
+    const std::string pattern =
+        runtime + "/" + kFolderName + "/job-" + (jobNumber.empty() ? "0" : jobNumber) + "-XXXXXX.pdf";
+    if (pattern.size() >= sizeof g_writtenPath)
+        return fail("the runtime folder's path is too long");
+    char path[sizeof g_writtenPath];
+    std::memcpy(path, pattern.c_str(), pattern.size() + 1);
+    const int output = mkostemps(path, 4, O_CLOEXEC);
+    if (output < 0)
+        return fail("cannot write the job into " + printable(runtime, 200) + ": " + errnoText(errno));
+    std::memcpy(g_writtenPath, path, sizeof path);
+    const bool written = fchmod(output, 0600) == 0 && writeAll(output, content);
+    const int writeError = errno;
+    if (close(output) != 0 || !written)
+        return fail("cannot write the job into " + printable(runtime, 200) + ": " +
+                    errnoText(writeError));
+    close(runtimeFolder);
+
+    if (!handOver(runtime + "/bus", path, why))
+        return fail(printable(why, 300));
+
+    g_writtenPath[0] = '\0'; // Ormelind reads it now; a later job removes it in a day
+    std::fprintf(stderr, "INFO: Handed to Ormelind of user %s\n", ownerName.c_str());
+    return kBackendOk;
+}
