@@ -725,8 +725,8 @@ void PreferencesTest::printWorkflow()
 
 void PreferencesTest::realSecretService()
 {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        QSKIP("needs a D-Bus session with an unlocked keyring (scripts/test gives one)");
+    if (qEnvironmentVariableIsEmpty("ORMELIND_TEST_PRIVATE_SESSION"))
+        QSKIP("needs the private D-Bus session and keyring that tests/run-isolated gives");
     KeychainAccess::setStore(std::make_shared<SecretServiceKeychain>());
     const auto restore = qScopeGuard([this] { KeychainAccess::setStore(m_keychain); });
 

@@ -36,7 +36,7 @@ void KeychainTest::storeAndRead_data()
     QTest::addColumn<QString>("store");
     QTest::addColumn<QString>("password");
 
-    const bool haveSession = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+    const bool haveSession = !qEnvironmentVariableIsEmpty("ORMELIND_TEST_PRIVATE_SESSION");
     for (const QString& store : {u"memory"_s, u"secret-service"_s}) {
         if (store == u"secret-service" && !haveSession)
             continue;
@@ -97,7 +97,7 @@ void KeychainTest::readTellsAbsentFromUnavailable_data()
 {
     QTest::addColumn<QString>("store");
     QTest::newRow("memory") << u"memory"_s;
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+    if (!qEnvironmentVariableIsEmpty("ORMELIND_TEST_PRIVATE_SESSION"))
         QTest::newRow("secret-service") << u"secret-service"_s;
 }
 
