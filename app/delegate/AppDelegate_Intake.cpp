@@ -187,9 +187,8 @@ void AppDelegate::connectIntakeActions()
             [this] { showThresholdPopover(m_ui->toolbarItemThreshold); });
 
     auto* service = new ScriptingService(
-        [](const ScriptCommand& command) {
-            OBFaxCommand(command.code, command.code, command.directParameter, command.arguments)
-                .performDefaultImplementation();
+        [this](const ScriptCommand& command) {
+            handOverCommand(command.code, command.directParameter, command.arguments);
         },
         this);
     service->registerOn(QDBusConnection::sessionBus());
@@ -647,14 +646,22 @@ void AppDelegate::clearShownDocument()
 
 void AppDelegate::handleCommandLine(const QStringList& arguments, const QString& workingDirectory)
 {
-    const QDir base(workingDirectory.isEmpty() ? QDir::currentPath() : workingDirectory);
-    // Every path is only ever read as a document, so a relative one is simply made absolute.
-    const auto documentPathOf = [&base](const QString& argument) {
+    // A relative path is taken from the folder the command line names; without one named
+    // outright it would be read from wherever this program happens to run, and is refused.
+    const bool haveBase = QDir::isAbsolutePath(workingDirectory);
+    const QDir base(workingDirectory);
+    const auto documentPathOf = [&base, haveBase](const QString& argument) {
         const QUrl url(argument);
         const QString path = url.isLocalFile() && argument.startsWith(QLatin1String("file:"))
                                  ? url.toLocalFile()
                                  : argument;
-        return path.isEmpty() ? QString() : QDir::cleanPath(base.absoluteFilePath(path));
+        if (path.isEmpty())
+            return QString();
+        if (!haveBase && !QDir::isAbsolutePath(path)) {
+            systemLog(QStringLiteral("Not an absolute path: %1").arg(path));
+            return QString();
+        }
+        return QDir::cleanPath(base.absoluteFilePath(path));
     };
 
     QString faxFile;

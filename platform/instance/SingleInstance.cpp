@@ -1,11 +1,15 @@
 #include "platform/instance/SingleInstance.h"
 
+#include "platform/DBusPeer.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
+#include <QDir>
 #include <QEventLoop>
 
 namespace {
@@ -14,7 +18,7 @@ namespace {
 // second start hanging when the running one is stuck.
 constexpr int kForwardTimeoutMs = 20000;
 
-class ApplicationAdaptor : public QDBusAbstractAdaptor
+class ApplicationAdaptor : public QDBusAbstractAdaptor, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.calnivo.Ormelind.Application")
@@ -29,6 +33,20 @@ public:
 public Q_SLOTS:
     void HandleCommandLine(const QStringList& arguments, const QString& workingDirectory)
     {
+        // The same checks as the scripting interface: only this user's programs hand over,
+        // and every path they name is taken from a folder named outright.
+        if (calledFromDBus()) {
+            if (!DBusPeer::isSameUser(connection(), message())) {
+                sendErrorReply(QDBusError::AccessDenied,
+                               QStringLiteral("Command lines are taken only from the same user."));
+                return;
+            }
+            if (!QDir::isAbsolutePath(workingDirectory)) {
+                sendErrorReply(QDBusError::InvalidArgs,
+                               QStringLiteral("The working directory must be an absolute path."));
+                return;
+            }
+        }
         // Delivered after this call has been answered, so the caller never waits for what
         // the command line starts (a rendering, a dialog).
         QMetaObject::invokeMethod(
