@@ -88,7 +88,8 @@ bool isPossibleNumber(const QString& number, const QString& region)
     if (util->Parse(number.toStdString(), regionCode(region), &parsed) !=
         PhoneNumberUtil::NO_PARSING_ERROR)
         return false;
-    return util->IsPossibleNumber(parsed);
+    // A length only dialled inside a local area is not enough for a fax sent by the service.
+    return util->IsPossibleNumberWithReason(parsed) == PhoneNumberUtil::IS_POSSIBLE;
 }
 
 int countryCodeForRegion(const QString& region)

@@ -91,6 +91,29 @@ QPixmap stateImage(const QString& name, QStyle::StandardPixmap fallback, int siz
     return QApplication::style()->standardIcon(fallback).pixmap(size, size);
 }
 
+// Asks `mayQuit` when the application is asked to quit; false stops the quit.
+class QuitFilter : public QObject
+{
+public:
+    QuitFilter(QObject* parent, std::function<bool()> mayQuit)
+        : QObject(parent)
+        , m_mayQuit(std::move(mayQuit))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != qApp || event->type() != QEvent::Quit || m_mayQuit())
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    std::function<bool()> m_mayQuit;
+};
+
 } // namespace
 
 MWPreferencesController* MWPreferencesController::sharedController()
@@ -114,8 +137,17 @@ MWPreferencesController::MWPreferencesController()
     m_ui->setupUi(window);
     _preferencesWindow = window;
     awakeFromNib();
-    // Quitting closes every window; the filter sees the quit before the windows do.
-    qApp->installEventFilter(this);
+    // Quitting closes every window; this filter sees the quit before the windows do.
+    qApp->installEventFilter(new QuitFilter(this, [this] {
+        if (m_quitting)
+            return true;
+        if (!applicationShouldTerminate())
+            return false;
+        m_quitting = true;
+        // Still running on the next turn: someone else refused, and the quit is over.
+        QTimer::singleShot(0, this, [this] { m_quitting = false; });
+        return true;
+    }));
 }
 
 MWPreferencesController::~MWPreferencesController()
@@ -531,16 +563,6 @@ bool MWPreferencesController::applicationShouldTerminate()
 
 bool MWPreferencesController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == qApp && event->type() == QEvent::Quit && !m_quitting) {
-        if (!applicationShouldTerminate()) {
-            event->ignore();
-            return true;
-        }
-        m_quitting = true;
-        // Still running on the next turn: someone else refused, and the quit is over.
-        QTimer::singleShot(0, this, [this] { m_quitting = false; });
-        return false;
-    }
     // Others write these defaults too (start-up sets "saveSendDocument" after opening the
     // window for a first set-up): the controls show them anew whenever the window comes forward.
     if (watched == _preferencesWindow && event->type() == QEvent::WindowActivate) {

@@ -22,6 +22,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMainWindow>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>

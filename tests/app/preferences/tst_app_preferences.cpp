@@ -103,6 +103,12 @@ private Q_SLOTS:
     void cleanup();
     void cleanupTestCase();
 
+    // First: they need real window activation, which the offscreen platform stops giving
+    // reliably once windows have been hidden with the focus in them.
+    void focusLeavingKeepsTheLine_data();
+    void focusLeavingKeepsTheLine();
+    void lockedAtOpeningNeverStoresTheEmptyField_data();
+    void lockedAtOpeningNeverStoresTheEmptyField();
     void firstStart();
     void accountNeedsBothFields();
     void ownNumbers_data();
@@ -111,15 +117,11 @@ private Q_SLOTS:
     void pickingALineStoresIt();
     void accountEditsRemoveTheLine_data();
     void accountEditsRemoveTheLine();
-    void focusLeavingKeepsTheLine_data();
-    void focusLeavingKeepsTheLine();
     void failures_data();
     void failures();
     void closing_data();
     void closing();
     void lockedKeyringKeepsThePassword();
-    void lockedAtOpeningNeverStoresTheEmptyField_data();
-    void lockedAtOpeningNeverStoresTheEmptyField();
     void passwordStaysOutOfLogsAndSettings();
     void paneSwitchKeepsTopLeft();
     void helpLinks_data();
@@ -181,7 +183,7 @@ void PreferencesTest::init()
     m_opened.clear();
     for (QLineEdit* field : {prefs()->userName, prefs()->password, prefs()->faxID,
                              prefs()->faxHeader, prefs()->reportPathTextField})
-        field->clear();
+        field->setText(QString()); // as loaded, not as typed: clear() counts as an edit
     prefs()->balanceLabel->clear();
     prefs()->keychainStatusLabel->hide();
 }
@@ -191,6 +193,9 @@ void PreferencesTest::cleanup()
     // Answers of this test must not reach the next one.
     QTRY_VERIFY_WITH_TIMEOUT(!prefs()->isLoadingBalance(), 30000);
     // Hiding sends no close event: the window is put away without saving.
+    // Sheets are dismissed as the user would, so that the window's modality ends with them.
+    for (QMessageBox* box : prefs()->_preferencesWindow->findChildren<QMessageBox*>())
+        box->reject();
     prefs()->_preferencesWindow->hide();
     qDeleteAll(prefs()->_preferencesWindow->findChildren<QMessageBox*>());
 }
@@ -408,6 +413,11 @@ void PreferencesTest::accountEditsRemoveTheLine()
         QCOMPARE(m_keychain->passwordForAccount(u"password"_s, u"calnivo Fax"_s),
                  std::optional(prefs()->password->text()));
         QTRY_COMPARE(requestCount(u"rondexa.OwnUriListGet"_s), 1);
+        QVERIFY(waitForAnswers());
+        // The stand-in knows no other account: its sheet is dismissed as the user would.
+        for (QMessageBox* sheet : sheetsOf(prefs()->_preferencesWindow, u"error_auth"_s))
+            sheet->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(sheetsOf(prefs()->_preferencesWindow, u"error_auth"_s).isEmpty());
     } else {
         QVERIFY(!prefs()->isLoadingBalance());
         QCOMPARE(defaults.stringForKey(u"username"_s), FaxServiceSim::username());
@@ -437,12 +447,12 @@ void PreferencesTest::focusLeavingKeepsTheLine()
         m_delegate->addManualPreferences(nullptr);
     else
         m_delegate->openPreferences(nullptr);
-    QVERIFY(activate(window));
     QVERIFY(waitForAnswers());
     m_sim.reset();
+    QVERIFY(activate(window));
 
     // The account name field holds the focus, as after opening for a first set-up.
-    QTest::mouseClick(prefs()->userName, Qt::LeftButton);
+    prefs()->userName->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(prefs()->userName->hasFocus());
     QTest::keyClick(prefs()->userName, Qt::Key_Tab);
     QTRY_VERIFY(prefs()->password->hasFocus());
@@ -459,7 +469,7 @@ void PreferencesTest::focusLeavingKeepsTheLine()
 
     // A real change, made and left with real keys, forgets the line.
     QVERIFY(activate(window));
-    QTest::mouseClick(prefs()->userName, Qt::LeftButton);
+    prefs()->userName->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(prefs()->userName->hasFocus());
     QTest::keyClick(prefs()->userName, Qt::Key_End);
     QTest::keyClicks(prefs()->userName, u"2"_s);

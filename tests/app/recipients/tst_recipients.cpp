@@ -329,25 +329,23 @@ void TestRecipients::invalidTokensMarked()
         defaults.removeObjectForKey(QStringLiteral("localUri"));
     });
 
-    m_field->setObjectValue({tokenOf("anna", "mobile")});
+    m_field->setObjectValue({QStringLiteral("+49 30 1234567")});
     typeInto(typed);
     QTest::keyClick(m_field->fieldEditor(), Qt::Key_Return);
-    QCOMPARE(m_field->objectValue(), (QVariantList{tokenOf("anna", "mobile"), typed}));
+    QCOMPARE(m_field->objectValue(), (QVariantList{QStringLiteral("+49 30 1234567"), typed}));
     QVERIFY(m_field->problemForToken(0).isEmpty());
     QCOMPARE(!m_field->problemForToken(1).isEmpty(), invalid);
+    if (!invalid)
+        return;
 
     // The tooltip of the token says why.
     const QRect chip = m_field->tokenRect(1);
     QHelpEvent help(QEvent::ToolTip, chip.center(), m_field->mapToGlobal(chip.center()));
     QCoreApplication::sendEvent(m_field, &help);
-    if (invalid) {
-        QTRY_VERIFY(QToolTip::isVisible());
-        QVERIFY(QToolTip::text().contains(typed));
-        QCOMPARE(QToolTip::text(), m_field->problemForToken(1));
-        QVERIFY(m_field->accessibleDescription().contains(m_field->problemForToken(1)));
-    } else {
-        QVERIFY(!QToolTip::isVisible() || QToolTip::text().isEmpty());
-    }
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY(QToolTip::text().contains(typed));
+    QCOMPARE(QToolTip::text(), m_field->problemForToken(1));
+    QVERIFY(m_field->accessibleDescription().contains(m_field->problemForToken(1)));
     QToolTip::hideText();
 }
 

@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPdfDocument>
@@ -680,6 +681,20 @@ void TestStartup::activateSettingsBindsOnce()
     QCOMPARE(delegate->O_callNumberTextField->objectValue(), QVariantList{QStringLiteral("456")});
 }
 
+namespace {
+
+// A document as a print job leaves it; empty when it could not be written.
+QString writePrintedDocument(const QTemporaryDir& folder, const QByteArray& pdf)
+{
+    const QString path = folder.filePath(QStringLiteral("printed.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return {};
+    return path;
+}
+
+} // namespace
+
 // Scripting commands that arrive over the session bus after the delegate is made but before
 // start-up has finished (the first paint comes between them) wait for start-up; of a burst the
 // last one is carried out and each one passed over is logged.
@@ -719,10 +734,8 @@ void TestStartup::handOversBeforeStartUpAreKept()
     configureAccount();
     const QByteArray pdf = TestDocuments::makePdf({QSizeF(595, 842), QSizeF(595, 842)});
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("printed.pdf"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size());
-    file.close();
+    const QString path = writePrintedDocument(folder, pdf);
+    QVERIFY(!path.isEmpty());
 
     // Made, not started: the scripting interface answers from here on.
     AppDelegate* delegate = makeDelegate();
@@ -790,10 +803,8 @@ void TestStartup::printedDocumentOutlastsFirstSetUp()
     sim.useForService();
     const QByteArray pdf = TestDocuments::makePdf({QSizeF(595, 842)});
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("printed.pdf"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size());
-    file.close();
+    const QString path = writePrintedDocument(folder, pdf);
+    QVERIFY(!path.isEmpty());
 
     AppDelegate* delegate = makeDelegate();
     delegate->applicationDidFinishLaunching();
