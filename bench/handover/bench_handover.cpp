@@ -14,18 +14,15 @@
 #include "platform/keychain/InMemoryKeychain.h"
 #include "platform/keychain/KeychainAccess.h"
 #include "platform/scripting/ScriptingService.h"
+#include "support/TestDocuments.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -34,25 +31,6 @@
 #include <cstdio>
 
 namespace {
-
-QByteArray makeDocument(int pages)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    QPainter painter(&writer);
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0)
-            writer.newPage();
-        painter.drawText(QPointF(60, 80), QStringLiteral("Page %1").arg(page + 1));
-        painter.fillRect(QRectF(60, 120, 400, 300), QColor(90, 90, 90));
-    }
-    painter.end();
-    return bytes;
-}
 
 // Resident set size in KiB, from /proc.
 long residentKiB()
@@ -108,7 +86,8 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("burst.pdf"));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(makeDocument(pages)) < 0)
+    const QByteArray document = TestDocuments::makePdf(QList<QSizeF>(pages, QSizeF(595, 842)));
+    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size())
         return 2;
     file.close();
 
