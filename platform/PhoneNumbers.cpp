@@ -44,6 +44,33 @@ QString currentRegion()
     return QLocale::territoryToCode(locale.territory());
 }
 
+QString regionForNumber(const QString& internationalNumber)
+{
+    QString text = internationalNumber.trimmed();
+    if (text.isEmpty())
+        return {};
+    if (!text.startsWith(QLatin1Char('+')))
+        text.prepend(QLatin1Char('+'));
+    const PhoneNumberUtil* util = PhoneNumberUtil::GetInstance();
+    PhoneNumber parsed;
+    if (util->Parse(text.toStdString(), "ZZ", &parsed) != PhoneNumberUtil::NO_PARSING_ERROR)
+        return {};
+    std::string region;
+    util->GetRegionCodeForNumber(parsed, &region);
+    // A number valid in none of its calling code's regions still belongs to the main one.
+    if (region.empty() || region == "ZZ")
+        util->GetRegionCodeForCountryCode(parsed.country_code(), &region);
+    if (region.empty() || region == "ZZ" || region == "001")
+        return {};
+    return QString::fromStdString(region);
+}
+
+QString dialingRegion(const QString& sendingLine)
+{
+    const QString lineRegion = regionForNumber(sendingLine);
+    return lineRegion.isEmpty() ? currentRegion() : lineRegion;
+}
+
 std::optional<QString> formatE164(const QString& number, const QString& region)
 {
     return parseAndFormat(number, region, PhoneNumberUtil::E164);
@@ -52,6 +79,17 @@ std::optional<QString> formatE164(const QString& number, const QString& region)
 std::optional<QString> formatInternational(const QString& number, const QString& region)
 {
     return parseAndFormat(number, region, PhoneNumberUtil::INTERNATIONAL);
+}
+
+bool isPossibleNumber(const QString& number, const QString& region)
+{
+    const PhoneNumberUtil* util = PhoneNumberUtil::GetInstance();
+    PhoneNumber parsed;
+    if (util->Parse(number.toStdString(), regionCode(region), &parsed) !=
+        PhoneNumberUtil::NO_PARSING_ERROR)
+        return false;
+    // A length only dialled inside a local area is not enough for a fax sent by the service.
+    return util->IsPossibleNumberWithReason(parsed) == PhoneNumberUtil::IS_POSSIBLE;
 }
 
 int countryCodeForRegion(const QString& region)

@@ -212,6 +212,8 @@ void AppDelegate::applicationDidFinishLaunching()
         defaults.synchronize();
     }
     Q_EMIT didFinishLaunching();
+    // What other programs handed over meanwhile comes after start-up's new fax.
+    scheduleHandOvers();
 }
 
 bool AppDelegate::isAppConfigured() const

@@ -150,6 +150,14 @@ public:
     // The new-fax reset with a number as its sender: that number, and the help bubble.
     void openFaxWindow(const QString& number);
 
+    // Hand-overs from other programs (AppDelegate_HandOver.cpp): a scripting command, and a
+    // later start's command line. Kept until start-up has finished, then carried out in order;
+    // of a burst only the last is carried out, and each one passed over is logged.
+    void handOverCommand(const QString& code, const QString& directParameter,
+                         const QVariantMap& arguments);
+    void handOverCommandLine(const QStringList& arguments, const QString& workingDirectory);
+    [[nodiscard]] qsizetype pendingHandOverCount() const;
+
     // application:openFile: — the file taken in with a new-fax reset; always true.
     bool applicationOpenFile(const QString& filename);
     // Takes the file at `path` in as the working document; with `clearNumber` a new-fax reset
@@ -237,6 +245,10 @@ public:
     // An entry's name; a typed number as typed; a token whose entry is gone: its number.
     [[nodiscard]] QString displayStringForRepresentedObject(const QVariant& token) const;
     [[nodiscard]] bool hasMenuForRepresentedObject(const QVariant& token) const;
+    // Why nothing can be sent to `token` (its number does not parse); empty when it can.
+    [[nodiscard]] QString problemForRepresentedObject(const QVariant& token) const;
+    // The display texts of the tokens among `tokens` that nothing can be sent to.
+    [[nodiscard]] QStringList invalidRecipients(const QVariantList& tokens) const;
     // The person's numbers (the field's one checked) and the clipboard's number; a new menu
     // that the caller owns.
     [[nodiscard]] class QMenu* menuForRepresentedObject(const QVariant& token);
@@ -338,6 +350,10 @@ public Q_SLOTS:
     void showStatusHelp(QObject* sender = nullptr);
     void saveAction(QObject* sender = nullptr);
     void addManualPreferences(QObject* sender = nullptr);
+    // The preferences window closed after a first account set-up: a new fax, unless a
+    // document was handed over meanwhile (a print job that started the program), which is
+    // kept and shown now that the account can render it.
+    void accountSetUpDidEnd(QObject* sender);
     void openPreferences(QObject* sender = nullptr);
     void openGuide(QObject* sender = nullptr);
     // The Quit command: asks applicationShouldTerminate() and quits when it allows.
@@ -444,11 +460,6 @@ public:
     QComboBox* coverZoomPopup = nullptr;
     TWColoredBackgroundView* coverBackdrop = nullptr;
 
-public:
-    // Scripting commands that arrive before applicationDidFinishLaunching() wait for it (the
-    // program's start; a delegate made otherwise takes them at once).
-    void holdScriptingCommandsUntilLaunch() { m_holdCommandsUntilLaunch = true; }
-
 Q_SIGNALS:
     // Start-up has finished (after applicationDidFinishLaunching()).
     void didFinishLaunching();
@@ -515,8 +526,18 @@ private:
     OpenPanelChooser m_openPanelChooser;
     QPointer<QMessageBox> m_pluginErrorSheet;
     QObject* m_scriptingService = nullptr;
-    QList<std::function<void()>> m_commandsBeforeLaunch; // scripting commands held for start-up
-    bool m_holdCommandsUntilLaunch = false;
+
+    // Hand-overs (AppDelegate_HandOver.cpp)
+    struct HandOver
+    {
+        QString description; // for the log line of one passed over
+        std::function<void()> action;
+    };
+    void handOver(const QString& description, std::function<void()> action);
+    void scheduleHandOvers();
+    void carryOutHandOvers();
+    QList<HandOver> m_handOvers;
+    bool m_handOversScheduled = false;
 
     // Page thumbnails
     TWPDFCollectionViewDragDelegate* m_thumbnailDragDelegate = nullptr; // a child object

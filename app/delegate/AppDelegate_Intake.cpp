@@ -151,25 +151,9 @@ void AppDelegate::connectIntakeActions()
 
     auto* service = new ScriptingService(
         [this](const ScriptCommand& command) {
-            const auto perform = [command] {
-                OBFaxCommand(command.code, command.code, command.directParameter,
-                             command.arguments)
-                    .performDefaultImplementation();
-            };
-            // The bus may start the program for this very command (a print job): it waits
-            // for start-up, whose new fax would otherwise reset the document it brings.
-            if (m_holdCommandsUntilLaunch && !_didLaunch)
-                m_commandsBeforeLaunch.append(perform);
-            else
-                perform();
+            handOverCommand(command.code, command.directParameter, command.arguments);
         },
         this);
-    connect(this, &AppDelegate::didFinishLaunching, this, [this] {
-        m_holdCommandsUntilLaunch = false;
-        const QList<std::function<void()>> held = std::exchange(m_commandsBeforeLaunch, {});
-        for (const auto& perform : held)
-            perform();
-    });
     service->registerOn(QDBusConnection::sessionBus());
     m_scriptingService = service;
 }
@@ -702,14 +686,22 @@ void AppDelegate::clearShownDocument()
 
 void AppDelegate::handleCommandLine(const QStringList& arguments, const QString& workingDirectory)
 {
-    const QDir base(workingDirectory.isEmpty() ? QDir::currentPath() : workingDirectory);
-    // Every path is only ever read as a document, so a relative one is simply made absolute.
-    const auto documentPathOf = [&base](const QString& argument) {
+    // A relative path is taken from the folder the command line names; without one named
+    // outright it would be read from wherever this program happens to run, and is refused.
+    const bool haveBase = QDir::isAbsolutePath(workingDirectory);
+    const QDir base(workingDirectory);
+    const auto documentPathOf = [&base, haveBase](const QString& argument) {
         const QUrl url(argument);
         const QString path = url.isLocalFile() && argument.startsWith(QLatin1String("file:"))
                                  ? url.toLocalFile()
                                  : argument;
-        return path.isEmpty() ? QString() : QDir::cleanPath(base.absoluteFilePath(path));
+        if (path.isEmpty())
+            return QString();
+        if (!haveBase && !QDir::isAbsolutePath(path)) {
+            systemLog(QStringLiteral("Not an absolute path: %1").arg(path));
+            return QString();
+        }
+        return QDir::cleanPath(base.absoluteFilePath(path));
     };
 
     QString faxFile;

@@ -4,6 +4,9 @@
 #include "ui_MainWindow.h"
 
 #include "app/windows/MWPreferencesController.h"
+#include "core/files/VLFaxFileManager.h"
+
+#include <QFileInfo>
 
 void AppDelegate::connectPreferencesActions()
 {
@@ -17,6 +20,17 @@ void AppDelegate::addManualPreferences(QObject* sender)
 {
     Q_UNUSED(sender)
     MWPreferencesController::sharedController()->addPreferences();
+}
+
+void AppDelegate::accountSetUpDidEnd(QObject* sender)
+{
+    if (!documentPath.isEmpty() && QFileInfo::exists(VLFaxFileManager::filePathForOriginale())) {
+        showMainWindow();
+        processSFFForData(QByteArray());
+        loadBalance();
+        return;
+    }
+    openFaxWindow(sender);
 }
 
 void AppDelegate::openPreferences(QObject* sender)

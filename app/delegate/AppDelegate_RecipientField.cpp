@@ -10,6 +10,8 @@
 #include "app/views/TokenSearchField.h"
 #include "app/views/TokenSearchFieldDelegate.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PhoneNumbers.h"
+#include "platform/UserDefaults.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -49,6 +51,10 @@ public:
     {
         return m_appDelegate->displayStringForRepresentedObject(token);
     }
+    QString problemForRepresentedObject(TokenSearchField*, const QVariant& token) override
+    {
+        return m_appDelegate->problemForRepresentedObject(token);
+    }
     bool hasMenuForRepresentedObject(TokenSearchField*, const QVariant& token) override
     {
         return m_appDelegate->hasMenuForRepresentedObject(token);
@@ -73,6 +79,37 @@ void AppDelegate::connectRecipientFieldActions()
     O_phoneEntriesController->setObjectName(QStringLiteral("O_phoneEntriesController"));
     connect(NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
             &AppDelegate::phoneBookDidChange);
+    // The sending line, whose country national numbers are read in, may have changed.
+    connect(NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
+            [this](const QString& name) {
+                if (name == QLatin1String("ACTIVATESETTINGS"))
+                    O_callNumberTextField->refreshTokens();
+            });
+}
+
+QString AppDelegate::problemForRepresentedObject(const QVariant& token) const
+{
+    // The send job's own rule: the number in international form, national numbers read in
+    // the sending line's country.
+    const QString region = PhoneNumbers::dialingRegion(
+        UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("localUri")));
+    if (RecipientToken::isDialable(token, region))
+        return {};
+    return AppStrings::localized("recipient_invalid").arg(RecipientToken::numberOfToken(token));
+}
+
+QStringList AppDelegate::invalidRecipients(const QVariantList& tokens) const
+{
+    QStringList invalid;
+    for (const QVariant& token : tokens) {
+        if (problemForRepresentedObject(token).isEmpty())
+            continue;
+        const QString name = displayStringForRepresentedObject(token);
+        const QString number = RecipientToken::numberOfToken(token);
+        invalid.append(name.isEmpty() || name == number ? number
+                                                        : QStringLiteral("%1 (%2)").arg(name, number));
+    }
+    return invalid;
 }
 
 void AppDelegate::setupPhoneTokens()

@@ -73,6 +73,32 @@ void AppDelegate::sendFax(QObject* sender)
         showSheet(window, AppStrings::localized("error"), AppStrings::localized("error_empty_number"));
         return;
     }
+    // Recipients whose number cannot be dialled are named before anything is sent; the user
+    // may still send, and the job then fails them by its own rule.
+    const QStringList invalid = invalidRecipients(tokens);
+    if (!invalid.isEmpty()) {
+        auto* sheet = new QMessageBox(QMessageBox::Warning, window->windowTitle(),
+                                      AppStrings::localized("recipients_invalid"),
+                                      QMessageBox::NoButton, window);
+        sheet->setObjectName(QStringLiteral("invalidRecipientsSheet"));
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->setTextFormat(Qt::PlainText);
+        sheet->setInformativeText(invalid.join(QLatin1Char('\n')));
+        QPushButton* send =
+            sheet->addButton(AppStrings::localized("send_anyway"), QMessageBox::AcceptRole);
+        QPushButton* cancel = sheet->addButton(AppStrings::localized("Cancel"), QMessageBox::RejectRole);
+        sheet->setDefaultButton(cancel);
+        sheet->setEscapeButton(cancel);
+        connect(sheet, &QMessageBox::buttonClicked, this, [this, send, tokens](QAbstractButton* b) {
+            if (b != send)
+                return;
+            receiverNumbers = tokens;
+            sendFaxTask();
+        });
+        sheet->open();
+        return;
+    }
     receiverNumbers = tokens;
     sendFaxTask();
 }

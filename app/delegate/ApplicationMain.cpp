@@ -78,14 +78,10 @@ int applicationMain(const std::function<void(QWidget* mainWindow)>& onFirstPaint
     }
 
     AppDelegate delegate;
-    delegate.holdScriptingCommandsUntilLaunch();
-    // A later start brings the main window back (the desktop's form of reopening it from the
-    // application menu) and hands over its command line.
+    // A later start hands over its command line; one that comes before start-up has finished
+    // waits for it.
     QObject::connect(&instance, &SingleInstance::commandLineReceived, &delegate,
-                     [&delegate](const QStringList& forwarded, const QString& directory) {
-                         delegate.showMainWindow();
-                         delegate.handleCommandLine(forwarded, directory);
-                     });
+                     &AppDelegate::handOverCommandLine);
 
     QWidget* mainWindow = delegate.window;
     new FirstPaintWatcher(mainWindow, [&delegate, mainWindow, onFirstPaint, arguments,

@@ -13,4 +13,11 @@ namespace RecipientToken {
 [[nodiscard]] QVariantMap tokenForEntry(const PhoneBookEntry& entry);
 [[nodiscard]] bool isEntryToken(const QVariant& token);
 
+// The number the send job dials for the token: the typed text, or the entry's unified number.
+[[nodiscard]] QString numberOfToken(const QVariant& token);
+// Whether the token's number can be dialled: the send job can put it into international form
+// (national numbers read in `region`, PhoneNumbers::dialingRegion()) and it is not too short
+// or too long for its country.
+[[nodiscard]] bool isDialable(const QVariant& token, const QString& region);
+
 } // namespace RecipientToken

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -211,6 +212,16 @@ QString TokenSearchField::displayStringForToken(int index) const
         : token.toString();
 }
 
+QString TokenSearchField::problemForToken(int index) const
+{
+    return index >= 0 && index < m_problems.size() ? m_problems.at(index) : QString();
+}
+
+void TokenSearchField::refreshTokens()
+{
+    tokensDidChange();
+}
+
 bool TokenSearchField::tokenHasMenu(int index) const
 {
     return index >= 0 && index < m_hasMenu.size() && m_hasMenu.at(index);
@@ -220,6 +231,7 @@ void TokenSearchField::tokensDidChange()
 {
     m_displayStrings.clear();
     m_hasMenu.clear();
+    m_problems.clear();
     for (int i = 0; i < m_tokens.size(); ++i) {
         const QVariant& token = m_tokens.at(i);
         QString text = m_delegate ? m_delegate->displayStringForRepresentedObject(this, token)
@@ -230,6 +242,8 @@ void TokenSearchField::tokensDidChange()
                 : token.toString();
         m_displayStrings.append(text);
         m_hasMenu.append(m_delegate && m_delegate->hasMenuForRepresentedObject(this, token));
+        m_problems.append(m_delegate ? m_delegate->problemForRepresentedObject(this, token)
+                                     : QString());
     }
     m_selectedTokens.removeIf([this](int i) { return i >= m_tokens.size(); });
     layoutTokens();
@@ -626,9 +640,12 @@ void TokenSearchField::paintEvent(QPaintEvent* event)
 
     painter.setClipRect(contentsArea());
     const TokenSearchFieldCell cell(font(), palette());
-    for (int i = 0; i < m_tokenRects.size(); ++i)
+    for (int i = 0; i < m_tokenRects.size(); ++i) {
         cell.drawToken(&painter, m_tokenRects.at(i), displayStringForToken(i),
                        m_selectedTokens.contains(i), tokenHasMenu(i), isEnabled());
+        if (!problemForToken(i).isEmpty())
+            cell.drawInvalidMark(&painter, m_tokenRects.at(i));
+    }
 }
 
 void TokenSearchField::resizeEvent(QResizeEvent* event)
@@ -704,6 +721,16 @@ bool TokenSearchField::event(QEvent* event)
 {
     if (event->type() == QEvent::Polish || event->type() == QEvent::Show)
         updateAccessibility();
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int index = tokenAt(help->pos());
+        const QString problem = problemForToken(index);
+        if (problem.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), problem, this, tokenRect(index));
+        return true;
+    }
     return QWidget::event(event);
 }
 
@@ -711,7 +738,9 @@ void TokenSearchField::updateAccessibility()
 {
     QStringList texts;
     for (int i = 0; i < m_tokens.size(); ++i)
-        texts.append(displayStringForToken(i));
+        texts.append(problemForToken(i).isEmpty()
+                         ? displayStringForToken(i)
+                         : QStringLiteral("%1 (%2)").arg(displayStringForToken(i), problemForToken(i)));
     const QString description = texts.join(QStringLiteral(", "));
     setAccessibleDescription(description);
     m_editor->setAccessibleName(accessibleName());

@@ -73,6 +73,10 @@ public:
 
     // The text a token shows (the delegate's, else the token's own).
     [[nodiscard]] QString displayStringForToken(int index) const;
+    // Why the token at `index` cannot be sent to (its tooltip); empty when it can.
+    [[nodiscard]] QString problemForToken(int index) const;
+    // Asks the delegate again about every token (what makes a token valid has changed).
+    void refreshTokens();
     [[nodiscard]] QRect tokenRect(int index) const;
     [[nodiscard]] QList<int> selectedTokenIndexes() const { return m_selectedTokens; }
     // Every token and the typed text.
@@ -139,6 +143,7 @@ private:
     QVariantList m_tokens;
     QStringList m_displayStrings;
     QList<bool> m_hasMenu;
+    QStringList m_problems;
     QList<QRect> m_tokenRects;
     QList<int> m_selectedTokens;
     int m_tokenSelectionAnchor = -1;

@@ -83,3 +83,25 @@ void TokenSearchFieldCell::drawToken(QPainter* painter, const QRect& tokenRect,
                       metrics.elidedText(text, Qt::ElideMiddle, textRect.width() + 1));
     painter->restore();
 }
+
+void TokenSearchFieldCell::drawInvalidMark(QPainter* painter, const QRect& tokenRect) const
+{
+    const QColor mark(0xd0, 0x1a, 0x1a);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF chip = QRectF(tokenRect).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = chip.height() / 2.0;
+    painter->setPen(QPen(mark, 1.5));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(chip, radius, radius);
+    // A wavy line under the text, as a misspelt word shows.
+    const qreal y = chip.bottom() - 3.0;
+    QPainterPath wave;
+    wave.moveTo(chip.left() + radius, y);
+    qreal up = 1.2;
+    for (qreal x = chip.left() + radius; x < chip.right() - radius; x += 2.0, up = -up)
+        wave.lineTo(x + 2.0, y - up);
+    painter->setPen(QPen(mark, 1.0));
+    painter->drawPath(wave);
+    painter->restore();
+}

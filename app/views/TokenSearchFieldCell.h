@@ -21,6 +21,9 @@ public:
     [[nodiscard]] QRect menuIndicatorRect(const QRect& tokenRect) const;
     void drawToken(QPainter* painter, const QRect& tokenRect, const QString& text, bool selected,
                    bool hasMenu, bool enabled) const;
+    // Marks a drawn chip whose recipient cannot be sent to: a red outline and underline,
+    // which stay visible whether the chip is selected or not.
+    void drawInvalidMark(QPainter* painter, const QRect& tokenRect) const;
 
 private:
     QFont m_font;

@@ -36,6 +36,13 @@ public:
         Q_UNUSED(token)
         return {};
     }
+    // Why the token cannot be sent to, for its tooltip (the field marks it); empty: it can.
+    virtual QString problemForRepresentedObject(TokenSearchField* field, const QVariant& token)
+    {
+        Q_UNUSED(field)
+        Q_UNUSED(token)
+        return {};
+    }
     virtual bool hasMenuForRepresentedObject(TokenSearchField* field, const QVariant& token)
     {
         Q_UNUSED(field)

@@ -25,6 +25,7 @@
 #include <QPropertyAnimation>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -91,6 +92,29 @@ QPixmap stateImage(const QString& name, QStyle::StandardPixmap fallback, int siz
     return QApplication::style()->standardIcon(fallback).pixmap(size, size);
 }
 
+// Asks `mayQuit` when the application is asked to quit; false stops the quit.
+class QuitFilter : public QObject
+{
+public:
+    QuitFilter(QObject* parent, std::function<bool()> mayQuit)
+        : QObject(parent)
+        , m_mayQuit(std::move(mayQuit))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != qApp || event->type() != QEvent::Quit || m_mayQuit())
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    std::function<bool()> m_mayQuit;
+};
+
 } // namespace
 
 MWPreferencesController* MWPreferencesController::sharedController()
@@ -114,6 +138,17 @@ MWPreferencesController::MWPreferencesController()
     m_ui->setupUi(window);
     _preferencesWindow = window;
     awakeFromNib();
+    // Quitting closes every window; this filter sees the quit before the windows do.
+    qApp->installEventFilter(new QuitFilter(this, [this] {
+        if (m_quitting)
+            return true;
+        if (!applicationShouldTerminate())
+            return false;
+        m_quitting = true;
+        // Still running on the next turn: someone else refused, and the quit is over.
+        QTimer::singleShot(0, this, [this] { m_quitting = false; });
+        return true;
+    }));
 }
 
 MWPreferencesController::~MWPreferencesController()
@@ -250,18 +285,7 @@ void MWPreferencesController::loadPreferences()
     if (storedName.isValid())
         userName->setText(storedName.toString());
 
-    QString storedPassword;
-    const KeychainStore::ReadStatus read =
-        KeychainAccess::readPassword(keychainAccount(), keychainService(), &storedPassword);
-    if (read == KeychainStore::ReadStatus::Found) {
-        password->setText(storedPassword);
-        if (!m_keychainRefused)
-            keychainStatusLabel->hide();
-    } else if (read == KeychainStore::ReadStatus::Unavailable) {
-        // The field keeps whatever it holds: a password typed earlier is not lost.
-        showKeychainProblem(QStringLiteral("error_keychain_read"));
-    }
-
+    const KeychainStore::ReadStatus read = readStoredPassword();
     if (storedName.isValid() && read == KeychainStore::ReadStatus::Found)
         loadBalance();
     else
@@ -276,6 +300,34 @@ void MWPreferencesController::loadPreferences()
     reportPathTextField->setText(reportPath);
 
     showBoundDefaults();
+}
+
+KeychainStore::ReadStatus MWPreferencesController::readStoredPassword()
+{
+    QString storedPassword;
+    const KeychainStore::ReadStatus read =
+        KeychainAccess::readPassword(keychainAccount(), keychainService(), &storedPassword);
+    switch (read) {
+    case KeychainStore::ReadStatus::Found:
+        password->setText(storedPassword);
+        m_storedPassword = storedPassword;
+        m_passwordItemExists = true;
+        if (!m_keychainRefused)
+            keychainStatusLabel->hide();
+        break;
+    case KeychainStore::ReadStatus::NotFound:
+        m_storedPassword = QString();
+        m_passwordItemExists = false;
+        if (!m_keychainRefused)
+            keychainStatusLabel->hide();
+        break;
+    case KeychainStore::ReadStatus::Unavailable:
+        // The field keeps whatever it holds: a password typed earlier is not lost.
+        m_storedPassword.reset();
+        showKeychainProblem(QStringLiteral("error_keychain_read"));
+        break;
+    }
+    return read;
 }
 
 void MWPreferencesController::showBoundDefaults()
@@ -405,27 +457,63 @@ void MWPreferencesController::controlTextDidEndEditing(QObject* field)
 {
     if (field != userName && field != password)
         return;
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    defaults.removeObjectForKey(kLocalUri);
-    defaults.removeObjectForKey(kLocalSipUri);
-    defaults.synchronize();
-    saveSettings();
+    // Editing also ends when the focus merely leaves the field (another window comes forward,
+    // the window closes): only a real change of the account forgets the sending line.
+    if (!storeAccountEdits())
+        return;
     // Without the new password in the keychain the service would be asked with the old one.
-    // Editing also ends when the window goes away (the focus moves to the main window); a
-    // balance nobody sees is not asked for.
+    // A balance nobody sees is not asked for.
     if (!m_keychainRefused && _preferencesWindow->isVisible())
         loadBalance();
 }
 
-bool MWPreferencesController::saveSettings()
+bool MWPreferencesController::storeAccountEdits()
 {
-    UserDefaults::standardUserDefaults().setObject(userName->text(), kUsername);
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const bool nameChanged = userName->text() != defaults.stringForKey(kUsername);
+    // A password that could not be read is read again first (the keyring may have been
+    // unlocked since); one still unknown counts as changed only when the user typed.
+    if (!m_storedPassword && !password->isModified())
+        readStoredPassword();
+    const bool passwordChanged = m_storedPassword ? password->text() != *m_storedPassword
+                                                  : password->isModified();
+    if (!nameChanged && !passwordChanged)
+        return false;
+    defaults.removeObjectForKey(kLocalUri);
+    defaults.removeObjectForKey(kLocalSipUri);
+    if (nameChanged)
+        defaults.setObject(userName->text(), kUsername);
+    defaults.synchronize();
+    if (passwordChanged)
+        storePassword();
+    return true;
+}
+
+bool MWPreferencesController::storePassword()
+{
     m_keychainRefused =
         !KeychainAccess::storePassword(password->text(), keychainAccount(), keychainService());
-    if (m_keychainRefused)
+    if (m_keychainRefused) {
         showKeychainProblem(QStringLiteral("error_keychain_store"));
-    else
-        keychainStatusLabel->hide();
+        return false;
+    }
+    m_storedPassword = password->text();
+    m_passwordItemExists = true;
+    password->setModified(false);
+    keychainStatusLabel->hide();
+    return true;
+}
+
+bool MWPreferencesController::saveSettings()
+{
+    storeAccountEdits();
+    // Closing the window completes the account, empty fields included; a password that
+    // could not be read is never replaced by the field's content.
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    if (!defaults.hasObjectForKey(kUsername))
+        defaults.setObject(userName->text(), kUsername);
+    if (m_storedPassword && !m_passwordItemExists && !m_keychainRefused)
+        storePassword();
     return true;
 }
 
@@ -437,6 +525,9 @@ void MWPreferencesController::showKeychainProblem(const QString& key)
 
 bool MWPreferencesController::windowShouldClose()
 {
+    // Quitting closes the window too; what the user entered was stored before.
+    if (m_quitting)
+        return true;
     saveSettings();
     // A password the keychain refused exists only in the field: closing would lose it.
     if (m_keychainRefused && !password->text().isEmpty())
@@ -445,17 +536,45 @@ bool MWPreferencesController::windowShouldClose()
     NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("ACTIVATESETTINGS"));
     if (_isNewProfile) {
         if (AppDelegate* delegate = AppDelegate::instance())
-            delegate->openFaxWindow(this);
+            delegate->accountSetUpDidEnd(this);
     }
     return true;
+}
+
+bool MWPreferencesController::applicationShouldTerminate()
+{
+    if (!_preferencesWindow->isVisible())
+        return true;
+    storeAccountEdits();
+    if (!m_keychainRefused || password->text().isEmpty())
+        return true;
+    QMessageBox question(QMessageBox::Warning, QCoreApplication::applicationName(),
+                         AppStrings::localized("quit_password_unsaved"), QMessageBox::NoButton,
+                         _preferencesWindow);
+    question.setObjectName(QStringLiteral("quitPasswordUnsaved"));
+    question.setInformativeText(AppStrings::localized("error_keychain_store"));
+    QPushButton* quit =
+        question.addButton(AppStrings::localized("Quit anyway"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = question.addButton(AppStrings::localized("Cancel"), QMessageBox::RejectRole);
+    question.setDefaultButton(cancel);
+    question.setEscapeButton(cancel);
+    question.setWindowModality(Qt::ApplicationModal);
+    question.exec();
+    return question.clickedButton() == quit;
 }
 
 bool MWPreferencesController::eventFilter(QObject* watched, QEvent* event)
 {
     // Others write these defaults too (start-up sets "saveSendDocument" after opening the
     // window for a first set-up): the controls show them anew whenever the window comes forward.
-    if (watched == _preferencesWindow && event->type() == QEvent::WindowActivate)
+    if (watched == _preferencesWindow && event->type() == QEvent::WindowActivate) {
         showBoundDefaults();
+        // A keyring unlocked while the window was in the background: its password shows now.
+        if (!m_storedPassword && !password->isModified() &&
+            readStoredPassword() == KeychainStore::ReadStatus::Found &&
+            UserDefaults::standardUserDefaults().hasObjectForKey(kUsername))
+            loadBalance();
+    }
     if (watched == _preferencesWindow && event->type() == QEvent::Close) {
         if (!windowShouldClose()) {
             event->ignore();

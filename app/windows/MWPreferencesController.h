@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/service/CVRestConnectionDelegate.h"
+#include "platform/keychain/KeychainAccess.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class Preferences;
@@ -66,6 +68,9 @@ public:
     [[nodiscard]] bool validateToolbarItem(QAction* item) const;
     // False keeps the window open.
     bool windowShouldClose();
+    // The application is about to quit: stores what the user entered and nothing else, asking
+    // first when a typed password could not be stored. False: the user chose not to quit.
+    bool applicationShouldTerminate();
 
     [[nodiscard]] bool isNewProfile() const { return _isNewProfile; }
     // A balance request of this window has answers still to deliver.
@@ -128,6 +133,13 @@ private:
     void showSheet(const QString& objectName, const QString& message, const QString& informative);
     void showKeychainProblem(const QString& key);
     void reportFolderChosen(const QString& path);
+    // Reads the password from the keychain into the field; while the keychain cannot answer,
+    // the field keeps what it holds.
+    KeychainStore::ReadStatus readStoredPassword();
+    // Stores the account fields that differ from what was loaded or stored last, and forgets
+    // the sending line when one of them did. True when something changed.
+    bool storeAccountEdits();
+    bool storePassword();
 
     std::unique_ptr<Ui::Preferences> m_ui;
     bool _isNewProfile = false;
@@ -140,4 +152,10 @@ private:
     // The keychain refused the password last stored; the window keeps it and stays open.
     bool m_keychainRefused = false;
     QFutureWatcher<void>* m_serviceChange = nullptr;
+    // The keychain's password as last read or stored; none while it could not be read (a
+    // locked keyring): such a password is never overwritten with what the field happens to hold.
+    std::optional<QString> m_storedPassword;
+    bool m_passwordItemExists = false;
+    // Quit is under way: the window's close is not the user's closing of the window.
+    bool m_quitting = false;
 };

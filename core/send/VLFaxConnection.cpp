@@ -251,8 +251,10 @@ void VLFaxConnection::continueSendingFax(quint64 transmission, const RenderParam
     if (rendering.isEmpty() || pages < 1 || !rendered.blankPages.isEmpty())
         failWith(VLFaxConnectionReason::kRenderingFailed);
 
-    const std::optional<QString> e164 =
-        PhoneNumbers::formatE164(m_destinationNumber, PhoneNumbers::currentRegion());
+    UserDefaults& defaults = OBUserDefaults::userDefaults();
+    const std::optional<QString> e164 = PhoneNumbers::formatE164(
+        m_destinationNumber,
+        PhoneNumbers::dialingRegion(defaults.objectForKey(QStringLiteral("localUri")).toString()));
     if (!e164)
         failWith(VLFaxConnectionReason::kInvalidDestination);
     const QString number = e164.value_or(m_destinationNumber);
@@ -264,7 +266,6 @@ void VLFaxConnection::continueSendingFax(quint64 transmission, const RenderParam
         closeAtOnce(transmission, VLFaxConnectionReason::kNoStore);
         return;
     }
-    UserDefaults& defaults = OBUserDefaults::userDefaults();
     fax->setContact(currentReceiverABRecordID());
     fax->setNumber(number);
     fax->setLine(defaults.objectForKey(QStringLiteral("localUri")).toString());

@@ -1,11 +1,14 @@
 #include "platform/instance/SingleInstance.h"
 
+#include "platform/DBusPeer.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
+#include <QDir>
 #include <QEventLoop>
 
 namespace {
@@ -14,13 +17,15 @@ namespace {
 // second start hanging when the running one is stuck.
 constexpr int kForwardTimeoutMs = 20000;
 
-class ApplicationAdaptor : public QDBusAbstractAdaptor
+} // namespace
+
+class SingleInstanceAdaptor : public QDBusAbstractAdaptor
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.calnivo.Ormelind.Application")
 
 public:
-    explicit ApplicationAdaptor(SingleInstance* instance)
+    explicit SingleInstanceAdaptor(SingleInstance* instance)
         : QDBusAbstractAdaptor(instance)
         , m_instance(instance)
     {
@@ -29,6 +34,23 @@ public:
 public Q_SLOTS:
     void HandleCommandLine(const QStringList& arguments, const QString& workingDirectory)
     {
+        // The same checks as the scripting interface: only this user's programs hand over,
+        // and every path they name is taken from a folder named outright.
+        SingleInstance* call = m_instance;
+        if (call->calledFromDBus()) {
+            if (!DBusPeer::isSameUser(call->connection(), call->message())) {
+                call->sendErrorReply(
+                    QDBusError::AccessDenied,
+                    QStringLiteral("Command lines are taken only from the same user."));
+                return;
+            }
+            if (!QDir::isAbsolutePath(workingDirectory)) {
+                call->sendErrorReply(
+                    QDBusError::InvalidArgs,
+                    QStringLiteral("The working directory must be an absolute path."));
+                return;
+            }
+        }
         // Delivered after this call has been answered, so the caller never waits for what
         // the command line starts (a rendering, a dialog).
         QMetaObject::invokeMethod(
@@ -42,8 +64,6 @@ public Q_SLOTS:
 private:
     SingleInstance* m_instance;
 };
-
-} // namespace
 
 SingleInstance::SingleInstance(QObject* parent, const QDBusConnection& bus,
                                const QString& serviceName)
@@ -72,7 +92,7 @@ SingleInstance::Outcome SingleInstance::start(const QStringList& arguments,
     const QString path = QLatin1String(kObjectPath);
 
     // The object first, so that the name never stands for a process that cannot answer yet.
-    new ApplicationAdaptor(this);
+    new SingleInstanceAdaptor(this);
     if (!bus.registerObject(path, this)) {
         m_errorMessage = bus.lastError().message();
         return Outcome::Failed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -9,9 +10,11 @@
 // on the session bus with the object "/Ormelind" (interface "com.calnivo.Ormelind.Application",
 // method HandleCommandLine(as arguments, s workingDirectory)); a later start hands its command
 // line to it instead of starting again.
-class SingleInstance : public QObject
+class SingleInstance : public QObject, protected QDBusContext
 {
     Q_OBJECT
+    // The bus sets the context of a call to an adaptor on the adaptor's parent: this object.
+    friend class SingleInstanceAdaptor;
 
 public:
     static constexpr const char* kServiceName = "com.calnivo.Ormelind";

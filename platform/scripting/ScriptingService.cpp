@@ -1,12 +1,10 @@
 #include "platform/scripting/ScriptingService.h"
 
+#include "platform/DBusPeer.h"
 #include "platform/SystemLog.h"
 
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusVariant>
-
-#include <unistd.h>
 
 namespace {
 
@@ -58,16 +56,10 @@ bool ScriptingService::registerOn(const QDBusConnection& connection)
 void ScriptingService::PerformCommand(const QString& code, const QString& directParameter,
                                       const QVariantMap& arguments)
 {
-    if (calledFromDBus()) {
-        // The session bus admits only its own user, but a bus set up otherwise must not let
-        // another user hand us files to read.
-        QDBusConnectionInterface* bus = connection().interface();
-        const QDBusReply<uint> uid = bus ? bus->serviceUid(message().service()) : QDBusReply<uint>();
-        if (!uid.isValid() || uid.value() != uint(::getuid())) {
-            sendErrorReply(QDBusError::AccessDenied,
-                           QStringLiteral("Commands are taken only from the same user."));
-            return;
-        }
+    if (calledFromDBus() && !DBusPeer::isSameUser(connection(), message())) {
+        sendErrorReply(QDBusError::AccessDenied,
+                       QStringLiteral("Commands are taken only from the same user."));
+        return;
     }
     if (m_handler)
         m_handler(ScriptCommand{code, directParameter, plainArguments(arguments)});

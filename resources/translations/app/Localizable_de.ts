@@ -347,5 +347,21 @@
         <source>The file could not be written. The document is as it was before this step.</source>
         <translation>Die Datei konnte nicht geschrieben werden. Das Dokument ist, wie es vor diesem Schritt war.</translation>
     </message>
+    <message id="quit_password_unsaved">
+        <source>The password you entered could not be saved in the keyring and will be lost. Quit anyway?</source>
+        <translation>Das eingegebene Passwort konnte nicht im Schlüsselbund gespeichert werden und geht verloren. Trotzdem beenden?</translation>
+    </message>
+    <message id="recipient_invalid">
+        <source>“%1” is not a fax number: it cannot be dialled.</source>
+        <translation>„%1“ ist keine Faxnummer und kann nicht gewählt werden.</translation>
+    </message>
+    <message id="recipients_invalid">
+        <source>These recipients have no fax number that can be dialled; sending to them will fail:</source>
+        <translation>Diese Empfänger haben keine wählbare Faxnummer; das Senden an sie wird fehlschlagen:</translation>
+    </message>
+    <message id="send_anyway">
+        <source>Send anyway</source>
+        <translation>Trotzdem senden</translation>
+    </message>
 </context>
 </TS>

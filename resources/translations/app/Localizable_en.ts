@@ -347,5 +347,21 @@
         <source>The file could not be written. The document is as it was before this step.</source>
         <translation>The file could not be written. The document is as it was before this step.</translation>
     </message>
+    <message id="quit_password_unsaved">
+        <source>The password you entered could not be saved in the keyring and will be lost. Quit anyway?</source>
+        <translation>The password you entered could not be saved in the keyring and will be lost. Quit anyway?</translation>
+    </message>
+    <message id="recipient_invalid">
+        <source>“%1” is not a fax number: it cannot be dialled.</source>
+        <translation>“%1” is not a fax number: it cannot be dialled.</translation>
+    </message>
+    <message id="recipients_invalid">
+        <source>These recipients have no fax number that can be dialled; sending to them will fail:</source>
+        <translation>These recipients have no fax number that can be dialled; sending to them will fail:</translation>
+    </message>
+    <message id="send_anyway">
+        <source>Send anyway</source>
+        <translation>Send anyway</translation>
+    </message>
 </context>
 </TS>

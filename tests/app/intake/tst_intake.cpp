@@ -1071,6 +1071,8 @@ void TestIntake::scriptingOverSessionBus()
     // The start-up registers the name; here the test does.
     const QString service = QLatin1String(ScriptingService::kServiceName);
     QVERIFY(bus.registerService(service));
+    // Commands wait for start-up to have finished; here the test says it has.
+    d._didLaunch = true;
 
     QDBusConnection client =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client"));
@@ -1088,18 +1090,18 @@ void TestIntake::scriptingOverSessionBus()
     };
 
     QCOMPARE(call(QStringLiteral("dial"), QStringLiteral("030 42"), {}), QString());
-    QCOMPARE(d.destinationNumber, QStringLiteral("030 42"));
+    QTRY_COMPARE(d.destinationNumber, QStringLiteral("030 42"));
 
     const QString path = writeFile(QStringLiteral("doc.pdf"), numberedPdf(2));
     QCOMPARE(call(QStringLiteral("faxd"), path, {{QStringLiteral("numb"), QStringLiteral("030 43")}}),
              QString());
-    QCOMPARE(d.destinationNumber, QStringLiteral("030 43"));
+    QTRY_COMPARE(d.destinationNumber, QStringLiteral("030 43"));
     waitForPreview();
     QCOMPARE(d.pdfView->document()->pageCount(), 2);
 
     LogCapture log;
     QCOMPARE(call(QStringLiteral("xxxx"), QStringLiteral("param"), {}), QString());
-    QVERIFY(log.lines().contains(QStringLiteral("unknown command . commandName=xxxx, directparm=param")));
+    QTRY_VERIFY(log.lines().contains(QStringLiteral("unknown command . commandName=xxxx, directparm=param")));
 
     // A path given over the bus is read as a document, never run: a shell script is taken in
     // as a working document without pages.
@@ -1108,6 +1110,7 @@ void TestIntake::scriptingOverSessionBus()
                                      QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
     QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     QCOMPARE(call(QStringLiteral("fado"), script, {}), QString());
+    QTRY_COMPARE(d.pendingHandOverCount(), 0);
     waitForPreview();
     QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("0 page"));
     QVERIFY(!QFile::exists(marker));

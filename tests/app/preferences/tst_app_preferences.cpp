@@ -26,6 +26,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -104,6 +105,12 @@ private Q_SLOTS:
     void cleanup();
     void cleanupTestCase();
 
+    // First: they need real window activation, which the offscreen platform stops giving
+    // reliably once windows have been hidden with the focus in them.
+    void focusLeavingKeepsTheLine_data();
+    void focusLeavingKeepsTheLine();
+    void lockedAtOpeningNeverStoresTheEmptyField_data();
+    void lockedAtOpeningNeverStoresTheEmptyField();
     void firstStart();
     void accountNeedsBothFields();
     void ownNumbers_data();
@@ -127,6 +134,8 @@ private Q_SLOTS:
     void printWorkflow();
     void printWorkflowWithoutRights();
     void realSecretService();
+    void quitting_data();
+    void quitting();
 
 private:
     MWPreferencesController* prefs() { return MWPreferencesController::sharedController(); }
@@ -135,6 +144,8 @@ private:
     // Waits until both answers of the window's balance request have been delivered.
     bool waitForAnswers();
     int requestCount(const QString& method);
+    // Brings `window` forward as the window manager would, and waits until it is active.
+    static bool activate(QWidget* window);
 
     FaxServiceSim m_sim;
     std::shared_ptr<InMemoryKeychain> m_keychain = std::make_shared<InMemoryKeychain>();
@@ -175,7 +186,7 @@ void PreferencesTest::init()
     m_opened.clear();
     for (QLineEdit* field : {prefs()->userName, prefs()->password, prefs()->faxID,
                              prefs()->faxHeader, prefs()->reportPathTextField})
-        field->clear();
+        field->setText(QString()); // as loaded, not as typed: clear() counts as an edit
     prefs()->balanceLabel->clear();
     prefs()->keychainStatusLabel->hide();
 }
@@ -185,6 +196,9 @@ void PreferencesTest::cleanup()
     // Answers of this test must not reach the next one.
     QTRY_VERIFY_WITH_TIMEOUT(!prefs()->isLoadingBalance(), 30000);
     // Hiding sends no close event: the window is put away without saving.
+    // Sheets are dismissed as the user would, so that the window's modality ends with them.
+    for (QMessageBox* box : prefs()->_preferencesWindow->findChildren<QMessageBox*>())
+        box->reject();
     prefs()->_preferencesWindow->hide();
     qDeleteAll(prefs()->_preferencesWindow->findChildren<QMessageBox*>());
 }
@@ -353,19 +367,31 @@ void PreferencesTest::pickingALineStoresIt()
     QTRY_VERIFY(prefs()->balanceProgressIndicator->isHidden());
 }
 
+bool PreferencesTest::activate(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
 void PreferencesTest::accountEditsRemoveTheLine_data()
 {
     QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed"); // replaces the loaded text; empty: left as loaded
     QTest::addColumn<bool>("removes");
-    QTest::newRow("account name, unchanged") << u"userName"_s << true;
-    QTest::newRow("password, unchanged") << u"password"_s << true;
-    QTest::newRow("fax ID") << u"faxID"_s << false;
-    QTest::newRow("header line") << u"faxHeader"_s << false;
+    QTest::newRow("account name, unchanged") << u"userName"_s << QString() << false;
+    QTest::newRow("account name, changed") << u"userName"_s << u"someone-else"_s << true;
+    QTest::newRow("password, unchanged") << u"password"_s << QString() << false;
+    QTest::newRow("password, changed") << u"password"_s << u"another secret"_s << true;
+    QTest::newRow("fax ID") << u"faxID"_s << u"+49 30 1"_s << false;
+    QTest::newRow("header line") << u"faxHeader"_s << u"Office"_s << false;
 }
 
 void PreferencesTest::accountEditsRemoveTheLine()
 {
     QFETCH(QString, field);
+    QFETCH(QString, typed);
     QFETCH(bool, removes);
     storeAccount();
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
@@ -377,16 +403,83 @@ void PreferencesTest::accountEditsRemoveTheLine()
 
     auto* edit = prefs()->_preferencesWindow->findChild<QLineEdit*>(field);
     QVERIFY(edit);
+    if (!typed.isEmpty()) {
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+    }
     Q_EMIT edit->editingFinished();
     QCOMPARE(defaults.hasObjectForKey(u"localUri"_s), !removes);
     QCOMPARE(defaults.hasObjectForKey(u"localSipUri"_s), !removes);
     if (removes) {
-        // The account is stored again and asked anew.
-        QCOMPARE(defaults.stringForKey(u"username"_s), FaxServiceSim::username());
-        QTRY_COMPARE(prefs()->balanceLabel->text(), u"Current balance: 12.50 EUR"_s);
+        // The account is stored as typed and asked anew.
+        QCOMPARE(defaults.stringForKey(u"username"_s), prefs()->userName->text());
+        QCOMPARE(m_keychain->passwordForAccount(u"password"_s, u"calnivo Fax"_s),
+                 std::optional(prefs()->password->text()));
         QTRY_COMPARE(requestCount(u"rondexa.OwnUriListGet"_s), 1);
-        QTRY_COMPARE(prefs()->faxLinesPopup->count(), 2);
+        QVERIFY(waitForAnswers());
+        // The stand-in knows no other account: its sheet is dismissed as the user would.
+        for (QMessageBox* sheet : sheetsOf(prefs()->_preferencesWindow, u"error_auth"_s))
+            sheet->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(sheetsOf(prefs()->_preferencesWindow, u"error_auth"_s).isEmpty());
+    } else {
+        QVERIFY(!prefs()->isLoadingBalance());
+        QCOMPARE(defaults.stringForKey(u"username"_s), FaxServiceSim::username());
     }
+}
+
+void PreferencesTest::focusLeavingKeepsTheLine_data()
+{
+    QTest::addColumn<bool>("firstSetup");
+    QTest::addColumn<bool>("closeWindow"); // else another window comes forward
+    QTest::newRow("ordinary, another window comes forward") << false << false;
+    QTest::newRow("ordinary, window closed") << false << true;
+    QTest::newRow("first set-up, another window comes forward") << true << false;
+    QTest::newRow("first set-up, window closed") << true << true;
+}
+
+void PreferencesTest::focusLeavingKeepsTheLine()
+{
+    QFETCH(bool, firstSetup);
+    QFETCH(bool, closeWindow);
+    storeAccount();
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setObject(u"4930555000102"_s, u"localUri"_s);
+    defaults.setObject(u"sip:4930555000102@sip.example"_s, u"localSipUri"_s);
+    QMainWindow* window = prefs()->_preferencesWindow;
+    if (firstSetup)
+        m_delegate->addManualPreferences(nullptr);
+    else
+        m_delegate->openPreferences(nullptr);
+    QVERIFY(waitForAnswers());
+    m_sim.reset();
+    QVERIFY(activate(window));
+
+    // The account name field holds the focus, as after opening for a first set-up.
+    prefs()->userName->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(prefs()->userName->hasFocus());
+    QTest::keyClick(prefs()->userName, Qt::Key_Tab);
+    QTRY_VERIFY(prefs()->password->hasFocus());
+    if (closeWindow)
+        QVERIFY(window->close());
+    else
+        QVERIFY(activate(m_delegate->window));
+    QTRY_VERIFY(!prefs()->password->hasFocus());
+
+    QCOMPARE(defaults.stringForKey(u"localUri"_s), u"4930555000102"_s);
+    QCOMPARE(defaults.stringForKey(u"localSipUri"_s), u"sip:4930555000102@sip.example"_s);
+    QCOMPARE(m_keychain->passwordForAccount(u"password"_s, u"calnivo Fax"_s),
+             std::optional(FaxServiceSim::password()));
+
+    // A real change, made and left with real keys, forgets the line.
+    QVERIFY(activate(window));
+    prefs()->userName->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(prefs()->userName->hasFocus());
+    QTest::keyClick(prefs()->userName, Qt::Key_End);
+    QTest::keyClicks(prefs()->userName, u"2"_s);
+    QTest::keyClick(prefs()->userName, Qt::Key_Tab);
+    QCOMPARE(defaults.stringForKey(u"username"_s), FaxServiceSim::username() + u"2"_s);
+    QVERIFY(!defaults.hasObjectForKey(u"localUri"_s));
+    QVERIFY(!defaults.hasObjectForKey(u"localSipUri"_s));
 }
 
 void PreferencesTest::failures_data()
@@ -517,7 +610,8 @@ void PreferencesTest::lockedKeyringKeepsThePassword()
     QVERIFY(!prefs()->faxLinesPopup->isEnabled());
 
     // Not stored: said, kept, and the window stays open with it.
-    prefs()->password->setText(u"new secret"_s);
+    prefs()->password->selectAll();
+    QTest::keyClicks(prefs()->password, u"new secret"_s);
     Q_EMIT prefs()->password->editingFinished();
     QVERIFY(prefs()->keychainStatusLabel->isVisible());
     QVERIFY(prefs()->keychainStatusLabel->text().contains(u"could not be saved"_s));
@@ -535,6 +629,48 @@ void PreferencesTest::lockedKeyringKeepsThePassword()
              std::optional(u"new secret"_s));
     QVERIFY(prefs()->keychainStatusLabel->isHidden());
     QCOMPARE(posted.count(), 1);
+}
+
+void PreferencesTest::lockedAtOpeningNeverStoresTheEmptyField_data()
+{
+    QTest::addColumn<bool>("unlock");
+    QTest::addColumn<bool>("bringForward"); // the window comes forward again after unlocking
+    QTest::newRow("unlocked, then closed") << true << false;
+    QTest::newRow("unlocked, window comes forward") << true << true;
+    QTest::newRow("still locked, closed") << false << false;
+}
+
+void PreferencesTest::lockedAtOpeningNeverStoresTheEmptyField()
+{
+    QFETCH(bool, unlock);
+    QFETCH(bool, bringForward);
+    storeAccount();
+    m_keychain->setFailing(true);
+    QMainWindow* window = prefs()->_preferencesWindow;
+    m_delegate->openPreferences(nullptr);
+    QVERIFY(activate(window));
+    QVERIFY(prefs()->password->text().isEmpty());
+    QVERIFY(prefs()->keychainStatusLabel->isVisible());
+    // Moving through the fields changes nothing.
+    QTest::mouseClick(prefs()->userName, Qt::LeftButton);
+    QTest::keyClick(prefs()->userName, Qt::Key_Tab);
+    QTest::keyClick(prefs()->password, Qt::Key_Tab);
+
+    if (unlock)
+        m_keychain->setFailing(false);
+    if (bringForward) {
+        QVERIFY(activate(m_delegate->window));
+        QVERIFY(activate(window));
+        QTRY_COMPARE(prefs()->password->text(), FaxServiceSim::password());
+        QTRY_COMPARE(prefs()->balanceLabel->text(), u"Current balance: 12.50 EUR"_s);
+        QVERIFY(prefs()->keychainStatusLabel->isHidden());
+    }
+    QVERIFY(window->close());
+    m_keychain->setFailing(false);
+    QCOMPARE(m_keychain->passwordForAccount(u"password"_s, u"calnivo Fax"_s),
+             std::optional(FaxServiceSim::password()));
+    QCOMPARE(UserDefaults::standardUserDefaults().stringForKey(u"username"_s),
+             FaxServiceSim::username());
 }
 
 void PreferencesTest::passwordStaysOutOfLogsAndSettings()
@@ -758,8 +894,8 @@ void PreferencesTest::printWorkflowWithoutRights()
 
 void PreferencesTest::realSecretService()
 {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        QSKIP("needs a D-Bus session with an unlocked keyring (scripts/test gives one)");
+    if (qEnvironmentVariableIsEmpty("ORMELIND_TEST_PRIVATE_SESSION"))
+        QSKIP("needs the private D-Bus session and keyring that tests/run-isolated gives");
     KeychainAccess::setStore(std::make_shared<SecretServiceKeychain>());
     const auto restore = qScopeGuard([this] { KeychainAccess::setStore(m_keychain); });
 
@@ -780,6 +916,115 @@ void PreferencesTest::realSecretService()
     QCOMPARE(prefs()->password->text(), FaxServiceSim::password());
     QTRY_VERIFY(prefs()->balanceProgressIndicator->isHidden());
     QTRY_COMPARE(prefs()->faxLinesPopup->count(), 2);
+}
+
+void PreferencesTest::quitting_data()
+{
+    QTest::addColumn<bool>("firstSetup");
+    QTest::addColumn<bool>("keyringRefuses");
+    QTest::addColumn<QString>("typedName");     // typed, editing not ended
+    QTest::addColumn<QString>("typedPassword"); // typed and left with Tab, or not ended
+    QTest::addColumn<QString>("answer");        // the button of the question; empty: none asked
+    QTest::addColumn<bool>("quits");
+
+    QTest::newRow("first set-up, nothing entered")
+        << true << false << QString() << QString() << QString() << true;
+    QTest::newRow("first set-up, account typed")
+        << true << false << FaxServiceSim::username() << FaxServiceSim::password() << QString()
+        << true;
+    QTest::newRow("refused password, quit anyway")
+        << false << true << QString() << u"typed secret"_s << u"Quit anyway"_s << true;
+    QTest::newRow("refused password, cancel")
+        << false << true << QString() << u"typed secret"_s << u"Cancel"_s << false;
+}
+
+void PreferencesTest::quitting()
+{
+    QFETCH(bool, firstSetup);
+    QFETCH(bool, keyringRefuses);
+    QFETCH(QString, typedName);
+    QFETCH(QString, typedPassword);
+    QFETCH(QString, answer);
+    QFETCH(bool, quits);
+
+    QMainWindow* window = prefs()->_preferencesWindow;
+    if (firstSetup) {
+        m_delegate->addManualPreferences(nullptr);
+    } else {
+        storeAccount();
+        m_delegate->openPreferences(nullptr);
+        QVERIFY(waitForAnswers());
+    }
+    QVERIFY(activate(window));
+    m_keychain->setFailing(keyringRefuses);
+    if (!typedName.isEmpty()) {
+        QTest::mouseClick(prefs()->userName, Qt::LeftButton);
+        prefs()->userName->selectAll();
+        QTest::keyClicks(prefs()->userName, typedName);
+    }
+    if (!typedPassword.isEmpty()) {
+        QTest::mouseClick(prefs()->password, Qt::LeftButton);
+        prefs()->password->selectAll();
+        QTest::keyClicks(prefs()->password, typedPassword);
+        if (keyringRefuses) {
+            QTest::keyClick(prefs()->password, Qt::Key_Tab);
+            QVERIFY(prefs()->keychainStatusLabel->isVisible());
+        }
+    }
+    QVERIFY(window->isVisible());
+    const bool mainWindowShown = m_delegate->window->isVisible();
+
+    auto* quit = m_delegate->window->findChild<QAction*>(u"actionQuit"_s);
+    QVERIFY(quit);
+    QSignalSpy posted(NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+    QStringList asked;
+    // Answers the question, if one comes, as the user would.
+    QTimer answerer;
+    answerer.setInterval(0);
+    connect(&answerer, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        asked << box->text();
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == answer)
+                button->click();
+        }
+    });
+    bool windowOpenAfter = true;
+    QTimer::singleShot(0, this, [&] {
+        answerer.start();
+        quit->trigger();
+        answerer.stop();
+        windowOpenAfter = window->isVisible();
+        QCoreApplication::exit(0); // ends the run below also when the quit was cancelled
+    });
+    QCoreApplication::exec();
+
+    QCOMPARE(!windowOpenAfter, quits);
+    QCOMPARE(asked.size(), answer.isEmpty() ? 0 : 1);
+    if (!answer.isEmpty())
+        QVERIFY(asked.first().contains(u"keyring"_s));
+    // Quitting is not closing the window: nothing is announced, no new fax is opened.
+    QCOMPARE(posted.count(), 0);
+    QCOMPARE(m_delegate->window->isVisible() && !mainWindowShown, false);
+    m_keychain->setFailing(false);
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    if (firstSetup && typedName.isEmpty()) {
+        // Nothing entered, nothing stored: the next start sets the account up again.
+        QVERIFY(!defaults.hasObjectForKey(u"username"_s));
+        QCOMPARE(m_keychain->passwordForAccount(u"password"_s, u"calnivo Fax"_s), std::nullopt);
+        QVERIFY(!m_delegate->isAppConfigured());
+    } else if (firstSetup) {
+        QCOMPARE(defaults.stringForKey(u"username"_s), typedName);
+        QCOMPARE(m_keychain->passwordForAccount(u"password"_s, u"calnivo Fax"_s),
+                 std::optional(typedPassword));
+    } else {
+        QCOMPARE(m_keychain->passwordForAccount(u"password"_s, u"calnivo Fax"_s),
+                 std::optional(FaxServiceSim::password()));
+        if (!quits)
+            QCOMPARE(prefs()->password->text(), typedPassword);
+    }
 }
 
 QTEST_MAIN(PreferencesTest)

@@ -9,6 +9,7 @@
 #include "app/models/RecipientToken.h"
 #include "app/views/ResultChildWindow.h"
 #include "app/views/TokenSearchField.h"
+#include "platform/UserDefaults.h"
 #include "platform/keychain/InMemoryKeychain.h"
 
 #include <QAbstractItemModelTester>
@@ -21,6 +22,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
 #include <memory>
@@ -91,7 +93,11 @@ private Q_SLOTS:
     void automaticSelection_data();
     void automaticSelection();
     void arrowKeysMoveSelection();
+    void typingAfterArrowKeys_data();
+    void typingAfterArrowKeys();
     void escapeEmptiesField();
+    void invalidTokensMarked_data();
+    void invalidTokensMarked();
     void returnKey_data();
     void returnKey();
     void tabKey_data();
@@ -256,6 +262,96 @@ void TestRecipients::arrowKeysMoveSelection()
     QCOMPARE(m_field->typedText(), QStringLiteral("0301"));
 }
 
+void TestRecipients::typingAfterArrowKeys_data()
+{
+    QTest::addColumn<int>("downs");
+    QTest::addColumn<int>("key"); // Return, or Enter on the keypad
+    QTest::addColumn<QString>("selectedAfter"); // empty: no hit selected
+    QTest::addColumn<QVariant>("expectedToken");
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        const QByteArray keyName = key == Qt::Key_Return ? "Return" : "keypad Enter";
+        // Eva Lang (030 12345) drops out of "030 122"; Otto Stein (030 1227) stays.
+        QTest::newRow("selected hit drops out, " + keyName)
+            << 1 << key << QString() << QVariant(QStringLiteral("030 122"));
+        QTest::newRow("selected hit stays, " + keyName)
+            << 2 << key << QStringLiteral("Otto Stein") << QVariant(tokenOf("stein", "work"));
+    }
+}
+
+// A selection that stays on its row after the hits changed would pick another person.
+void TestRecipients::typingAfterArrowKeys()
+{
+    QFETCH(int, downs);
+    QFETCH(int, key);
+    QFETCH(QString, selectedAfter);
+    QFETCH(QVariant, expectedToken);
+    typeInto(QStringLiteral("030 12"));
+    QCOMPARE(names(m_controller->arrangedObjects()), (QStringList{"Eva Lang", "Otto Stein"}));
+    for (int i = 0; i < downs; ++i)
+        QTest::keyClick(m_field->fieldEditor(), Qt::Key_Down);
+    QCOMPARE(m_controller->selectionIndexes(), QList<int>{downs - 1});
+    typeInto(QStringLiteral("2"));
+    QCOMPARE(names(m_controller->selectedObjects()),
+             selectedAfter.isEmpty() ? QStringList() : QStringList{selectedAfter});
+    QTest::keyClick(m_field->fieldEditor(), Qt::Key(key),
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(m_field->objectValue(), QVariantList{expectedToken});
+    QVERIFY(!m_field->childWindow()->isVisible());
+}
+
+void TestRecipients::invalidTokensMarked_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("line"); // the sending line ("localUri"); empty: none
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("invalid");
+    const QLocale german(QLocale::English, QLocale::Germany);
+    QTest::newRow("letters") << german << QString() << "hello" << true;
+    QTest::newRow("too short") << german << QString() << "12" << true;
+    QTest::newRow("national number") << german << QString() << "089 4711" << false;
+    QTest::newRow("international number") << german << QString() << "+44 20 7946 0000" << false;
+    QTest::newRow("no country in the locale, national number")
+        << QLocale::c() << QString() << "089 4711" << true;
+    QTest::newRow("no country in the locale, German line")
+        << QLocale::c() << "4930555000100" << "089 4711" << false;
+}
+
+// A recipient that the send job would refuse shows so as soon as it becomes a token.
+void TestRecipients::invalidTokensMarked()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, line);
+    QFETCH(QString, typed);
+    QFETCH(bool, invalid);
+    QLocale::setDefault(locale);
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    if (!line.isEmpty())
+        defaults.setObject(line, QStringLiteral("localUri"));
+    const auto restore = qScopeGuard([&defaults] {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::Germany));
+        defaults.removeObjectForKey(QStringLiteral("localUri"));
+    });
+
+    m_field->setObjectValue({QStringLiteral("+49 30 1234567")});
+    typeInto(typed);
+    QTest::keyClick(m_field->fieldEditor(), Qt::Key_Return);
+    QCOMPARE(m_field->objectValue(), (QVariantList{QStringLiteral("+49 30 1234567"), typed}));
+    QVERIFY(m_field->problemForToken(0).isEmpty());
+    QCOMPARE(!m_field->problemForToken(1).isEmpty(), invalid);
+    if (!invalid)
+        return;
+
+    // The tooltip of the token says why.
+    const QRect chip = m_field->tokenRect(1);
+    QHelpEvent help(QEvent::ToolTip, chip.center(), m_field->mapToGlobal(chip.center()));
+    QCoreApplication::sendEvent(m_field, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY(QToolTip::text().contains(typed));
+    QCOMPARE(QToolTip::text(), m_field->problemForToken(1));
+    QVERIFY(m_field->accessibleDescription().contains(m_field->problemForToken(1)));
+    QToolTip::hideText();
+}
+
 void TestRecipients::escapeEmptiesField()
 {
     m_field->setObjectValue({QStringLiteral("030 1"), tokenOf("anna", "mobile"),
@@ -274,12 +370,16 @@ void TestRecipients::returnKey_data()
     QTest::addColumn<bool>("hitSelected");
     QTest::addColumn<QVariant>("expectedToken");
     QTest::addColumn<bool>("actionSent");
-    QTest::newRow("selected hit") << "anna" << true << QVariant(tokenOf("anna", "mobile"))
-                                  << false;
-    QTest::newRow("hits, none selected: the number's entry")
-        << "030 12345" << false << QVariant(tokenOf("lang", "work")) << true;
-    QTest::newRow("no hit: the text stays") << "089 4711" << false << QVariant("089 4711")
-                                            << true;
+    QTest::addColumn<bool>("keypad"); // Enter on the keypad in place of Return
+    for (const bool keypad : {false, true}) {
+        const QByteArray key = keypad ? ", keypad Enter" : "";
+        QTest::newRow("selected hit" + key)
+            << "anna" << true << QVariant(tokenOf("anna", "mobile")) << false << keypad;
+        QTest::newRow("hits, none selected: the number's entry" + key)
+            << "030 12345" << false << QVariant(tokenOf("lang", "work")) << true << keypad;
+        QTest::newRow("no hit: the text stays" + key)
+            << "089 4711" << false << QVariant("089 4711") << true << keypad;
+    }
 }
 
 void TestRecipients::returnKey()
@@ -288,6 +388,7 @@ void TestRecipients::returnKey()
     QFETCH(bool, hitSelected);
     QFETCH(QVariant, expectedToken);
     QFETCH(bool, actionSent);
+    QFETCH(bool, keypad);
     m_field->setObjectValue({QStringLiteral("040 1")});
     typeInto(typed);
     QCOMPARE(m_controller->selectionIndexes().isEmpty(), !hitSelected);
@@ -298,7 +399,10 @@ void TestRecipients::returnKey()
         sent = true;
         valueAtAction = m_field->objectValue();
     });
-    QTest::keyClick(m_field->fieldEditor(), Qt::Key_Return);
+    if (keypad)
+        QTest::keyClick(m_field->fieldEditor(), Qt::Key_Enter, Qt::KeypadModifier);
+    else
+        QTest::keyClick(m_field->fieldEditor(), Qt::Key_Return);
     disconnect(connection);
 
     QCOMPARE(sent, actionSent);

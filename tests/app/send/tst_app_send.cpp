@@ -11,6 +11,7 @@
 #include "core/render/VLFaxHelper.h"
 #include "core/render/VLPDFGenerator.h"
 #include "core/service/CVURLSession.h"
+#include "core/store/Connection.h"
 #include "core/store/Fax.h"
 #include "core/store/VLCoreDataController.h"
 #include "platform/InstallationSettings.h"
@@ -188,6 +189,8 @@ private Q_SLOTS:
 
     void sheets_data();
     void sheets();
+    void invalidRecipientsNamedBeforeSending_data();
+    void invalidRecipientsNamedBeforeSending();
     void oneTypedRecipientSent();
     void quitOnSuccessAfterLastRecipient();
     void failure();
@@ -307,6 +310,49 @@ void TestAppSend::sheets()
     sheet->close();
     QCoreApplication::processEvents();
     QVERIFY(allFaxes().isEmpty());
+}
+
+void TestAppSend::invalidRecipientsNamedBeforeSending_data()
+{
+    QTest::addColumn<bool>("sendAnyway");
+    QTest::newRow("cancelled: nothing is sent") << false;
+    QTest::newRow("sent anyway: the job fails them") << true;
+}
+
+void TestAppSend::invalidRecipientsNamedBeforeSending()
+{
+    QFETCH(bool, sendAnyway);
+    putDocument(barDocument(1));
+    m_delegate->O_callNumberTextField->setObjectValue(
+        {QStringLiteral("hello"), QStringLiteral("0301234567"), QStringLiteral("1")});
+
+    m_delegate->sendFax(nullptr);
+    auto* sheet = m_delegate->window->findChild<QMessageBox*>(QStringLiteral("invalidRecipientsSheet"));
+    QVERIFY(sheet);
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+    QCOMPARE(sheet->informativeText(), QStringLiteral("hello\n1"));
+    QVERIFY(!m_delegate->isSending());
+    QVERIFY(!m_delegate->isInProgressMode());
+    const QString wanted = AppStrings::localized(sendAnyway ? "send_anyway" : "Cancel");
+    for (QAbstractButton* button : sheet->buttons()) {
+        if (button->text() == wanted)
+            button->click();
+    }
+    if (!sendAnyway) {
+        QCoreApplication::processEvents();
+        QVERIFY(!m_delegate->isSending());
+        QVERIFY(allFaxes().isEmpty());
+        return;
+    }
+    QVERIFY(m_delegate->isSending());
+    waitForSendEnd();
+    // The job's own rule: each invalid recipient fails with -10, the valid one is sent.
+    QStringList reasons;
+    for (Fax* fax : allFaxes())
+        reasons << fax->connections().constFirst()->reason();
+    reasons.sort();
+    QCOMPARE(reasons, (QStringList{QStringLiteral("-10"), QStringLiteral("-10"), QStringLiteral("0")}));
 }
 
 void TestAppSend::oneTypedRecipientSent()

@@ -16,6 +16,7 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/SystemLog.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "platform/scripting/ScriptingService.h"
 #include "support/FakeCupsClients.h"
@@ -24,8 +25,13 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPdfDocument>
@@ -141,6 +147,9 @@ private Q_SLOTS:
     void documentHandedOverDuringStartUp();
     void activateSettingsBindsOnce();
     void startAfterKillRecoversFiles();
+    void handOversBeforeStartUpAreKept_data();
+    void handOversBeforeStartUpAreKept();
+    void printedDocumentOutlastsFirstSetUp();
 
     void quitWithoutChanges();
     void quitAfterFailedSave_data();
@@ -691,7 +700,6 @@ void TestStartup::documentHandedOverDuringStartUp()
     file.close();
 
     AppDelegate* delegate = makeDelegate();
-    delegate->holdScriptingCommandsUntilLaunch(); // as the program's start does
     auto* scripting = delegate->findChild<ScriptingService*>();
     QVERIFY(scripting);
     scripting->PerformCommand(QStringLiteral("fado"), printed, {});
@@ -779,6 +787,151 @@ void TestStartup::startAfterKillRecoversFiles()
     for (Fax* fax : {unreported, reported, open})
         context->deleteObject(fax);
     QVERIFY(context->save());
+}
+
+namespace {
+
+// A document as a print job leaves it; empty when it could not be written.
+QString writePrintedDocument(const QTemporaryDir& folder, const QByteArray& pdf)
+{
+    const QString path = folder.filePath(QStringLiteral("printed.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return {};
+    return path;
+}
+
+} // namespace
+
+// Scripting commands that arrive over the session bus after the delegate is made but before
+// start-up has finished (the first paint comes between them) wait for start-up; of a burst the
+// last one is carried out and each one passed over is logged.
+void TestStartup::handOversBeforeStartUpAreKept_data()
+{
+    QTest::addColumn<QStringList>("commands");   // "code direct [number]"; "DOC" is the document
+    QTest::addColumn<bool>("document");          // the document is the working document after
+    QTest::addColumn<QString>("number");         // the number in the recipient field after
+    QTest::addColumn<int>("passedOver");
+
+    QTest::newRow("a printed document") << QStringList{"fado DOC"} << true << QString() << 0;
+    QTest::newRow("a document with its number")
+        << QStringList{"faxd DOC 030 1234567"} << true << "030 1234567" << 0;
+    QTest::newRow("a number, then a document")
+        << QStringList{"dial 030 1111111", "faxd DOC 030 2222222"} << true << "030 2222222" << 1;
+    QTest::newRow("a document, then a number: the number's new fax")
+        << QStringList{"fado DOC", "dial 030 3333333"} << false << "030 3333333" << 1;
+    QStringList burst;
+    for (int i = 0; i < 300; ++i)
+        burst << QStringLiteral("faxd DOC 030 %1").arg(1000000 + i);
+    QTest::newRow("a burst of 300 documents") << burst << true << "030 1000299" << 299;
+}
+
+void TestStartup::handOversBeforeStartUpAreKept()
+{
+    QFETCH(QStringList, commands);
+    QFETCH(bool, document);
+    QFETCH(QString, number);
+    QFETCH(int, passedOver);
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        QSKIP("no session bus (tests/run-isolated gives one)");
+    FaxServiceSim sim;
+    QVERIFY(sim.start());
+    sim.useForService();
+    configureAccount();
+    const QByteArray pdf = TestDocuments::makePdf({QSizeF(595, 842), QSizeF(595, 842)});
+    QTemporaryDir folder;
+    const QString path = writePrintedDocument(folder, pdf);
+    QVERIFY(!path.isEmpty());
+
+    // Made, not started: the scripting interface answers from here on.
+    AppDelegate* delegate = makeDelegate();
+    const QString service = QLatin1String(ScriptingService::kServiceName);
+    QVERIFY(bus.registerService(service));
+    const auto unregister = qScopeGuard([&bus, service] { bus.unregisterService(service); });
+    QDBusConnection client =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("handing-over"));
+    const auto disconnect = qScopeGuard(
+        [] { QDBusConnection::disconnectFromBus(QStringLiteral("handing-over")); });
+    QVERIFY(client.isConnected());
+
+    LogCapture log;
+    QList<QDBusPendingCall> calls;
+    for (const QString& command : std::as_const(commands)) {
+        const QString code = command.section(QLatin1Char(' '), 0, 0);
+        QString direct = command.section(QLatin1Char(' '), 1, code == QStringLiteral("dial") ? -1 : 1);
+        if (direct == QStringLiteral("DOC"))
+            direct = path;
+        QVariantMap arguments;
+        if (code == QStringLiteral("faxd") && !command.section(QLatin1Char(' '), 2).isEmpty())
+            arguments.insert(QStringLiteral("numb"), command.section(QLatin1Char(' '), 2));
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            service, QLatin1String(ScriptingService::kObjectPath),
+            QLatin1String(ScriptingService::kInterfaceName), QStringLiteral("PerformCommand"));
+        message << code << direct << arguments;
+        calls << client.asyncCall(message);
+    }
+    // Every call is answered, before start-up, with success.
+    for (QDBusPendingCall& call : calls) {
+        QDBusPendingCallWatcher watcher(call);
+        QSignalSpy answered(&watcher, &QDBusPendingCallWatcher::finished);
+        QVERIFY(watcher.isFinished() || answered.wait(10000));
+        QVERIFY2(!watcher.isError(), qPrintable(watcher.error().message()));
+    }
+    QCOMPARE(delegate->pendingHandOverCount(), commands.size());
+    QVERIFY(delegate->documentPath.isEmpty());
+
+    delegate->applicationDidFinishLaunching();
+    QTRY_COMPARE(delegate->pendingHandOverCount(), 0);
+    QTRY_COMPARE(delegate->O_callNumberTextField->objectValue(),
+                 number.isEmpty() ? QVariantList() : QVariantList{number});
+    QCOMPARE(delegate->documentPath.isEmpty(), !document);
+    if (document) {
+        QFile working(VLFaxFileManager::filePathForOriginale());
+        QVERIFY(working.open(QIODevice::ReadOnly));
+        QCOMPARE(working.readAll(), pdf);
+        QTRY_VERIFY(delegate->pdfView->document());
+        QTRY_COMPARE(delegate->pdfView->document()->pageCount(), 2);
+    }
+    QStringList passed;
+    for (const QString& line : log.lines()) {
+        if (line.startsWith(QStringLiteral("Hand-over superseded by a later one: ")))
+            passed << line;
+    }
+    QCOMPARE(passed.size(), passedOver);
+}
+
+// A print job that starts the program before an account exists: the document waits through
+// the account set-up and is shown once the preferences close.
+void TestStartup::printedDocumentOutlastsFirstSetUp()
+{
+    FaxServiceSim sim;
+    QVERIFY(sim.start());
+    sim.useForService();
+    const QByteArray pdf = TestDocuments::makePdf({QSizeF(595, 842)});
+    QTemporaryDir folder;
+    const QString path = writePrintedDocument(folder, pdf);
+    QVERIFY(!path.isEmpty());
+
+    AppDelegate* delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    MWPreferencesController* preferences = MWPreferencesController::sharedController();
+    QVERIFY(preferences->isNewProfile());
+    delegate->handOverCommand(QStringLiteral("fado"), path, {});
+    QTRY_COMPARE(delegate->pendingHandOverCount(), 0);
+    QVERIFY(!delegate->documentPath.isEmpty());
+
+    preferences->userName->setText(FaxServiceSim::username());
+    preferences->password->setText(FaxServiceSim::password());
+    QVERIFY(preferences->_preferencesWindow->close());
+    QVERIFY(delegate->isAppConfigured());
+    QVERIFY(!delegate->documentPath.isEmpty());
+    QFile working(VLFaxFileManager::filePathForOriginale());
+    QVERIFY(working.open(QIODevice::ReadOnly));
+    QCOMPARE(working.readAll(), pdf);
+    QTRY_VERIFY(delegate->pdfView->document());
+    QTRY_COMPARE(delegate->pdfView->document()->pageCount(), 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -241,6 +241,8 @@ private Q_SLOTS:
     void defaultStatusInterval();
     void closesWithoutSending_data();
     void closesWithoutSending();
+    void nationalNumbersDialledInTheLinesCountry_data();
+    void nationalNumbersDialledInTheLinesCountry();
 
 private:
     VLFaxConnection* startJob(const QByteArray& pdf, const QVariantList& recipients);
@@ -887,6 +889,60 @@ void TestFaxConnection::defaultStatusInterval()
     fixSession(job->sessionID(), QStringLiteral("sent"));
     job->loadTrafficData();
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+}
+
+void TestFaxConnection::nationalNumbersDialledInTheLinesCountry_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("line"); // "localUri"; empty: none stored
+    QTest::addColumn<QVariant>("recipient");
+    QTest::addColumn<QString>("number"); // the recorded E.164 number; empty: refused (-10)
+
+    const QLocale noCountry = QLocale::c(); // LANG=C.UTF-8
+    const QVariantMap entry{{"unifiedPhoneNumber", "03055504411"},
+                            {"uniqueID", "tel-1"},
+                            {"ABRecordID", "person-1"}};
+    QTest::newRow("no country, German line, typed number")
+        << noCountry << "4930555000100" << QVariant("030 1234567") << "+49301234567";
+    QTest::newRow("no country, German line, address-book entry")
+        << noCountry << "4930555000100" << QVariant(entry) << "+493055504411";
+    QTest::newRow("no country, line written with +")
+        << noCountry << "+4930555000100" << QVariant("030 1234567") << "+49301234567";
+    QTest::newRow("US locale, German line") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                            << "4930555000100" << QVariant("030 1234567")
+                                            << "+49301234567";
+    QTest::newRow("no country, no line: the locale decides, and has none")
+        << noCountry << "" << QVariant("030 1234567") << "";
+    QTest::newRow("no country, line the parser places nowhere")
+        << noCountry << "999" << QVariant("030 1234567") << "";
+    QTest::newRow("no country, international number")
+        << noCountry << "" << QVariant("+44 20 7946 0000") << "+442079460000";
+}
+
+void TestFaxConnection::nationalNumbersDialledInTheLinesCountry()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, line);
+    QFETCH(QVariant, recipient);
+    QFETCH(QString, number);
+    QLocale::setDefault(locale);
+    const auto restoreLocale =
+        qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); });
+    if (!line.isEmpty())
+        UserDefaults::standardUserDefaults().setObject(line, QStringLiteral("localUri"));
+
+    startJob(m_onePage, {recipient});
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+    const QList<Event> outcomes = m_recorder.outcomes();
+    QCOMPARE(outcomes.size(), 1);
+    if (number.isEmpty()) {
+        QCOMPARE(outcomes.constFirst().state, VLFaxProgressStateFailed);
+        QCOMPARE(outcomes.constFirst().reason,
+                 QVariant(VLFaxConnectionReason::kInvalidDestination));
+    } else {
+        QCOMPARE(outcomes.constFirst().state, VLFaxProgressStateSent);
+        QCOMPARE(outcomes.constFirst().fax->number(), number);
+    }
 }
 
 void TestFaxConnection::closesWithoutSending_data()

@@ -19,6 +19,8 @@ private Q_SLOTS:
     void firstStartRegisters();
     void laterStartForwards_data();
     void laterStartForwards();
+    void handOverWithoutAbsoluteFolderRefused_data();
+    void handOverWithoutAbsoluteFolderRefused();
     void nameFreedWhenInstanceEnds();
     void noSessionBus();
     void ownerThatDoesNotAnswer();
@@ -94,6 +96,37 @@ void TestSingleInstance::laterStartForwards()
     QTRY_COMPARE(received.size(), 1);
     QCOMPARE(received.at(0).at(0).toStringList(), arguments);
     QCOMPARE(received.at(0).at(1).toString(), workingDirectory);
+}
+
+void TestSingleInstance::handOverWithoutAbsoluteFolderRefused_data()
+{
+    QTest::addColumn<QString>("workingDirectory");
+    QTest::newRow("relative folder") << QStringLiteral("home/u");
+    QTest::newRow("dot") << QStringLiteral(".");
+    QTest::newRow("none") << QString();
+}
+
+// A relative path would be read from wherever the running instance happens to run.
+void TestSingleInstance::handOverWithoutAbsoluteFolderRefused()
+{
+    QFETCH(QString, workingDirectory);
+    SingleInstance first(nullptr, connection(QStringLiteral("first")), m_service);
+    QCOMPARE(first.start({QStringLiteral("ormelind")}, QStringLiteral("/")),
+             SingleInstance::Outcome::Registered);
+    QSignalSpy received(&first, &SingleInstance::commandLineReceived);
+
+    SingleInstance later(nullptr, connection(QStringLiteral("later")), m_service);
+    QCOMPARE(later.start({QStringLiteral("ormelind"), QStringLiteral("doc.pdf")}, workingDirectory),
+             SingleInstance::Outcome::Failed);
+    QVERIFY2(later.errorMessage().contains(QStringLiteral("absolute")),
+             qPrintable(later.errorMessage()));
+    // A start that follows with its folder named outright is taken.
+    SingleInstance next(nullptr, connection(QStringLiteral("next")), m_service);
+    QCOMPARE(next.start({QStringLiteral("ormelind"), QStringLiteral("doc.pdf")},
+                        QStringLiteral("/tmp")),
+             SingleInstance::Outcome::Forwarded);
+    QTRY_COMPARE(received.size(), 1);
+    QCOMPARE(received.at(0).at(1).toString(), QStringLiteral("/tmp"));
 }
 
 void TestSingleInstance::nameFreedWhenInstanceEnds()

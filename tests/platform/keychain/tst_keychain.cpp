@@ -2,6 +2,10 @@
 #include "platform/keychain/KeychainAccess.h"
 #include "platform/keychain/SecretServiceKeychain.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -19,6 +23,8 @@ private Q_SLOTS:
     void storeReachesTheInstalledStore();
     void readTellsAbsentFromUnavailable_data();
     void readTellsAbsentFromUnavailable();
+    // Last: it leaves the private keyring locked.
+    void lockedKeyringIsNotAnAbsentPassword();
 
 private:
     static std::shared_ptr<KeychainStore> makeStore(const QString& kind);
@@ -36,7 +42,7 @@ void KeychainTest::storeAndRead_data()
     QTest::addColumn<QString>("store");
     QTest::addColumn<QString>("password");
 
-    const bool haveSession = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+    const bool haveSession = !qEnvironmentVariableIsEmpty("ORMELIND_TEST_PRIVATE_SESSION");
     for (const QString& store : {u"memory"_s, u"secret-service"_s}) {
         if (store == u"secret-service" && !haveSession)
             continue;
@@ -97,7 +103,7 @@ void KeychainTest::readTellsAbsentFromUnavailable_data()
 {
     QTest::addColumn<QString>("store");
     QTest::newRow("memory") << u"memory"_s;
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+    if (!qEnvironmentVariableIsEmpty("ORMELIND_TEST_PRIVATE_SESSION"))
         QTest::newRow("secret-service") << u"secret-service"_s;
 }
 
@@ -120,6 +126,40 @@ void KeychainTest::readTellsAbsentFromUnavailable()
         QCOMPARE(keychain->readPassword(u"password"_s, service, &password),
                  KeychainStore::ReadStatus::Unavailable);
     }
+}
+
+void KeychainTest::lockedKeyringIsNotAnAbsentPassword()
+{
+    if (qEnvironmentVariableIsEmpty("ORMELIND_TEST_PRIVATE_SESSION"))
+        QSKIP("needs the private D-Bus session and keyring that tests/run-isolated gives");
+    SecretServiceKeychain keychain;
+    const QString service = u"calnivo Fax locked %1"_s.arg(QCoreApplication::applicationPid());
+    QVERIFY(keychain.storePassword(u"s3cret"_s, u"password"_s, service));
+
+    // Locked as the desktop locks it, over the Secret Service; no prompt can be shown here.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString secrets = u"org.freedesktop.secrets"_s;
+    const QString root = u"/org/freedesktop/secrets"_s;
+    const QString serviceInterface = u"org.freedesktop.Secret.Service"_s;
+    QDBusMessage readAlias =
+        QDBusMessage::createMethodCall(secrets, root, serviceInterface, u"ReadAlias"_s);
+    readAlias << u"default"_s;
+    const QDBusReply<QDBusObjectPath> collection = bus.call(readAlias);
+    QVERIFY2(collection.isValid(), qPrintable(collection.error().message()));
+    QVERIFY(collection.value().path() != u"/"_s);
+    QDBusMessage lock = QDBusMessage::createMethodCall(secrets, root, serviceInterface, u"Lock"_s);
+    lock << QVariant::fromValue(QList<QDBusObjectPath>{collection.value()});
+    const QDBusMessage locked = bus.call(lock);
+    QVERIFY2(locked.type() == QDBusMessage::ReplyMessage, qPrintable(locked.errorMessage()));
+
+    QString password = u"untouched"_s;
+    QCOMPARE(keychain.readPassword(u"password"_s, service, &password),
+             KeychainStore::ReadStatus::Unavailable);
+    QCOMPARE(password, u"untouched"_s);
+    // Whether an item the keyring has never held exists cannot be known while it is locked.
+    QCOMPARE(keychain.readPassword(u"password"_s, service + u" never stored"_s, &password),
+             KeychainStore::ReadStatus::Unavailable);
+    QCOMPARE(keychain.passwordForAccount(u"password"_s, service), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(KeychainTest)
