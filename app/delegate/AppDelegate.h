@@ -175,6 +175,8 @@ public:
     // ---------------------------------------------------------------------------------------
 
     void connectSendActions();
+    // Drops the auto-repeats of Return on the send button.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Makes, configures and starts a send job for receiverNumbers.
     void sendFaxTask();
@@ -475,7 +477,10 @@ private:
 
     // Send workflow and report files (AppDelegate_Send.cpp, AppDelegate_Reports.cpp)
     void showOutcomeBubble(QWidget* contentView);
-    QWidget* makeOutcomeView(bool sent, const QString& title, const QString& destinationNumber);
+    // `body` goes under the title (the recipient, the cause of a failure).
+    QWidget* makeOutcomeView(bool sent, const QString& title, const QString& body);
+    // Whether the user default "quitOnSuccess" is set and true.
+    static bool quitsOnSuccess();
     void loadNextReport();
     struct PendingReport
     {
@@ -492,6 +497,14 @@ private:
     bool m_successQuitPending = false;
     bool m_sendHadFailure = false;
     QString m_lastOutcomeTitle;
+    // The recipients of the send in progress and the outcomes told so far, in order.
+    int m_sendRecipientCount = 0;
+    struct SendOutcome
+    {
+        QString number;
+        bool sent = false;
+    };
+    QList<SendOutcome> m_sendOutcomes;
 
     // Cover sheet
     struct CoverSheetParts;

@@ -1,5 +1,7 @@
 #include "core/service/CVURLSession.h"
 
+#include "core/service/CVHttpsPost.h"
+
 #include "platform/InstallationSettings.h"
 
 #include <QCoreApplication>
@@ -17,6 +19,7 @@
 namespace {
 
 QPointer<QNetworkAccessManager> s_manager;
+QPointer<CVURLSessionPosts> s_posts;
 
 // Runs while the application object still exists. Left to the application's destructor, the
 // manager's network thread would close its pooled TLS connections after the application had
@@ -46,6 +49,25 @@ QNetworkAccessManager* shared()
         manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
     return manager;
+}
+
+CVURLSessionPosts* posts()
+{
+    Q_ASSERT(QCoreApplication::instance() &&
+             QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (!s_posts)
+        s_posts = new CVURLSessionPosts(QCoreApplication::instance());
+    return s_posts;
+}
+
+CVHttpsPost* post(const QNetworkRequest& request, const QByteArray& body)
+{
+    CVURLSessionPosts* parent = posts();
+    auto* post = new CVHttpsPost(request, body, parent);
+    QObject::connect(post, &CVHttpsPost::finished, parent,
+                     [parent, post] { Q_EMIT parent->postFinished(post); });
+    post->start();
+    return post;
 }
 
 void applyTlsSettings(QNetworkRequest& request)

@@ -327,5 +327,17 @@
         <source>report_column_pages</source>
         <translation>Seiten</translation>
     </message>
+    <message id="fax_sent_count">
+        <source>fax_sent_count</source>
+        <translation>%1 von %2 Faxen gesendet.</translation>
+    </message>
+    <message id="fax_not_sent_to">
+        <source>fax_not_sent_to</source>
+        <translation>Nicht gesendet an: %1</translation>
+    </message>
+    <message id="report_not_saved">
+        <source>report_not_saved</source>
+        <translation>Der Bericht konnte nicht gespeichert werden (ist die Festplatte voll?)</translation>
+    </message>
 </context>
 </TS>
