@@ -175,8 +175,6 @@ public:
     // ---------------------------------------------------------------------------------------
 
     void connectSendActions();
-    // Drops the auto-repeats of Return on the send button.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Makes, configures and starts a send job for receiverNumbers.
     void sendFaxTask();
@@ -477,6 +475,9 @@ private:
 
     // Send workflow and report files (AppDelegate_Send.cpp, AppDelegate_Reports.cpp)
     void showOutcomeBubble(QWidget* contentView);
+    // Tells the user that the report file of `fax` could not be written (a full disk, a report
+    // folder gone), in place of the outcome told before.
+    void reportCouldNotBeSaved(const Fax* fax);
     // `body` goes under the title (the recipient, the cause of a failure).
     QWidget* makeOutcomeView(bool sent, const QString& title, const QString& body);
     // Whether the user default "quitOnSuccess" is set and true.

@@ -240,8 +240,14 @@ void AppDelegate::saveFaxReport(const QByteArray& pdfData, Fax* fax)
         sources.append(
             QUrl::fromLocalFile(VLFaxFileManager::filePathForTemporarySendFaxFile(fax->file())));
     }
-    if (!VLFaxFileManager::bareFileName(fax->file()).isEmpty())
+    if (!VLFaxFileManager::bareFileName(fax->file()).isEmpty()) {
         VLPDFGenerator::combinePDFURLs(sources, VLFaxFileManager::fileURLForSendFaxFile(fax->file()), true);
+        QString folder;
+        const QString written = reportFilePathForFax(fax, &folder);
+        const ScopedFolderAccess access(folder);
+        if (reportPath.isEmpty() || written.isEmpty() || !QFileInfo(written).isFile())
+            reportCouldNotBeSaved(fax);
+    }
     showSelectedFaxReport();
     saveAction(this);
 }

@@ -13,6 +13,8 @@
 #include "app/views/TokenSearchField.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/send/VLFaxConnection.h"
+#include "core/store/Fax.h"
+#include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
 #include "platform/notifications/UserNotificationCenter.h"
 
@@ -46,6 +48,21 @@ void showSheet(QWidget* window, const QString& message, const QString& informati
     alert->open();
 }
 
+// Drops the auto-repeated presses of keys held down on the watched widget.
+class KeyRepeatFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 void AppDelegate::connectSendActions()
@@ -55,7 +72,7 @@ void AppDelegate::connectSendActions()
     for (QAction* action : window->findChildren<QAction*>())
         action->setAutoRepeat(false);
     // The default button clicks on every repeat of Return; only a fresh press counts.
-    sendBtn->installEventFilter(this);
+    sendBtn->installEventFilter(new KeyRepeatFilter(sendBtn));
 
     connect(m_ui->actionSendFax, &QAction::triggered, this,
             [this] { sendFax(m_ui->actionSendFax); });
@@ -65,14 +82,6 @@ void AppDelegate::connectSendActions()
     connect(UserNotificationCenter::defaultUserNotificationCenter(),
             &UserNotificationCenter::didActivateNotification, this,
             [this] { userNotificationCenterDidActivateNotification(); });
-}
-
-bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == sendBtn && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->isAutoRepeat())
-        return true;
-    return QObject::eventFilter(watched, event);
 }
 
 void AppDelegate::sendFax(QObject* sender)
@@ -264,6 +273,17 @@ void AppDelegate::sendingAllFaxCompleted(VLFaxConnection* connection)
         });
     }
     m_successQuitPending = false;
+}
+
+void AppDelegate::reportCouldNotBeSaved(const Fax* fax)
+{
+    const QString text = AppStrings::localized("report_not_saved");
+    const QString number = fax ? fax->number() : QString();
+    systemLog(QStringLiteral("The report of the fax to %1 could not be saved").arg(number));
+    statusLabel->setText(text);
+    updateProgressLabel(text);
+    faxStatusLabel->setText(text);
+    showOutcomeBubble(makeOutcomeView(false, text, AppStrings::localized("fax_to").arg(number)));
 }
 
 void AppDelegate::showNotificationWithTitle(const QString& title, const QString& text)

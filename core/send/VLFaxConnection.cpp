@@ -464,9 +464,13 @@ void VLFaxConnection::handleSentAndFailedStatus(const QVariantMap& status)
 
     const qint64 statusCode = SessionStatusReply::statusCode(status).value_or(0);
     const bool sent = SessionStatusReply::wasSent(status);
+    // The outcome is saved at once: a sent fax whose record cannot be written (a full disk)
+    // must not be told as plainly sent.
+    bool recorded = true;
     if (m_currentConnection) {
         m_currentConnection->setReason(SessionStatusReply::closingReason(status));
         m_currentConnection->setFinishDate(QDateTime::currentDateTime());
+        recorded = VLCoreDataController::sharedInstance()->saveMainContext();
     }
 
     const QString destinationNumber = m_destinationNumber;
@@ -491,7 +495,9 @@ void VLFaxConnection::handleSentAndFailedStatus(const QVariantMap& status)
     if (sent) {
         const QVariant reason = status.value(QStringLiteral("reason"));
         queueProgress(status.value(QStringLiteral("progress")).toDouble(), VLFaxProgressStateSent,
-                      TableInBundle::coreLocalizedString("fax_succeeded"), destinationNumber,
+                      TableInBundle::coreLocalizedString(recorded ? "fax_succeeded"
+                                                                  : "fax_sent_not_recorded"),
+                      destinationNumber,
                       reason.isValid() ? QVariant(reason.toString()) : QVariant(),
                       QLatin1String(""), fax.data());
     } else {

@@ -1,5 +1,6 @@
 #include "core/service/CVHttpsPost.h"
 
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
 

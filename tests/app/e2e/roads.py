@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A user's whole road through Ormelind, end to end, in a real window.
 
-    roads.py --road 1|2|3 --build-dir BUILD [--artefacts DIR]
+    roads.py --road 1|2|3|4 --build-dir BUILD [--artefacts DIR]
 
 Road 1: first set-up in the preferences, a three-page PDF opened, two pages swapped on the
         thumbnails, a cover sheet, one recipient from the address book and one typed number,
@@ -10,6 +10,9 @@ Road 1: first set-up in the preferences, a three-page PDF opened, two pages swap
 Road 2: the same send with the second recipient failing ("failed", then a dropped connection).
 Road 3: the application killed (-9) while a session runs; the next start shows the fax with its
         open transmission and the session poller closes it once the service tells it ended.
+Road 4: Send pressed again and again, and held down, while the session runs: one session; then
+        the service carries out a session start and drops the connection before answering: one
+        session, told as failed.
 """
 
 import argparse
@@ -363,7 +366,46 @@ def road3(world):
     world.shot("closed-by-the-poller")
 
 
-ROADS = {"1": road1, "2": road2, "3": road3}
+def road4(world):
+    """Send pressed again and again while a send runs gives one session; a session start whose
+    answer the service drops reaches the service once and is told as failed."""
+    set_up_account(world)
+    open_document(world)
+    field = world.wait_widget(world.application(), "the recipient field", name="Recipients", role="text")
+    world.click(field)
+    world.type("+49 30 5550 7788,")
+    # Sessions stay queued until the step is shortened again.
+    world.sim("/control/step", {"stepMs": 3600 * 1000})
+    world.xdotool("key", "--delay", "20", *(["ctrl+Return"] * 10))
+    world.xdotool("keydown", "ctrl+Return")
+    time.sleep(1.5)
+    world.xdotool("keyup", "ctrl+Return")
+    world.shot("send-pressed-repeatedly")
+    wait_for(lambda: world.sim_requests("rondexa.SessionInitiate"), "the session start", timeout=60)
+    # Presses that would send again would have reached the service by now.
+    time.sleep(3)
+    starts = world.sim_requests("rondexa.SessionInitiate")
+    check(len(starts) == 1, f"{len(starts)} session starts for one send")
+    world.sim("/control/step", {"stepMs": 0})
+    wait_for(lambda: len(world.notifications()) >= 1, "the outcome of the first send", timeout=60)
+    check("sent" in world.notifications()[0]["body"], f"first outcome: {world.notifications()[0]}")
+
+    # The service starts the session, then the connection closes before its answer.
+    world.sim("/control/reset", {})
+    world.sim("/control", {"method": "rondexa.SessionInitiate", "count": 1, "dropAnswer": True})
+    world.key("ctrl+Return")
+    wait_for(lambda: len(world.notifications()) >= 2, "the outcome of the second send", timeout=60)
+    outcome = world.notifications()[1]
+    check("failed" in outcome["body"], f"second outcome: {outcome}")
+    starts = world.sim_requests("rondexa.SessionInitiate")
+    check(len(starts) == 1, f"the dropped session start reached the service {len(starts)} times")
+    faxes = wait_for(lambda: len(history(world)) == 2 and history(world)[1]["reasons"][-1] is not None
+                     and history(world), "the second transmission closed", timeout=60)
+    check(faxes[1]["reasons"][-1] == "-2", f"the dropped session start's code: {faxes[1]['reasons'][-1]!r}")
+    world.shot("connection-dropped")
+
+
+ROADS = {"1": road1, "2": road2, "3": road3, "4": road4}
 
 
 def main():

@@ -38,12 +38,14 @@
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTest>
 
 #include <poppler-qt6.h>
@@ -203,6 +205,7 @@ private Q_SLOTS:
     void severalRecipientsToldTruly();
     void connectionFailureToldInWords_data();
     void connectionFailureToldInWords();
+    void reportThatCannotBeSavedIsTold();
     void repeatedSendPressesSendOnce_data();
     void repeatedSendPressesSendOnce();
     void twoRecipientsReportTheirOwnPages();
@@ -720,6 +723,29 @@ void TestAppSend::connectionFailureToldInWords()
         QVERIFY(!shown.contains(FaxServiceSim::username()));
     }
     screenshot(QStringLiteral("connection-failure-bubble"));
+}
+
+// The report folder went away (as when its disk is gone or full): the fax went out, but the
+// user is told that its report was not saved rather than left with "Fax sent".
+void TestAppSend::reportThatCannotBeSavedIsTold()
+{
+    auto folder = std::make_unique<QTemporaryDir>();
+    UserDefaults::standardUserDefaults().setObject(
+        SecurityScopedBookmark::bookmarkDataForFolder(folder->path()),
+        QStringLiteral("faxReportSavePathData"));
+    folder.reset();
+    putDocument(barDocument(1));
+    m_delegate->O_callNumberTextField->setObjectValue({QStringLiteral("0301234567")});
+
+    m_delegate->sendFax(nullptr);
+    waitForSendEnd();
+    const QString notSaved = AppStrings::localized("report_not_saved");
+    QVERIFY(!notSaved.isEmpty() && notSaved != QLatin1String("report_not_saved"));
+    QTRY_COMPARE(m_delegate->statusLabel->text(), notSaved);
+    QCOMPARE(m_delegate->progressLabelText->text(), notSaved);
+    auto* bubble = qobject_cast<PopupBubble*>(m_delegate->popup.data());
+    QVERIFY(bubble);
+    QCOMPARE(bubble->contentView(), m_delegate->failedNotificationView.data());
 }
 
 void TestAppSend::repeatedSendPressesSendOnce_data()
