@@ -245,7 +245,10 @@ void AppDelegate::saveFaxReport(const QByteArray& pdfData, Fax* fax)
         QString folder;
         const QString written = reportFilePathForFax(fax, &folder);
         const ScopedFolderAccess access(folder);
-        if (reportPath.isEmpty() || written.isEmpty() || !QFileInfo(written).isFile())
+        // A full disk can leave a cut-off file behind: only a readable report counts.
+        QPdfDocument check;
+        if (reportPath.isEmpty() || written.isEmpty()
+            || check.load(written) != QPdfDocument::Error::None || check.pageCount() < 1)
             reportCouldNotBeSaved(fax);
     }
     showSelectedFaxReport();

@@ -39,6 +39,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -49,6 +50,10 @@
 #include <QTest>
 
 #include <poppler-qt6.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <functional>
 #include <memory>
@@ -725,17 +730,27 @@ void TestAppSend::connectionFailureToldInWords()
     screenshot(QStringLiteral("connection-failure-bubble"));
 }
 
-// The report folder went away (as when its disk is gone or full): the fax went out, but the
-// user is told that its report was not saved rather than left with "Fax sent".
+// The disk fills up while the report is made: the fax went out, but the user is told that
+// its report was not saved rather than left with "Fax sent".
 void TestAppSend::reportThatCannotBeSavedIsTold()
 {
-    auto folder = std::make_unique<QTemporaryDir>();
-    UserDefaults::standardUserDefaults().setObject(
-        SecurityScopedBookmark::bookmarkDataForFolder(folder->path()),
-        QStringLiteral("faxReportSavePathData"));
-    folder.reset();
+    // No file of the process may grow past a few bytes from the report on: writes fail as on
+    // a full disk.
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const auto restore = qScopeGuard([saved, previousHandler] {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    });
+    m_delegate->beforeReport = [saved] {
+        rlimit full = saved;
+        full.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &full);
+    };
     putDocument(barDocument(1));
-    m_delegate->O_callNumberTextField->setObjectValue({QStringLiteral("0301234567")});
+    // A number of its own: no earlier test's report of the same second stands in its place.
+    m_delegate->O_callNumberTextField->setObjectValue({QStringLiteral("0307654321")});
 
     m_delegate->sendFax(nullptr);
     waitForSendEnd();
@@ -775,8 +790,7 @@ void TestAppSend::repeatedSendPressesSendOnce()
         QWidget* target = how == QLatin1String("button")
                               ? static_cast<QWidget*>(m_delegate->sendBtn)
                               : m_delegate->toolbar->widgetForAction(
-                                    m_delegate->toolbar->findChild<QAction*>(
-                                        QStringLiteral("toolbarItemSend")));
+                                    window->findChild<QAction*>(QStringLiteral("toolbarItemSend")));
         QVERIFY(target);
         for (int click = 0; click < 10; ++click) {
             QTest::mouseClick(target, Qt::LeftButton);

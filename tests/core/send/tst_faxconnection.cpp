@@ -32,6 +32,9 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -243,6 +246,7 @@ private Q_SLOTS:
     void closesWithoutSending_data();
     void closesWithoutSending();
     void sessionStartReachesTheServiceOnce();
+    void sentButNotRecordedIsToldSo();
     void waitingRenderingsLeaveTheGlobalPoolFree();
 
 private:
@@ -601,7 +605,10 @@ void TestFaxConnection::closesAsFailed()
     // The closing stopped the first session's timer; the second session has not started yet.
     QVERIFY(!outcome.timerActive);
     QCOMPARE(outcome.reason, QVariant(code));
+    // A connection failure says its cause in words, any other failure its code.
+    const char* cause = CVErrorCodes::causeTextKey(code);
     QCOMPARE(outcome.errorTitle, code == 401 ? TableInBundle::coreLocalizedString("error_auth")
+                                 : cause     ? TableInBundle::coreLocalizedString(cause)
                                              : QStringLiteral("Error Code: %1").arg(code));
     QVERIFY(outcome.fax);
     const Connection* connection = outcome.fax->connections().constFirst();
@@ -981,6 +988,36 @@ void TestFaxConnection::sessionStartReachesTheServiceOnce()
     QVERIFY(fax);
     QCOMPARE(fax->connections().constFirst()->reason(),
              QString::number(CVErrorCodes::kTransportFailure));
+}
+
+// The disk fills up while the session runs: the fax is sent, but its record cannot be saved,
+// and the outcome says so instead of a plain "Fax sent".
+void TestFaxConnection::sentButNotRecordedIsToldSo()
+{
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const auto restore = qScopeGuard([saved, previousHandler] {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    });
+    // Sessions stay queued until told otherwise.
+    QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 3600000})"))));
+    startJob(m_onePage, {QVariant("030 1234567")});
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.count(VLFaxProgressStateQueued) > 0, kJobTimeoutMs);
+    rlimit full = saved;
+    full.rlim_cur = 16;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
+    fixSession(m_recorder.job->sessionID(), QStringLiteral("sent"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    const QList<Event> outcomes = m_recorder.outcomes();
+    QCOMPARE(outcomes.size(), 1);
+    QCOMPARE(outcomes.constFirst().state, int(VLFaxProgressStateSent));
+    const QString notRecorded = TableInBundle::coreLocalizedString("fax_sent_not_recorded");
+    QVERIFY(notRecorded != QLatin1String("fax_sent_not_recorded"));
+    QCOMPARE(outcomes.constFirst().title, notRecorded);
 }
 
 // Many jobs at once wait for the render lock; meanwhile other work on Qt's global pool (the
