@@ -181,6 +181,15 @@ def enter_recipients(world):
     world.shot("recipients-entered")
 
 
+def type_recipient_with_session_held(world):
+    """The typed number as the one recipient; sessions stay queued until the step is shortened
+    again."""
+    field = world.wait_widget(world.application(), "the recipient field", name="Recipients", role="text")
+    world.click(field)
+    world.type("+49 30 5550 7788,")
+    world.sim("/control/step", {"stepMs": 3600 * 1000})
+
+
 ANNA = "+493055501234"
 TYPED = "+493055507788"
 
@@ -322,11 +331,7 @@ def road3(world):
     world.write_contacts(CONTACTS)
     set_up_account(world)
     open_document(world)
-    field = world.wait_widget(world.application(), "the recipient field", name="Recipients", role="text")
-    world.click(field)
-    world.type("+49 30 5550 7788,")
-    # Sessions stay queued until the step is shortened again.
-    world.sim("/control/step", {"stepMs": 3600 * 1000})
+    type_recipient_with_session_held(world)
     world.key("ctrl+Return")
 
     def open_transmission():
@@ -371,11 +376,7 @@ def road4(world):
     answer the service drops reaches the service once and is told as failed."""
     set_up_account(world)
     open_document(world)
-    field = world.wait_widget(world.application(), "the recipient field", name="Recipients", role="text")
-    world.click(field)
-    world.type("+49 30 5550 7788,")
-    # Sessions stay queued until the step is shortened again.
-    world.sim("/control/step", {"stepMs": 3600 * 1000})
+    type_recipient_with_session_held(world)
     world.xdotool("key", "--delay", "20", *(["ctrl+Return"] * 10))
     world.xdotool("keydown", "ctrl+Return")
     time.sleep(1.5)
@@ -402,6 +403,7 @@ def road4(world):
     faxes = wait_for(lambda: len(history(world)) == 2 and history(world)[1]["reasons"][-1] is not None
                      and history(world), "the second transmission closed", timeout=60)
     check(faxes[1]["reasons"][-1] == "-2", f"the dropped session start's code: {faxes[1]['reasons'][-1]!r}")
+    time.sleep(1)  # the window leaves progress mode with the job's last message
     world.shot("connection-dropped")
 
 

@@ -21,6 +21,7 @@
 #include "platform/keychain/KeychainAccess.h"
 #include "platform/notifications/UserNotificationCenter.h"
 #include "support/FaxServiceSim.h"
+#include "support/FullDisk.h"
 #include "support/TestDocuments.h"
 
 #include <QAbstractButton>
@@ -39,7 +40,6 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -50,10 +50,6 @@
 #include <QTest>
 
 #include <poppler-qt6.h>
-
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include <functional>
 #include <memory>
@@ -734,20 +730,8 @@ void TestAppSend::connectionFailureToldInWords()
 // its report was not saved rather than left with "Fax sent".
 void TestAppSend::reportThatCannotBeSavedIsTold()
 {
-    // No file of the process may grow past a few bytes from the report on: writes fail as on
-    // a full disk.
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const auto restore = qScopeGuard([saved, previousHandler] {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    });
-    m_delegate->beforeReport = [saved] {
-        rlimit full = saved;
-        full.rlim_cur = 16;
-        setrlimit(RLIMIT_FSIZE, &full);
-    };
+    std::unique_ptr<FullDisk> fullDisk;
+    m_delegate->beforeReport = [&fullDisk] { fullDisk = std::make_unique<FullDisk>(); };
     putDocument(barDocument(1));
     // A number of its own: no earlier test's report of the same second stands in its place.
     m_delegate->O_callNumberTextField->setObjectValue({QStringLiteral("0307654321")});
@@ -756,6 +740,7 @@ void TestAppSend::reportThatCannotBeSavedIsTold()
     waitForSendEnd();
     const QString notSaved = AppStrings::localized("report_not_saved");
     QVERIFY(!notSaved.isEmpty() && notSaved != QLatin1String("report_not_saved"));
+    QVERIFY(fullDisk && fullDisk->isActive());
     QTRY_COMPARE(m_delegate->statusLabel->text(), notSaved);
     QCOMPARE(m_delegate->progressLabelText->text(), notSaved);
     auto* bubble = qobject_cast<PopupBubble*>(m_delegate->popup.data());

@@ -14,6 +14,7 @@
 #include "platform/keychain/KeychainAccess.h"
 #include "platform/UserDefaults.h"
 #include "support/FaxServiceSim.h"
+#include "support/FullDisk.h"
 #include "support/SessionStatusReplies.h"
 #include "support/TestDocuments.h"
 
@@ -32,9 +33,6 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -994,23 +992,16 @@ void TestFaxConnection::sessionStartReachesTheServiceOnce()
 // and the outcome says so instead of a plain "Fax sent".
 void TestFaxConnection::sentButNotRecordedIsToldSo()
 {
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const auto restore = qScopeGuard([saved, previousHandler] {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    });
     // Sessions stay queued until told otherwise.
     QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 3600000})"))));
     startJob(m_onePage, {QVariant("030 1234567")});
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder.count(VLFaxProgressStateQueued) > 0, kJobTimeoutMs);
-    rlimit full = saved;
-    full.rlim_cur = 16;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
-    fixSession(m_recorder.job->sessionID(), QStringLiteral("sent"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
-    setrlimit(RLIMIT_FSIZE, &saved);
+    {
+        const FullDisk fullDisk;
+        QVERIFY(fullDisk.isActive());
+        fixSession(m_recorder.job->sessionID(), QStringLiteral("sent"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+    }
 
     const QList<Event> outcomes = m_recorder.outcomes();
     QCOMPARE(outcomes.size(), 1);
