@@ -803,13 +803,15 @@ void TestAppSend::repeatedSendPressesSendOnce()
                              QStringLiteral("\r"), false);
     }
     QVERIFY(m_delegate->isSending());
-    // Every way to send is off while the send runs.
-    QVERIFY(!m_delegate->sendBtn->isEnabled());
-    QVERIFY(!m_delegate->sendFaxMenuItem->isEnabled());
+    const bool offWhileSending = !m_delegate->sendBtn->isEnabled()
+                                 && !m_delegate->sendFaxMenuItem->isEnabled()
+                                 && !window->findChild<QAction*>(QStringLiteral("toolbarItemSend"))->isEnabled();
     waitForSendEnd();
 
     QCOMPARE(sessionStarts(), 1);
     QCOMPARE(allFaxes().size(), 1);
+    // Every way to send is off while the send runs.
+    QVERIFY(offWhileSending);
     // Once it is done, Send works again.
     QVERIFY(m_delegate->sendBtn->isEnabled());
     QVERIFY(m_delegate->sendFaxMenuItem->isEnabled());
