@@ -27,6 +27,7 @@ CVHttpsPost::~CVHttpsPost()
 
 void CVHttpsPost::start()
 {
+    Q_EMIT started();
     const QUrl url = m_request.url();
     if (url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
         // Reported in the next turn, as every other ending.

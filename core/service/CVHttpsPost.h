@@ -57,6 +57,8 @@ public:
     [[nodiscard]] QString errorString() const { return m_errorString; }
 
 Q_SIGNALS:
+    // start() was called.
+    void started();
     void finished();
 
 private:

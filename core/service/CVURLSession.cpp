@@ -16,6 +16,8 @@
 #include <QSslConfiguration>
 #include <QThread>
 
+#include <memory>
+
 namespace {
 
 QPointer<QNetworkAccessManager> s_manager;
@@ -33,6 +35,47 @@ void shutDownManager()
 }
 
 } // namespace
+
+void CVURLSessionPosts::enqueue(CVHttpsPost* post)
+{
+    enum class State
+    {
+        Waiting,
+        Running,
+        Ended
+    };
+    auto state = std::make_shared<State>(State::Waiting);
+    // A post ends with its `finished`, or when it is deleted before (its caller went): either
+    // way its turn goes to the next.
+    const auto end = [this, state] {
+        if (*state == State::Running) {
+            --m_running;
+            *state = State::Ended;
+            startWaiting();
+        }
+        *state = State::Ended;
+    };
+    connect(post, &CVHttpsPost::started, this, [this, state] {
+        *state = State::Running;
+        ++m_running;
+    });
+    connect(post, &CVHttpsPost::finished, this, [this, post, end] {
+        end();
+        Q_EMIT postFinished(post);
+    });
+    connect(post, &QObject::destroyed, this, end);
+    m_waiting.append(post);
+    startWaiting();
+}
+
+void CVURLSessionPosts::startWaiting()
+{
+    while (m_running < kMaximumConnections && !m_waiting.isEmpty()) {
+        const QPointer<CVHttpsPost> next = m_waiting.takeFirst();
+        if (next)
+            next->start();
+    }
+}
 
 namespace CVURLSession {
 
@@ -64,9 +107,7 @@ CVHttpsPost* post(const QNetworkRequest& request, const QByteArray& body)
 {
     CVURLSessionPosts* parent = posts();
     auto* post = new CVHttpsPost(request, body, parent);
-    QObject::connect(post, &CVHttpsPost::finished, parent,
-                     [parent, post] { Q_EMIT parent->postFinished(post); });
-    post->start();
+    parent->enqueue(post);
     return post;
 }
 
