@@ -23,6 +23,7 @@ struct FailureInjection
         Stall,
         Drop,
         DropAnswer,
+        Chunked,
         StatusCode,
         SessionOutcome,
         StatusText,

@@ -412,6 +412,8 @@ void ServiceClientTest::balanceAndOwnNumbersOnOneClient_data()
     QTest::newRow("failed own numbers do not stop balance")
         << true << u"rondexa.OwnUriListGet"_s
         << QStringList{u"didReceiveBalance"_s, u"didFailWithErrorCode"_s};
+    // Answers without a length, in chunks, as many servers send them.
+    QTest::newRow("answers in chunks") << true << u"chunked"_s << both;
 }
 
 void ServiceClientTest::balanceAndOwnNumbersOnOneClient()
@@ -419,7 +421,9 @@ void ServiceClientTest::balanceAndOwnNumbersOnOneClient()
     QFETCH(bool, balanceFirst);
     QFETCH(QString, failingMethod);
     QFETCH(QStringList, expected);
-    if (!failingMethod.isEmpty())
+    if (failingMethod == u"chunked")
+        QVERIFY(m_sim.control({}, {{u"chunked"_s, true}}));
+    else if (!failingMethod.isEmpty())
         QVERIFY(m_sim.control({}, {{u"method"_s, failingMethod}, {u"httpStatus"_s, 503}}));
 
     LogCapture log;
