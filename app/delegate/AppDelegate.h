@@ -544,7 +544,13 @@ private:
 
     // Send workflow and report files (AppDelegate_Send.cpp, AppDelegate_Reports.cpp)
     void showOutcomeBubble(QWidget* contentView);
-    QWidget* makeOutcomeView(bool sent, const QString& title, const QString& destinationNumber);
+    // Tells the user that the report file of `fax` could not be written (a full disk, a report
+    // folder gone), in place of the outcome told before.
+    void reportCouldNotBeSaved(const Fax* fax);
+    // `body` goes under the title (the recipient, the cause of a failure).
+    QWidget* makeOutcomeView(bool sent, const QString& title, const QString& body);
+    // Whether the user default "quitOnSuccess" is set and true.
+    static bool quitsOnSuccess();
     void loadNextReport();
     struct PendingReport
     {
@@ -561,6 +567,14 @@ private:
     bool m_successQuitPending = false;
     bool m_sendHadFailure = false;
     QString m_lastOutcomeTitle;
+    // The recipients of the send in progress and the outcomes told so far, in order.
+    int m_sendRecipientCount = 0;
+    struct SendOutcome
+    {
+        QString number;
+        bool sent = false;
+    };
+    QList<SendOutcome> m_sendOutcomes;
 
     // Cover sheet
     struct CoverSheetParts;

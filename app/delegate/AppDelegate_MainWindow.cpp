@@ -110,7 +110,9 @@ void AppDelegate::validateUserInterfaceItems()
     const int pages = hasDocument ? document->pageCount() : 0;
     // Without a document "delete page" stays allowed; the action then does nothing.
     const bool canDelete = !hasDocument || pages >= 2;
-    const bool canSend = hasDocument && !O_callNumberTextField->objectValue().isEmpty();
+    // Nothing sends again while a send runs.
+    const bool canSend =
+        hasDocument && !O_callNumberTextField->objectValue().isEmpty() && !isSending();
     deletePageMenuItem->setEnabled(canDelete);
     m_ui->toolbarItemDeletePage->setEnabled(canDelete);
     sendFaxMenuItem->setEnabled(canSend);

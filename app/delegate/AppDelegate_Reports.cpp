@@ -244,8 +244,17 @@ void AppDelegate::saveFaxReport(const QByteArray& pdfData, Fax* fax)
         sources.append(
             QUrl::fromLocalFile(VLFaxFileManager::filePathForTemporarySendFaxFile(fax->file())));
     }
-    if (!VLFaxFileManager::bareFileName(fax->file()).isEmpty())
+    if (!VLFaxFileManager::bareFileName(fax->file()).isEmpty()) {
         VLPDFGenerator::combinePDFURLs(sources, VLFaxFileManager::fileURLForSendFaxFile(fax->file()), true);
+        QString folder;
+        const QString written = reportFilePathForFax(fax, &folder);
+        const ScopedFolderAccess access(folder);
+        // A full disk can leave a cut-off file behind: only a readable report counts.
+        QPdfDocument check;
+        if (reportPath.isEmpty() || written.isEmpty()
+            || check.load(written) != QPdfDocument::Error::None || check.pageCount() < 1)
+            reportCouldNotBeSaved(fax);
+    }
     showSelectedFaxReport();
     saveAction(this);
 }

@@ -13,12 +13,15 @@
 #include "app/views/TokenSearchField.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/send/VLFaxConnection.h"
+#include "core/store/Fax.h"
+#include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
 #include "platform/notifications/UserNotificationCenter.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -45,10 +48,32 @@ void showSheet(QWidget* window, const QString& message, const QString& informati
     alert->open();
 }
 
+// Drops the auto-repeated presses of keys held down on the watched widget.
+class KeyRepeatFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 void AppDelegate::connectSendActions()
 {
+    // A held key repeats: no shortcut of the window acts on the repeats (a held Ctrl+Return
+    // would otherwise send one fax per repeat).
+    for (QAction* action : window->findChildren<QAction*>())
+        action->setAutoRepeat(false);
+    // The default button clicks on every repeat of Return; only a fresh press counts.
+    sendBtn->installEventFilter(new KeyRepeatFilter(sendBtn));
+
     connect(m_ui->actionSendFax, &QAction::triggered, this,
             [this] { sendFax(m_ui->actionSendFax); });
     connect(m_ui->toolbarItemSend, &QAction::triggered, this,
@@ -62,6 +87,10 @@ void AppDelegate::connectSendActions()
 void AppDelegate::sendFax(QObject* sender)
 {
     Q_UNUSED(sender)
+    // One send of the working document at a time: every further press while it runs (a
+    // double click, a held key, the menu) would fax it again.
+    if (isSending())
+        return;
     const QPdfDocument* document = pdfView->document();
     if (!document || document->status() != QPdfDocument::Status::Ready || document->pageCount() < 1) {
         showSheet(window, AppStrings::localized("error_empty_document_title"),
@@ -109,7 +138,11 @@ void AppDelegate::sendFaxTask()
     if (m_sendsInProgress++ == 0) {
         m_successQuitPending = false;
         m_sendHadFailure = false;
+        m_sendRecipientCount = 0;
+        m_sendOutcomes.clear();
     }
+    m_sendRecipientCount += int(receiverNumbers.size());
+    validateUserInterfaceItems();
 
     auto* job = new VLFaxConnection;
     job->setDelegate(this);
@@ -158,13 +191,19 @@ void AppDelegate::closeStatus(QObject* sender)
     updateProgressLabel(AppStrings::localized("receiver"));
 }
 
+bool AppDelegate::quitsOnSuccess()
+{
+    const UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    return defaults.hasObjectForKey(QStringLiteral("quitOnSuccess"))
+        && defaults.boolForKey(QStringLiteral("quitOnSuccess"));
+}
+
 void AppDelegate::changedProgress(double progress, VLFaxProgressState state, const QString& title,
                                   const QString& destinationNumber, const QVariant& errorReason,
                                   const QString& errorReasonTitle, Fax* fax)
 {
     Q_UNUSED(progress)
     Q_UNUSED(errorReason)
-    Q_UNUSED(errorReasonTitle)
     Q_UNUSED(fax)
     const QString notificationTitle = AppStrings::localized("fax_to").arg(destinationNumber);
     switch (state) {
@@ -173,6 +212,7 @@ void AppDelegate::changedProgress(double progress, VLFaxProgressState state, con
         updateProgressLabel(title);
         break;
     case VLFaxProgressStateSent: {
+        m_sendOutcomes.append({destinationNumber, true});
         statusLabel->setText(title);
         // Progress mode ends with the job's all-done message, not with one recipient's outcome.
         if (m_sendsInProgress == 0)
@@ -180,28 +220,36 @@ void AppDelegate::changedProgress(double progress, VLFaxProgressState state, con
         updateProgressLabel(title);
         m_lastOutcomeTitle = title;
         loadBalance();
-        UserDefaults& defaults = UserDefaults::standardUserDefaults();
-        if (defaults.hasObjectForKey(QStringLiteral("quitOnSuccess"))
-            && defaults.boolForKey(QStringLiteral("quitOnSuccess"))) {
-            showNotificationWithTitle(notificationTitle, AppStrings::localized("fax_succeeded_quit"));
-            m_successQuitPending = true;
+        if (quitsOnSuccess()) {
+            // The quit text only where the quit follows: the last recipient, and none failed.
+            const bool quits = !m_sendHadFailure && m_sendOutcomes.size() >= m_sendRecipientCount;
+            showNotificationWithTitle(notificationTitle,
+                                      quits ? AppStrings::localized("fax_succeeded_quit") : title);
+            m_successQuitPending = m_successQuitPending || quits;
             break;
         }
         showNotificationWithTitle(notificationTitle, title);
-        showOutcomeBubble(makeOutcomeView(true, title, destinationNumber));
+        showOutcomeBubble(makeOutcomeView(true, title, notificationTitle));
         break;
     }
-    case VLFaxProgressStateFailed:
+    case VLFaxProgressStateFailed: {
+        m_sendOutcomes.append({destinationNumber, false});
         if (m_sendsInProgress == 0)
             closeStatus(nullptr);
         m_sendHadFailure = true;
+        m_successQuitPending = false;
         showNotificationWithTitle(notificationTitle, title);
-        showOutcomeBubble(makeOutcomeView(false, title, destinationNumber));
+        // The cause (a connection failure in words, or the code) under the number.
+        const QString body = errorReasonTitle.isEmpty()
+                                 ? notificationTitle
+                                 : notificationTitle + QLatin1Char('\n') + errorReasonTitle;
+        showOutcomeBubble(makeOutcomeView(false, title, body));
         statusLabel->setText(title);
         updateProgressLabel(title);
         faxStatusLabel->setText(title);
         m_lastOutcomeTitle = title;
         break;
+    }
     }
 }
 
@@ -212,18 +260,56 @@ void AppDelegate::sendingAllFaxCompleted(VLFaxConnection* connection)
     if (m_sendsInProgress > 0 && --m_sendsInProgress > 0)
         return;
     closeStatus(nullptr);
-    if (!m_lastOutcomeTitle.isEmpty())
-        updateProgressLabel(m_lastOutcomeTitle);
-    m_lastOutcomeTitle.clear();
+    validateUserInterfaceItems();
     // "quitOnSuccess" quits once every recipient has been handled, and only when none failed:
     // a failure stays on screen for the user to see.
-    if (m_successQuitPending && !m_sendHadFailure) {
+    const bool quits = m_successQuitPending && !m_sendHadFailure;
+    QString lastText = m_lastOutcomeTitle;
+
+    // With several recipients the last word is the whole send's: how many went out, and which
+    // did not. One recipient's outcome alone would tell a mixed send as sent.
+    if (m_sendRecipientCount > 1 && !m_sendOutcomes.isEmpty()) {
+        QStringList failed;
+        for (const SendOutcome& outcome : std::as_const(m_sendOutcomes)) {
+            if (!outcome.sent)
+                failed.append(outcome.number);
+        }
+        const QString count = AppStrings::localized("fax_sent_count")
+                                  .arg(m_sendOutcomes.size() - failed.size())
+                                  .arg(m_sendRecipientCount);
+        const QString notSent = failed.isEmpty()
+                                    ? QString()
+                                    : AppStrings::localized("fax_not_sent_to")
+                                          .arg(failed.join(QStringLiteral(", ")));
+        lastText = notSent.isEmpty() ? count : count + QStringLiteral(" ") + notSent;
+        statusLabel->setText(lastText);
+        if (!failed.isEmpty())
+            faxStatusLabel->setText(lastText);
+        if (!quits)
+            showOutcomeBubble(makeOutcomeView(failed.isEmpty(), count,
+                                              notSent.isEmpty() ? count : notSent));
+    }
+    if (!lastText.isEmpty())
+        updateProgressLabel(lastText);
+    m_lastOutcomeTitle.clear();
+    if (quits) {
         QTimer::singleShot(1000, this, [this] {
             Q_EMIT terminationRequestedAfterSuccess();
             terminate();
         });
     }
     m_successQuitPending = false;
+}
+
+void AppDelegate::reportCouldNotBeSaved(const Fax* fax)
+{
+    const QString text = AppStrings::localized("report_not_saved");
+    const QString number = fax ? fax->number() : QString();
+    systemLog(QStringLiteral("The report of the fax to %1 could not be saved").arg(number));
+    statusLabel->setText(text);
+    updateProgressLabel(text);
+    faxStatusLabel->setText(text);
+    showOutcomeBubble(makeOutcomeView(false, text, AppStrings::localized("fax_to").arg(number)));
 }
 
 void AppDelegate::showNotificationWithTitle(const QString& title, const QString& text)
@@ -239,7 +325,7 @@ void AppDelegate::userNotificationCenterDidActivateNotification()
     showReportWindow(nullptr);
 }
 
-QWidget* AppDelegate::makeOutcomeView(bool sent, const QString& title, const QString& destinationNumber)
+QWidget* AppDelegate::makeOutcomeView(bool sent, const QString& title, const QString& body)
 {
     auto* view = new QWidget;
     Ui::OutcomeNotificationView form;
@@ -253,7 +339,7 @@ QWidget* AppDelegate::makeOutcomeView(bool sent, const QString& title, const QSt
                                            nullptr, view);
     form.outcomeIcon->setPixmap(icon.pixmap(QSize(iconSize, iconSize), view->devicePixelRatioF()));
     form.failedHeader->setText(title);
-    form.failedBody->setText(AppStrings::localized("fax_to").arg(destinationNumber));
+    form.failedBody->setText(body);
     form.showReportButton->setText(AppStrings::localized("show_report"));
     view->setAccessibleName(title);
     QPushButton* button = form.showReportButton;

@@ -1,6 +1,7 @@
 #include "core/report/VLFaxReportFiller.h"
 
 #include "core/files/TableInBundle.h"
+#include "core/service/CVErrorCodes.h"
 #include "platform/PhoneNumbers.h"
 #include "platform/ResourceFolder.h"
 #include "platform/SystemLog.h"
@@ -143,6 +144,10 @@ QString filledReport(const VLFaxReportValues& values)
             ++succeeded;
         } else if (transmission.reason == QLatin1String("401")) {
             state = texts.text("error_auth");
+        } else if (const char* cause = CVErrorCodes::causeTextKey(
+                       transmission.reason.value_or(QString()).toLongLong())) {
+            // A connection failure says its cause; the code stays for reference.
+            state = QStringLiteral("%1 Code: %2").arg(texts.text(cause), *transmission.reason);
         } else {
             state = QStringLiteral("%1 Code: %2")
                         .arg(texts.text("error"), transmission.reason.value_or(QString()));

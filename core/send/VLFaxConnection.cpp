@@ -140,6 +140,21 @@ std::optional<QByteArray> readFile(const QString& path)
     return file.readAll();
 }
 
+// Renderings of send jobs wait for the render lock one after the other on a thread of their
+// own: with many jobs at once they would otherwise fill Qt's global pool with threads blocked
+// on the lock, and everything else that runs there (the preview, report drawing) would wait
+// behind them. Made once and never destroyed, so the application's exit waits for none.
+QThreadPool& sendRenderQueue()
+{
+    static QThreadPool* queue = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        pool->setObjectName(QStringLiteral("send renderings"));
+        return pool;
+    }();
+    return *queue;
+}
+
 QVariantMap failedStatus(qint64 code)
 {
     return {{kSessionStatus, QStringLiteral("failed")}, {kStatusCode, code}};
@@ -218,7 +233,7 @@ void VLFaxConnection::startSendingFax()
             });
     watcher->setFuture(promise->future());
     promise->start();
-    QThreadPool::globalInstance()->start(
+    sendRenderQueue().start(
         [promise, data = m_pdfData, header = VLFaxHelper::pageHeader(), parameters] {
             RenderResult result;
             const std::unique_ptr<Poppler::Document> document =
@@ -409,7 +424,7 @@ void VLFaxConnection::applyFailure(quint64 transmission, qint64 code, bool fromS
     if (!isOpen(transmission))
         return;
     // A status request that got no answer says nothing about the fax; the next tick asks again.
-    if (fromStatusRequest && code == CVErrorCodes::kTransportFailure)
+    if (fromStatusRequest && CVErrorCodes::isTransportFailure(code))
         return;
     stopTrafficTimer();
     const qint64 reason = code == 200 ? CVErrorCodes::kNoReadableValue : code;
@@ -459,9 +474,13 @@ void VLFaxConnection::handleSentAndFailedStatus(const QVariantMap& status)
 
     const qint64 statusCode = SessionStatusReply::statusCode(status).value_or(0);
     const bool sent = SessionStatusReply::wasSent(status);
+    // The outcome is saved at once: a sent fax whose record cannot be written (a full disk)
+    // must not be told as plainly sent.
+    bool recorded = true;
     if (m_currentConnection) {
         m_currentConnection->setReason(SessionStatusReply::closingReason(status));
         m_currentConnection->setFinishDate(QDateTime::currentDateTime());
+        recorded = VLCoreDataController::sharedInstance()->saveMainContext();
     }
 
     const QString destinationNumber = m_destinationNumber;
@@ -486,13 +505,17 @@ void VLFaxConnection::handleSentAndFailedStatus(const QVariantMap& status)
     if (sent) {
         const QVariant reason = status.value(QStringLiteral("reason"));
         queueProgress(status.value(QStringLiteral("progress")).toDouble(), VLFaxProgressStateSent,
-                      TableInBundle::coreLocalizedString("fax_succeeded"), destinationNumber,
+                      TableInBundle::coreLocalizedString(recorded ? "fax_succeeded"
+                                                                  : "fax_sent_not_recorded"),
+                      destinationNumber,
                       reason.isValid() ? QVariant(reason.toString()) : QVariant(),
                       QLatin1String(""), fax.data());
     } else {
+        const char* cause = CVErrorCodes::causeTextKey(statusCode);
         const QString errorTitle = statusCode == CVErrorCodes::kWrongCredentials
                                        ? TableInBundle::coreLocalizedString("error_auth")
-                                       : QStringLiteral("Error Code: %1").arg(statusCode);
+                                   : cause ? TableInBundle::coreLocalizedString(cause)
+                                           : QStringLiteral("Error Code: %1").arg(statusCode);
         queueProgress(0.0, VLFaxProgressStateFailed,
                       TableInBundle::coreLocalizedString("fax_failed"), destinationNumber,
                       QVariant(statusCode), errorTitle, fax.data());

@@ -52,8 +52,8 @@ inline constexpr qint64 kNoStore = -13;
 //   "unifiedPhoneNumber" and "uniqueID".
 // - Replies of the service are applied only to the transmission they belong to: a status only
 //   while its session runs, a failure only while the transmission its request was made for is
-//   open. A transport failure (-2) of a status request is not a failure of the fax: polling
-//   goes on; of a session start it closes the transmission with reason "-2".
+//   open. A transport failure (-2 to -6) of a status request is not a failure of the fax:
+//   polling goes on; of a session start it closes the transmission with its code as reason.
 // - A status without an integer "StatusCode" is not acted upon (no message, `lastState` kept);
 //   the next tick asks again.
 class VLFaxConnection : public QObject, public CVRestConnectionDelegate

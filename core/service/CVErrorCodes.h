@@ -10,10 +10,42 @@ namespace CVErrorCodes {
 // A reply with status 200 whose body holds no readable XML-RPC value (or, for a session
 // start, no text "SessionID"; for the other calls, a value that is not a struct).
 inline constexpr qint64 kNoReadableValue = -1;
-// The request got no usable answer: no connection, time-out, TLS failure, a connection lost
-// before a status other than 200 was complete, or status 200 with an empty body.
+// The request got no usable answer: the connection closed before the answer was complete (a
+// status other than 200 cut short included), status 200 with an empty body, or a transport
+// failure without a cause of its own below.
 inline constexpr qint64 kTransportFailure = -2;
+// The transport failures with a cause the user can act on; each is a transport failure too.
+inline constexpr qint64 kUntrustedCertificate = -3; // the TLS handshake failed
+inline constexpr qint64 kHostNotFound = -4;
+inline constexpr qint64 kConnectionRefused = -5;
+inline constexpr qint64 kTimedOut = -6; // no progress within the time-out
 // The HTTP status the service answers wrong credentials with.
 inline constexpr qint64 kWrongCredentials = 401;
+
+// Whether `code` says the request got no usable answer (whatever the cause).
+[[nodiscard]] constexpr bool isTransportFailure(qint64 code)
+{
+    return code <= kTransportFailure && code >= kTimedOut;
+}
+
+// The key of the core text that says a transport failure's cause in words; none for other
+// codes.
+[[nodiscard]] constexpr const char* causeTextKey(qint64 code)
+{
+    switch (code) {
+    case kTransportFailure:
+        return "error_connection";
+    case kUntrustedCertificate:
+        return "error_certificate_untrusted";
+    case kHostNotFound:
+        return "error_host_not_found";
+    case kConnectionRefused:
+        return "error_connection_refused";
+    case kTimedOut:
+        return "error_timed_out";
+    default:
+        return nullptr;
+    }
+}
 
 } // namespace CVErrorCodes

@@ -1,6 +1,7 @@
 #include "core/service/CVJSONConnection.h"
 
 #include "core/service/CVErrorCodes.h"
+#include "core/service/CVHttpsPost.h"
 #include "core/service/CVURLSession.h"
 #include "platform/InstallationSettings.h"
 #include "platform/keychain/KeychainAccess.h"
@@ -10,24 +11,11 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QThread>
 
 namespace {
 
 constexpr int kTimeoutMilliseconds = 60 * 1000;
-
-// Errors below the HTTP layer (connection, TLS, time-out, proxy): the reply, if any, is not
-// complete and its status cannot be trusted.
-bool isTransportError(QNetworkReply::NetworkError error)
-{
-    const int code = static_cast<int>(error);
-    return (code >= QNetworkReply::ConnectionRefusedError &&
-            code <= QNetworkReply::UnknownNetworkError) ||
-           (code >= QNetworkReply::ProxyConnectionRefusedError &&
-            code <= QNetworkReply::UnknownProxyError);
-}
 
 } // namespace
 
@@ -91,20 +79,23 @@ void CVJSONConnection::login()
 
 void CVJSONConnection::start(const Request& built)
 {
-    QNetworkReply* reply = CVURLSession::shared()->post(built.request, built.body);
+    // Sent exactly once: a login the service answered but whose answer was lost is not
+    // repeated behind the caller's back.
+    CVHttpsPost* reply = CVURLSession::post(built.request, built.body);
     // Deleting the client aborts its requests.
     reply->setParent(this);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    connect(reply, &CVHttpsPost::finished, this, [this, reply] {
         reply->deleteLater();
         handleReply(reply);
     });
 }
 
-void CVJSONConnection::handleReply(QNetworkReply* reply)
+void CVJSONConnection::handleReply(CVHttpsPost* reply)
 {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = reply->statusCode();
+    const bool transportError = reply->failure() != CVHttpsPost::Failure::None;
     if (status != 200) {
-        if (status == 0 || isTransportError(reply->error())) {
+        if (status == 0 || transportError) {
             queueFailure(CVErrorCodes::kTransportFailure);
             return;
         }
@@ -114,7 +105,8 @@ void CVJSONConnection::handleReply(QNetworkReply* reply)
     }
     // Status 200: whatever body arrived is read, even when the connection broke afterwards.
     // The body carries the token: it never reaches the log.
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+    const QByteArray body =
+        reply->failure() == CVHttpsPost::Failure::TimedOut ? QByteArray() : reply->body();
     if (body.isEmpty()) {
         queueFailure(CVErrorCodes::kTransportFailure);
         return;

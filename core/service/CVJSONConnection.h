@@ -11,7 +11,7 @@
 
 #include <atomic>
 
-class QNetworkReply;
+class CVHttpsPost;
 
 // The messages of a CVJSONConnection, both queued to the main thread's event loop. A delegate
 // overrides the messages it wants; the others do nothing.
@@ -69,7 +69,7 @@ public:
 
 private:
     void start(const Request& built);
-    void handleReply(QNetworkReply* reply);
+    void handleReply(CVHttpsPost* reply);
     void queueFailure(qint64 code);
     void queueToken(const QJsonObject& reply);
     void requestHandled();

@@ -1,6 +1,7 @@
 #include "core/service/CVRestConnection.h"
 
 #include "core/service/CVErrorCodes.h"
+#include "core/service/CVHttpsPost.h"
 #include "core/service/CVURLSession.h"
 #include "core/service/XMLRPCDecoder.h"
 #include "core/service/XMLRPCEncoder.h"
@@ -10,35 +11,29 @@
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QThread>
 
 namespace {
 
 std::atomic<qint64> s_timeoutMs{60000};
 
-// Errors that say the exchange itself failed, as opposed to those Qt derives from an HTTP
-// status that did arrive.
-bool isTransportError(QNetworkReply::NetworkError error, int status)
+qint64 transportFailureCode(CVHttpsPost::Failure failure)
 {
-    if (error == QNetworkReply::NoError)
-        return false;
-    if (status <= 0)
-        return true;
-    const int code = error;
-    if (code >= 201 && code <= 299)
-        return false; // 4xx content errors
-    if (code >= 401 && code <= 499)
-        return false; // 5xx server errors
-    if (error == QNetworkReply::ProtocolInvalidOperationError)
-        return false; // 400
-    if (error == QNetworkReply::ProxyAuthenticationRequiredError && status == 407)
-        return false;
-    return true;
+    switch (failure) {
+    case CVHttpsPost::Failure::UntrustedPeer:
+        return CVErrorCodes::kUntrustedCertificate;
+    case CVHttpsPost::Failure::HostNotFound:
+        return CVErrorCodes::kHostNotFound;
+    case CVHttpsPost::Failure::ConnectionRefused:
+        return CVErrorCodes::kConnectionRefused;
+    case CVHttpsPost::Failure::TimedOut:
+        return CVErrorCodes::kTimedOut;
+    default:
+        return CVErrorCodes::kTransportFailure;
+    }
 }
 
-QString headersDescription(const QNetworkReply* reply)
+QString headersDescription(const CVHttpsPost* reply)
 {
     QString text = QStringLiteral("{");
     const auto pairs = reply->rawHeaderPairs();
@@ -69,11 +64,10 @@ CVRestConnection::CVRestConnection()
 
 CVRestConnection::~CVRestConnection()
 {
-    for (const QPointer<QNetworkReply>& reply : std::as_const(m_replies)) {
+    for (const QPointer<CVHttpsPost>& reply : std::as_const(m_replies)) {
         if (!reply)
             continue;
         reply->disconnect(this);
-        reply->abort();
         reply->deleteLater();
     }
 }
@@ -168,23 +162,24 @@ void CVRestConnection::post(Call call, const XMLRPCEncoder& encoder)
 
 void CVRestConnection::start(const Request& request, const Call& call)
 {
-    QNetworkReply* reply = CVURLSession::shared()->post(request.request, request.body);
+    CVHttpsPost* reply = CVURLSession::post(request.request, request.body);
     m_replies.removeAll(nullptr);
     m_replies.append(reply);
-    connect(reply, &QNetworkReply::finished, this,
+    connect(reply, &CVHttpsPost::finished, this,
             [this, reply, call] { handleReply(reply, call); });
 }
 
-void CVRestConnection::handleReply(QNetworkReply* reply, const Call& call)
+void CVRestConnection::handleReply(CVHttpsPost* reply, const Call& call)
 {
     reply->deleteLater();
     m_replies.removeAll(reply);
 
     const CallKind kind = call.kind;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool transportError = isTransportError(reply->error(), status);
-    // A reply aborted by its time-out is closed and has nothing to read.
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+    const int status = reply->statusCode();
+    const bool transportError = reply->failure() != CVHttpsPost::Failure::None;
+    // A reply ended by its time-out has nothing to read.
+    const QByteArray body =
+        reply->failure() == CVHttpsPost::Failure::TimedOut ? QByteArray() : reply->body();
 
     if (kind == CallKind::OwnUriList || kind == CallKind::Balance)
         systemLog(QStringLiteral("%1, %2").arg(status).arg(headersDescription(reply)));
@@ -193,7 +188,7 @@ void CVRestConnection::handleReply(QNetworkReply* reply, const Call& call)
         if (transportError) {
             if (kind == CallKind::SessionStart)
                 systemLog(QStringLiteral("Error: ") + reply->errorString());
-            failLater(CVErrorCodes::kTransportFailure);
+            failLater(transportFailureCode(reply->failure()));
         } else {
             if (kind == CallKind::SessionStart || kind == CallKind::Balance)
                 systemLog(
@@ -210,7 +205,8 @@ void CVRestConnection::handleReply(QNetworkReply* reply, const Call& call)
         if (kind == CallKind::SessionStart)
             systemLog(transportError ? QStringLiteral("Error: ") + reply->errorString()
                                      : QStringLiteral("Some error occurred"));
-        failLater(CVErrorCodes::kTransportFailure);
+        failLater(transportError ? transportFailureCode(reply->failure())
+                                 : CVErrorCodes::kTransportFailure);
         finishOne();
         return;
     }

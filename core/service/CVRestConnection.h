@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-class QNetworkReply;
+class CVHttpsPost;
 class XMLRPCEncoder;
 class XMLRPCDecoder;
 
@@ -38,6 +38,10 @@ class XMLRPCDecoder;
 //   reply reaches the same delegate later, as didReceiveSessionStatus() or a failure) and then
 //   sends didSendFaxFileSucceededWithSessionID().
 // - Several calls on one client are answered in the order their replies arrive.
+// - Every request goes on the wire exactly once, on a connection of its own: a connection
+//   that closes before the answer is complete is a failure (kTransportFailure), never a
+//   resend, as the service may already have acted on the request. A transport failure with
+//   a cause of its own has its own code (CVErrorCodes).
 // - No retry, no cancellation; a request times out after 60 seconds without progress.
 class CVRestConnection : public QObject
 {
@@ -92,7 +96,7 @@ private:
 
     void post(Call call, const XMLRPCEncoder& encoder);
     void start(const Request& request, const Call& call);
-    void handleReply(QNetworkReply* reply, const Call& call);
+    void handleReply(CVHttpsPost* reply, const Call& call);
     void failLater(qint64 code);
     void failLater(const std::shared_ptr<const XMLRPCDecoder>& decoder);
     void queueToMain(std::function<void(CVRestConnectionDelegate*)> message);
@@ -102,5 +106,5 @@ private:
     std::atomic<CVRestConnectionDelegate*> m_delegate{nullptr};
     // Calls in flight plus queued messages not yet delivered.
     std::atomic<int> m_outstanding{0};
-    QList<QPointer<QNetworkReply>> m_replies;
+    QList<QPointer<CVHttpsPost>> m_replies;
 };

@@ -1,5 +1,7 @@
 #include "core/service/CVURLSession.h"
 
+#include "core/service/CVHttpsPost.h"
+
 #include "platform/InstallationSettings.h"
 
 #include <QCoreApplication>
@@ -14,9 +16,12 @@
 #include <QSslConfiguration>
 #include <QThread>
 
+#include <memory>
+
 namespace {
 
 QPointer<QNetworkAccessManager> s_manager;
+QPointer<CVURLSessionPosts> s_posts;
 
 // Runs while the application object still exists. Left to the application's destructor, the
 // manager's network thread would close its pooled TLS connections after the application had
@@ -30,6 +35,47 @@ void shutDownManager()
 }
 
 } // namespace
+
+void CVURLSessionPosts::enqueue(CVHttpsPost* post)
+{
+    enum class State
+    {
+        Waiting,
+        Running,
+        Ended
+    };
+    auto state = std::make_shared<State>(State::Waiting);
+    // A post ends with its `finished`, or when it is deleted before (its caller went): either
+    // way its turn goes to the next.
+    const auto end = [this, state] {
+        if (*state == State::Running) {
+            --m_running;
+            *state = State::Ended;
+            startWaiting();
+        }
+        *state = State::Ended;
+    };
+    connect(post, &CVHttpsPost::started, this, [this, state] {
+        *state = State::Running;
+        ++m_running;
+    });
+    connect(post, &CVHttpsPost::finished, this, [this, post, end] {
+        end();
+        Q_EMIT postFinished(post);
+    });
+    connect(post, &QObject::destroyed, this, end);
+    m_waiting.append(post);
+    startWaiting();
+}
+
+void CVURLSessionPosts::startWaiting()
+{
+    while (m_running < kMaximumConnections && !m_waiting.isEmpty()) {
+        const QPointer<CVHttpsPost> next = m_waiting.takeFirst();
+        if (next)
+            next->start();
+    }
+}
 
 namespace CVURLSession {
 
@@ -46,6 +92,23 @@ QNetworkAccessManager* shared()
         manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
     return manager;
+}
+
+CVURLSessionPosts* posts()
+{
+    Q_ASSERT(QCoreApplication::instance() &&
+             QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (!s_posts)
+        s_posts = new CVURLSessionPosts(QCoreApplication::instance());
+    return s_posts;
+}
+
+CVHttpsPost* post(const QNetworkRequest& request, const QByteArray& body)
+{
+    CVURLSessionPosts* parent = posts();
+    auto* post = new CVHttpsPost(request, body, parent);
+    parent->enqueue(post);
+    return post;
 }
 
 void applyTlsSettings(QNetworkRequest& request)

@@ -153,14 +153,17 @@ void VLCoreDataController::handleManagedObjectContextChange()
     saveMainContext();
 }
 
-void VLCoreDataController::saveMainContext()
+bool VLCoreDataController::saveMainContext()
 {
     if (!m_managedObjectContext)
-        return;
+        return false;
     VLError error;
-    if (!m_managedObjectContext->save(&error))
+    if (!m_managedObjectContext->save(&error)) {
         systemLog(
             QStringLiteral("Could not save background context due to %1").arg(error.description()));
+        return false;
+    }
+    return true;
 }
 
 void VLCoreDataController::setManagedObjectContext(std::unique_ptr<VLManagedObjectContext> context)

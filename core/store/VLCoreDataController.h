@@ -37,8 +37,9 @@ public:
     [[nodiscard]] QUrl applicationFilesDirectory() const;
 
     void handleManagedObjectContextChange();
-    // Saves the context; a failure is logged and the changes stay for the next save.
-    void saveMainContext();
+    // Saves the context; a failure is logged and the changes stay for the next save. False
+    // when the changes could not be written.
+    bool saveMainContext();
 
     void setManagedObjectContext(std::unique_ptr<VLManagedObjectContext> context);
     void setManagedObjectModel(std::shared_ptr<const VLManagedObjectModel> model);

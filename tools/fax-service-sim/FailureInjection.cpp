@@ -115,7 +115,8 @@ std::optional<FailureInjection> FailureInjection::fromJson(const QJsonObject& ob
             injection.text = value.toString();
             ++kinds;
         } else if (key == QLatin1String("emptyBody") || key == QLatin1String("truncate") ||
-                   key == QLatin1String("stall") || key == QLatin1String("drop")) {
+                   key == QLatin1String("stall") || key == QLatin1String("drop") ||
+                   key == QLatin1String("dropAnswer") || key == QLatin1String("chunked")) {
             if (value != QJsonValue(true)) {
                 *error = QStringLiteral("\"%1\" must be true").arg(key);
                 return std::nullopt;
@@ -123,7 +124,9 @@ std::optional<FailureInjection> FailureInjection::fromJson(const QJsonObject& ob
             injection.kind = key == QLatin1String("emptyBody")  ? Kind::EmptyBody
                              : key == QLatin1String("truncate") ? Kind::Truncate
                              : key == QLatin1String("stall")    ? Kind::Stall
-                                                                : Kind::Drop;
+                             : key == QLatin1String("drop")     ? Kind::Drop
+                             : key == QLatin1String("chunked")  ? Kind::Chunked
+                                                                : Kind::DropAnswer;
             ++kinds;
         } else {
             *error = QStringLiteral("unknown member \"%1\"").arg(key);
@@ -132,7 +135,8 @@ std::optional<FailureInjection> FailureInjection::fromJson(const QJsonObject& ob
     }
     if (kinds != 1) {
         *error = QStringLiteral("give exactly one of httpStatus, fault, rawBody, emptyBody, "
-                                "truncate, stall, drop, statusCode, sessionOutcome, status");
+                                "truncate, stall, drop, dropAnswer, chunked, statusCode, sessionOutcome, "
+                                "status");
         return std::nullopt;
     }
     if (!injection.location.isEmpty() &&

@@ -9,7 +9,7 @@
 
 // One failure switch set through POST /control. A switch either replaces the answer to a
 // matching request (an HTTP status, a fault, a raw or empty body, a truncated answer, a stall,
-// a dropped connection) or changes what status replies say (StatusCode, status text, the
+// a dropped connection, a request carried out whose answer is dropped) or changes what status replies say (StatusCode, status text, the
 // outcome of sessions).
 struct FailureInjection
 {
@@ -22,6 +22,8 @@ struct FailureInjection
         Truncate,
         Stall,
         Drop,
+        DropAnswer,
+        Chunked,
         StatusCode,
         SessionOutcome,
         StatusText,

@@ -147,6 +147,16 @@ void FaxServiceSimServer::handleRequest(HttpConnection* connection, const HttpRe
         answer = textAnswer(404, "no such resource\n");
     }
 
+    if (injection && injection->kind == FailureInjection::Kind::Chunked) {
+        logLine(what + QStringLiteral(" -> %1, chunked").arg(answer.status));
+        connection->respondChunked(answer.status, answer.contentType, answer.body);
+        return;
+    }
+    if (injection && injection->kind == FailureInjection::Kind::DropAnswer) {
+        logLine(what + QStringLiteral(" -> %1, answer dropped").arg(answer.status));
+        connection->drop();
+        return;
+    }
     if (injection && injection->kind == FailureInjection::Kind::Truncate) {
         logLine(what + QStringLiteral(" -> %1, truncated").arg(answer.status));
         connection->respondTruncated(answer.status, answer.contentType, answer.body);

@@ -185,6 +185,33 @@ void HttpConnection::respondTruncated(int status, const QByteArray& contentType,
     m_socket->disconnectFromHost();
 }
 
+void HttpConnection::respondChunked(int status, const QByteArray& contentType,
+                                    const QByteArray& body)
+{
+    if (m_finished)
+        return;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
+                      "\r\nServer: fax-service-sim\r\nContent-Type: " + contentType +
+                      "\r\nTransfer-Encoding: chunked\r\n";
+    head += m_closeAfterAnswer ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+    m_socket->write(head);
+    constexpr qsizetype kChunk = 100;
+    for (qsizetype at = 0; at < body.size(); at += kChunk) {
+        const QByteArray chunk = body.mid(at, kChunk);
+        // A chunk extension, as the grammar allows.
+        m_socket->write(QByteArray::number(chunk.size(), 16) + ";part\r\n" + chunk + "\r\n");
+    }
+    m_socket->write("0\r\n\r\n");
+    m_awaitingAnswer = false;
+    if (m_closeAfterAnswer) {
+        m_finished = true;
+        m_socket->disconnectFromHost();
+        return;
+    }
+    if (!m_buffer.isEmpty())
+        QMetaObject::invokeMethod(this, &HttpConnection::readAvailable, Qt::QueuedConnection);
+}
+
 void HttpConnection::drop()
 {
     if (m_finished)

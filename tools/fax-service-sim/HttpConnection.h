@@ -23,6 +23,8 @@ public:
                  const HttpHeaders& extraHeaders = {});
     // Announces the whole body, sends its first half, then closes the connection.
     void respondTruncated(int status, const QByteArray& contentType, const QByteArray& body);
+    // The answer in chunks of a few bytes (Transfer-Encoding: chunked), without a length.
+    void respondChunked(int status, const QByteArray& contentType, const QByteArray& body);
     // Closes the connection without an answer.
     void drop();
     // Never answers; the connection stays open until the peer closes it.

@@ -363,5 +363,17 @@
         <source>Send anyway</source>
         <translation>Trotzdem senden</translation>
     </message>
+    <message id="fax_sent_count">
+        <source>fax_sent_count</source>
+        <translation>%1 von %2 Faxen gesendet.</translation>
+    </message>
+    <message id="fax_not_sent_to">
+        <source>fax_not_sent_to</source>
+        <translation>Nicht gesendet an: %1</translation>
+    </message>
+    <message id="report_not_saved">
+        <source>report_not_saved</source>
+        <translation>Der Bericht konnte nicht gespeichert werden (ist die Festplatte voll?)</translation>
+    </message>
 </context>
 </TS>

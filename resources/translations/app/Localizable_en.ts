@@ -363,5 +363,17 @@
         <source>Send anyway</source>
         <translation>Send anyway</translation>
     </message>
+    <message id="fax_sent_count">
+        <source>fax_sent_count</source>
+        <translation>%1 of %2 faxes sent.</translation>
+    </message>
+    <message id="fax_not_sent_to">
+        <source>fax_not_sent_to</source>
+        <translation>Not sent to: %1</translation>
+    </message>
+    <message id="report_not_saved">
+        <source>report_not_saved</source>
+        <translation>The report could not be saved (is the disk full?)</translation>
+    </message>
 </context>
 </TS>

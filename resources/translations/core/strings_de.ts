@@ -35,5 +35,29 @@
         <source>fax_failed</source>
         <translation>Fax fehlgeschlagen</translation>
     </message>
+    <message id="error_connection">
+        <source>error_connection</source>
+        <translation>Die Verbindung zum Faxdienst brach ab, bevor er antwortete</translation>
+    </message>
+    <message id="error_certificate_untrusted">
+        <source>error_certificate_untrusted</source>
+        <translation>Dem Zertifikat des Faxdienstes wird nicht vertraut</translation>
+    </message>
+    <message id="error_host_not_found">
+        <source>error_host_not_found</source>
+        <translation>Der Server des Faxdienstes wurde nicht gefunden</translation>
+    </message>
+    <message id="error_connection_refused">
+        <source>error_connection_refused</source>
+        <translation>Der Server des Faxdienstes hat die Verbindung abgelehnt</translation>
+    </message>
+    <message id="error_timed_out">
+        <source>error_timed_out</source>
+        <translation>Der Faxdienst hat nicht rechtzeitig geantwortet</translation>
+    </message>
+    <message id="fax_sent_not_recorded">
+        <source>fax_sent_not_recorded</source>
+        <translation>Fax gesendet, aber der Verlauf konnte nicht gespeichert werden (ist die Festplatte voll?)</translation>
+    </message>
 </context>
 </TS>

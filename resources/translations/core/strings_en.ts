@@ -35,5 +35,29 @@
         <source>fax_failed</source>
         <translation>Fax failed</translation>
     </message>
+    <message id="error_connection">
+        <source>error_connection</source>
+        <translation>The connection to the fax service broke off before it answered</translation>
+    </message>
+    <message id="error_certificate_untrusted">
+        <source>error_certificate_untrusted</source>
+        <translation>The fax service's certificate is not trusted</translation>
+    </message>
+    <message id="error_host_not_found">
+        <source>error_host_not_found</source>
+        <translation>The fax service's server was not found</translation>
+    </message>
+    <message id="error_connection_refused">
+        <source>error_connection_refused</source>
+        <translation>The fax service's server refused the connection</translation>
+    </message>
+    <message id="error_timed_out">
+        <source>error_timed_out</source>
+        <translation>The fax service did not answer in time</translation>
+    </message>
+    <message id="fax_sent_not_recorded">
+        <source>fax_sent_not_recorded</source>
+        <translation>Fax sent, but the history could not be saved (is the disk full?)</translation>
+    </message>
 </context>
 </TS>

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A user's whole road through Ormelind, end to end, in a real window.
 
-    roads.py --road 1|2|3 --build-dir BUILD [--artefacts DIR]
+    roads.py --road 1|2|3|4 --build-dir BUILD [--artefacts DIR]
 
 Road 1: first set-up in the preferences, a three-page PDF opened, two pages swapped on the
         thumbnails, a cover sheet, one recipient from the address book and one typed number,
@@ -17,6 +17,9 @@ Road 4: printed through a private cupsd while Ormelind does not run: the session
         the printed pages are the document and are sent; a second job is the next document; a
         job of a user without a session fails in CUPS with its message; a text job arrives as
         a PDF made by CUPS's filters.
+Road send-repeated: Send pressed again and again, and held down, while the session runs: one session; then
+        the service carries out a session start and drops the connection before answering: one
+        session, told as failed.
 """
 
 import argparse
@@ -186,6 +189,15 @@ def enter_recipients(world):
     world.shot("recipients-entered")
 
 
+def type_recipient_with_session_held(world):
+    """The typed number as the one recipient; sessions stay queued until the step is shortened
+    again."""
+    field = world.wait_widget(world.application(), "the recipient field", name="Recipients", role="text")
+    world.click(field)
+    world.type("+49 30 5550 7788,")
+    world.sim("/control/step", {"stepMs": 3600 * 1000})
+
+
 ANNA = "+493055501234"
 TYPED = "+493055507788"
 
@@ -331,11 +343,7 @@ def road3(world):
     world.write_contacts(CONTACTS)
     set_up_account(world)
     open_document(world)
-    field = world.wait_widget(world.application(), "the recipient field", name="Recipients", role="text")
-    world.click(field)
-    world.type("+49 30 5550 7788,")
-    # Sessions stay queued until the step is shortened again.
-    world.sim("/control/step", {"stepMs": 3600 * 1000})
+    type_recipient_with_session_held(world)
     world.key("ctrl+Return")
 
     def open_transmission():
@@ -512,7 +520,45 @@ def road4(world):
           f"the text job: {cups.log_lines(note)}")
     world.shot("text-job-printed")
 
-ROADS = {"1": road1, "2": road2, "3": road3, "4": road4, "hostile-contacts": road_hostile_contacts}
+
+def road_send_repeated(world):
+    """Send pressed again and again while a send runs gives one session; a session start whose
+    answer the service drops reaches the service once and is told as failed."""
+    set_up_account(world)
+    open_document(world)
+    type_recipient_with_session_held(world)
+    world.xdotool("key", "--delay", "20", *(["ctrl+Return"] * 10))
+    world.xdotool("keydown", "ctrl+Return")
+    time.sleep(1.5)
+    world.xdotool("keyup", "ctrl+Return")
+    world.shot("send-pressed-repeatedly")
+    wait_for(lambda: world.sim_requests("rondexa.SessionInitiate"), "the session start", timeout=60)
+    # Presses that would send again would have reached the service by now.
+    time.sleep(3)
+    starts = world.sim_requests("rondexa.SessionInitiate")
+    check(len(starts) == 1, f"{len(starts)} session starts for one send")
+    world.sim("/control/step", {"stepMs": 0})
+    wait_for(lambda: len(world.notifications()) >= 1, "the outcome of the first send", timeout=60)
+    check("sent" in world.notifications()[0]["body"], f"first outcome: {world.notifications()[0]}")
+
+    # The service starts the session, then the connection closes before its answer.
+    world.sim("/control/reset", {})
+    world.sim("/control", {"method": "rondexa.SessionInitiate", "count": 1, "dropAnswer": True})
+    world.key("ctrl+Return")
+    wait_for(lambda: len(world.notifications()) >= 2, "the outcome of the second send", timeout=60)
+    outcome = world.notifications()[1]
+    check("failed" in outcome["body"], f"second outcome: {outcome}")
+    starts = world.sim_requests("rondexa.SessionInitiate")
+    check(len(starts) == 1, f"the dropped session start reached the service {len(starts)} times")
+    faxes = wait_for(lambda: len(history(world)) == 2 and history(world)[1]["reasons"][-1] is not None
+                     and history(world), "the second transmission closed", timeout=60)
+    check(faxes[1]["reasons"][-1] == "-2", f"the dropped session start's code: {faxes[1]['reasons'][-1]!r}")
+    time.sleep(1)  # the window leaves progress mode with the job's last message
+    world.shot("connection-dropped")
+
+
+ROADS = {"1": road1, "2": road2, "3": road3, "4": road4, "hostile-contacts": road_hostile_contacts,
+         "send-repeated": road_send_repeated}
 ROAD_OPTIONS = {"4": {"bus_in_runtime_folder": True}}
 
 

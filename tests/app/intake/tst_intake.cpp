@@ -9,6 +9,7 @@
 #include "app/views/TWPDFCollectionView.h"
 #include "app/views/TokenSearchField.h"
 #include "core/files/VLFaxFileManager.h"
+#include "core/service/CVHttpsPost.h"
 #include "core/service/CVURLSession.h"
 #include "core/render/VLPDFGenerator.h"
 #include "platform/SystemLog.h"
@@ -302,7 +303,7 @@ void TestIntake::cleanupTestCase()
 {
     // Balance requests of the last resets end (refused) before the delegate goes.
     UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("username"));
-    QTRY_VERIFY(CVURLSession::shared()->findChildren<QNetworkReply*>().isEmpty());
+    QTRY_VERIFY(CVURLSession::posts()->findChildren<CVHttpsPost*>().isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_delegate.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -10,6 +10,7 @@
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/VLFaxHelper.h"
 #include "core/render/VLPDFGenerator.h"
+#include "core/service/CVHttpsPost.h"
 #include "core/service/CVURLSession.h"
 #include "core/store/Connection.h"
 #include "core/store/Fax.h"
@@ -21,6 +22,7 @@
 #include "platform/keychain/KeychainAccess.h"
 #include "platform/notifications/UserNotificationCenter.h"
 #include "support/FaxServiceSim.h"
+#include "support/FullDisk.h"
 #include "support/TestDocuments.h"
 
 #include <QAbstractButton>
@@ -29,18 +31,23 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTest>
 
 #include <poppler-qt6.h>
@@ -96,11 +103,13 @@ class HookedDelegate : public AppDelegate
 public:
     void renderPDFReport(const QString& html, Fax* fax) override
     {
+        reports.append(html);
         if (beforeReport)
             beforeReport();
         AppDelegate::renderPDFReport(html, fax);
     }
     std::function<void()> beforeReport;
+    QStringList reports;
 };
 
 // A document whose pages carry a black bar; readily told apart from an all-black page.
@@ -193,7 +202,16 @@ private Q_SLOTS:
     void invalidRecipientsNamedBeforeSending();
     void oneTypedRecipientSent();
     void quitOnSuccessAfterLastRecipient();
+    void quitOnSuccessSwitchedOff_data();
+    void quitOnSuccessSwitchedOff();
     void failure();
+    void severalRecipientsToldTruly_data();
+    void severalRecipientsToldTruly();
+    void connectionFailureToldInWords_data();
+    void connectionFailureToldInWords();
+    void reportThatCannotBeSavedIsTold();
+    void repeatedSendPressesSendOnce_data();
+    void repeatedSendPressesSendOnce();
     void twoRecipientsReportTheirOwnPages();
     void reportFile_data();
     void reportFile();
@@ -202,6 +220,7 @@ private Q_SLOTS:
 private:
     void putDocument(const QByteArray& pdf);
     void waitForSendEnd();
+    [[nodiscard]] int sessionStarts();
 
     FaxServiceSim m_sim;
     NotificationServer m_server;
@@ -250,7 +269,7 @@ void TestAppSend::cleanup()
     if (m_delegate && m_delegate->isSending())
         waitForSendEnd();
     // Balance requests answer the delegate: they end, and their answers are delivered, first.
-    QTRY_VERIFY_WITH_TIMEOUT(CVURLSession::shared()->findChildren<QNetworkReply*>().isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT(CVURLSession::posts()->findChildren<CVHttpsPost*>().isEmpty(),
                              kSendTimeoutMs);
     for (int pass = 0; pass < 3; ++pass) {
         QCoreApplication::sendPostedEvents();
@@ -265,6 +284,17 @@ void TestAppSend::putDocument(const QByteArray& pdf)
     auto* document = new QPdfDocument(m_delegate.get());
     QCOMPARE(document->load(path), QPdfDocument::Error::None);
     m_delegate->pdfView->setDocument(document);
+}
+
+int TestAppSend::sessionStarts()
+{
+    int count = 0;
+    for (const QJsonValue& request : m_sim.requests()) {
+        if (request.toObject().value(QStringLiteral("body")).toString().contains(
+                QStringLiteral("<methodName>rondexa.SessionInitiate</methodName>")))
+            ++count;
+    }
+    return count;
 }
 
 void TestAppSend::waitForSendEnd()
@@ -420,8 +450,9 @@ void TestAppSend::quitOnSuccessAfterLastRecipient()
     QCOMPARE(quit.count(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 5000);
     QCOMPARE(m_server.notifications.size(), 2);
-    for (const NotificationServer::Notification& note : std::as_const(m_server.notifications))
-        QCOMPARE(note.body, AppStrings::localized("fax_succeeded_quit"));
+    // Only the last success says that the program quits.
+    QCOMPARE(m_server.notifications.at(0).body, TableInBundle::coreLocalizedString("fax_succeeded"));
+    QCOMPARE(m_server.notifications.at(1).body, AppStrings::localized("fax_succeeded_quit"));
     QCOMPARE(m_server.notifications.at(1).title,
              AppStrings::localized("fax_to").arg(QStringLiteral("030 2222222")));
     // No bubble with "quitOnSuccess".
@@ -572,6 +603,264 @@ void TestAppSend::notificationClickOpensNewestReport()
     QCOMPARE(selected.constFirst().row(), 0);
     QCOMPARE(m_delegate->reportPDFView->document()->status(), QPdfDocument::Status::Ready);
     screenshot(QStringLiteral("report-window"));
+}
+
+void TestAppSend::quitOnSuccessSwitchedOff_data()
+{
+    QTest::addColumn<QVariant>("value");
+    // What the preferences' switch writes, and what the settings file gives back after a
+    // restart.
+    QTest::newRow("switch off") << QVariant(false);
+    QTest::newRow("read back from the file") << QVariant(QStringLiteral("false"));
+    QTest::newRow("NO") << QVariant(QStringLiteral("NO"));
+    QTest::newRow("0") << QVariant(0);
+}
+
+void TestAppSend::quitOnSuccessSwitchedOff()
+{
+    QFETCH(QVariant, value);
+    UserDefaults::standardUserDefaults().setObject(value, QStringLiteral("quitOnSuccess"));
+    putDocument(barDocument(1));
+    m_delegate->O_callNumberTextField->setObjectValue({QStringLiteral("0301234567")});
+    QSignalSpy quit(m_delegate.get(), &AppDelegate::terminationRequestedAfterSuccess);
+
+    m_delegate->sendFax(nullptr);
+    waitForSendEnd();
+    const QString sent = TableInBundle::coreLocalizedString("fax_succeeded");
+    QTRY_COMPARE(m_server.notifications.size(), 1);
+    QCOMPARE(m_server.notifications.constFirst().body, sent);
+    auto* bubble = qobject_cast<PopupBubble*>(m_delegate->popup.data());
+    QVERIFY(bubble);
+    QCOMPARE(bubble->contentView(), m_delegate->sendNotificationView.data());
+    // The quit would come one second after the last outcome: wait well past it.
+    QTRY_VERIFY_WITH_TIMEOUT(m_delegate->faxStatusLabel->text().contains(QStringLiteral("12.50 EUR")),
+                             kSendTimeoutMs);
+    QVERIFY(!QTest::qWaitFor([&quit] { return quit.count() > 0; }, 2500));
+}
+
+void TestAppSend::severalRecipientsToldTruly_data()
+{
+    QTest::addColumn<QStringList>("recipients");
+    QTest::addColumn<bool>("quitOnSuccess");
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<QStringList>("failed");
+
+    // A recipient that is no phone number fails without reaching the service.
+    const QStringList middleFails{QStringLiteral("030 1111111"), QStringLiteral("no/../number"),
+                                  QStringLiteral("030 2222222")};
+    const QStringList lastFails{QStringLiteral("030 1111111"), QStringLiteral("030 2222222"),
+                                QStringLiteral("no/../number")};
+    const QStringList allSent{QStringLiteral("030 1111111"), QStringLiteral("030 2222222"),
+                              QStringLiteral("030 3333333")};
+    QTest::newRow("middle one fails") << middleFails << false << 2 << QStringList{"no/../number"};
+    QTest::newRow("last one fails") << lastFails << false << 2 << QStringList{"no/../number"};
+    QTest::newRow("one fails, quitOnSuccess on")
+        << middleFails << true << 2 << QStringList{"no/../number"};
+    QTest::newRow("last fails, quitOnSuccess on")
+        << lastFails << true << 2 << QStringList{"no/../number"};
+    QTest::newRow("all sent") << allSent << false << 3 << QStringList{};
+    QTest::newRow("all sent, quitOnSuccess on") << allSent << true << 3 << QStringList{};
+}
+
+void TestAppSend::severalRecipientsToldTruly()
+{
+    QFETCH(QStringList, recipients);
+    QFETCH(bool, quitOnSuccess);
+    QFETCH(int, sent);
+    QFETCH(QStringList, failed);
+    if (quitOnSuccess)
+        UserDefaults::standardUserDefaults().setObject(true, QStringLiteral("quitOnSuccess"));
+    putDocument(barDocument(1));
+    m_delegate->O_callNumberTextField->setObjectValue(
+        QVariantList(recipients.cbegin(), recipients.cend()));
+    QSignalSpy quit(m_delegate.get(), &AppDelegate::terminationRequestedAfterSuccess);
+
+    m_delegate->sendFax(nullptr);
+    waitForSendEnd();
+    QTRY_COMPARE(m_server.notifications.size(), int(recipients.size()));
+
+    const QString count =
+        AppStrings::localized("fax_sent_count").arg(sent).arg(recipients.size());
+    const QString notSent = failed.isEmpty()
+                                ? QString()
+                                : AppStrings::localized("fax_not_sent_to")
+                                      .arg(failed.join(QStringLiteral(", ")));
+    const QString summary = notSent.isEmpty() ? count : count + QStringLiteral(" ") + notSent;
+    QCOMPARE(m_delegate->statusLabel->text(), summary);
+    QCOMPARE(m_delegate->progressLabelText->text(), summary);
+
+    const bool quits = quitOnSuccess && failed.isEmpty();
+    int quitTexts = 0;
+    for (const NotificationServer::Notification& note : std::as_const(m_server.notifications))
+        quitTexts += note.body == AppStrings::localized("fax_succeeded_quit") ? 1 : 0;
+    QCOMPARE(quitTexts, quits ? 1 : 0);
+    if (quits) {
+        QCOMPARE(m_server.notifications.constLast().body,
+                 AppStrings::localized("fax_succeeded_quit"));
+        QVERIFY(!m_delegate->popup);
+        QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 5000);
+        return;
+    }
+
+    // The last bubble is the whole send's.
+    auto* bubble = qobject_cast<PopupBubble*>(m_delegate->popup.data());
+    QVERIFY(bubble);
+    QCOMPARE(bubble->contentView(), failed.isEmpty() ? m_delegate->sendNotificationView.data()
+                                                     : m_delegate->failedNotificationView.data());
+    auto* header = bubble->contentView()->findChild<QLabel*>(QStringLiteral("failedHeader"));
+    auto* body = bubble->contentView()->findChild<QLabel*>(QStringLiteral("failedBody"));
+    QVERIFY(header && body);
+    QCOMPARE(header->text(), count);
+    if (!failed.isEmpty())
+        QCOMPARE(body->text(), notSent);
+    screenshot(QStringLiteral("summary-bubble"));
+    QVERIFY(!QTest::qWaitFor([&quit] { return quit.count() > 0; }, 2500));
+}
+
+void TestAppSend::connectionFailureToldInWords_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("causeKey");
+    QTest::newRow("answer dropped") << "dropAnswer"
+                                    << "error_connection";
+    QTest::newRow("certificate not trusted") << "untrusted"
+                                             << "error_certificate_untrusted";
+    QTest::newRow("refused") << "refused"
+                             << "error_connection_refused";
+}
+
+void TestAppSend::connectionFailureToldInWords()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, causeKey);
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    if (setup == QLatin1String("dropAnswer")) {
+        QVERIFY(m_sim.control(QString(), {{QStringLiteral("method"), QStringLiteral("rondexa.SessionInitiate")},
+                                          {QStringLiteral("dropAnswer"), true}}));
+    } else if (setup == QLatin1String("untrusted")) {
+        defaults.removeObjectForKey(QLatin1String(InstallationSettings::kCaCertificateKey));
+    } else {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        defaults.setObject(QStringLiteral("127.0.0.1:%1").arg(port),
+                           QLatin1String(InstallationSettings::kXmlRpcHostKey));
+    }
+    putDocument(barDocument(1));
+    m_delegate->O_callNumberTextField->setObjectValue({QStringLiteral("0301234567")});
+
+    m_delegate->sendFax(nullptr);
+    waitForSendEnd();
+    m_sim.useForService(); // the balance reload and the next test reach the stand-in again
+
+    const QString cause = TableInBundle::coreLocalizedString(causeKey.toLatin1().constData());
+    QVERIFY(!cause.isEmpty() && cause != causeKey);
+    auto* bubble = qobject_cast<PopupBubble*>(m_delegate->popup.data());
+    QVERIFY(bubble);
+    QCOMPARE(bubble->contentView(), m_delegate->failedNotificationView.data());
+    auto* body = bubble->contentView()->findChild<QLabel*>(QStringLiteral("failedBody"));
+    QVERIFY(body);
+    QVERIFY2(body->text().contains(cause), qPrintable(body->text()));
+    QCOMPARE(m_delegate->reports.size(), 1);
+    QVERIFY2(m_delegate->reports.constFirst().contains(cause.toHtmlEscaped()),
+             qPrintable(m_delegate->reports.constFirst()));
+    for (const QString& shown : {body->text(), m_delegate->reports.constFirst()}) {
+        QVERIFY(!shown.contains(FaxServiceSim::password()));
+        QVERIFY(!shown.contains(FaxServiceSim::username()));
+    }
+    screenshot(QStringLiteral("connection-failure-bubble"));
+}
+
+// The disk fills up while the report is made: the fax went out, but the user is told that
+// its report was not saved rather than left with "Fax sent".
+void TestAppSend::reportThatCannotBeSavedIsTold()
+{
+    std::unique_ptr<FullDisk> fullDisk;
+    m_delegate->beforeReport = [&fullDisk] { fullDisk = std::make_unique<FullDisk>(); };
+    putDocument(barDocument(1));
+    // A number of its own: no earlier test's report of the same second stands in its place.
+    m_delegate->O_callNumberTextField->setObjectValue({QStringLiteral("0307654321")});
+
+    m_delegate->sendFax(nullptr);
+    waitForSendEnd();
+    const QString notSaved = AppStrings::localized("report_not_saved");
+    QVERIFY(!notSaved.isEmpty() && notSaved != QLatin1String("report_not_saved"));
+    QVERIFY(fullDisk && fullDisk->isActive());
+    QTRY_COMPARE(m_delegate->statusLabel->text(), notSaved);
+    QCOMPARE(m_delegate->progressLabelText->text(), notSaved);
+    auto* bubble = qobject_cast<PopupBubble*>(m_delegate->popup.data());
+    QVERIFY(bubble);
+    QCOMPARE(bubble->contentView(), m_delegate->failedNotificationView.data());
+}
+
+void TestAppSend::repeatedSendPressesSendOnce_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("ten clicks on the Send button") << "button";
+    QTest::newRow("ten clicks on the toolbar's Send") << "toolbar";
+    QTest::newRow("Ctrl+Return held down") << "held shortcut";
+    QTest::newRow("Return held on the Send button") << "held return";
+}
+
+// However often and however fast the user asks, one send of the document runs at a time.
+void TestAppSend::repeatedSendPressesSendOnce()
+{
+    QFETCH(QString, how);
+    // The session runs long enough for every press to fall within it.
+    QVERIFY(m_sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 400}}));
+    putDocument(barDocument(1));
+    m_delegate->O_callNumberTextField->setObjectValue({QStringLiteral("0301234567")});
+    m_delegate->validateUserInterfaceItems();
+    QWidget* window = m_delegate->window;
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(m_delegate->sendBtn->isEnabled());
+
+    if (how == QLatin1String("button") || how == QLatin1String("toolbar")) {
+        QWidget* target = how == QLatin1String("button")
+                              ? static_cast<QWidget*>(m_delegate->sendBtn)
+                              : m_delegate->toolbar->widgetForAction(
+                                    window->findChild<QAction*>(QStringLiteral("toolbarItemSend")));
+        QVERIFY(target);
+        for (int click = 0; click < 10; ++click) {
+            QTest::mouseClick(target, Qt::LeftButton);
+            QCoreApplication::processEvents();
+        }
+    } else if (how == QLatin1String("held shortcut")) {
+        QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
+        QTest::simulateEvent(focus, true, Qt::Key_Return, Qt::ControlModifier, QString(), false);
+        for (int repeat = 0; repeat < 12; ++repeat) {
+            QTest::simulateEvent(focus, true, Qt::Key_Return, Qt::ControlModifier, QString(), true);
+            QCoreApplication::processEvents();
+        }
+        QTest::simulateEvent(focus, false, Qt::Key_Return, Qt::ControlModifier, QString(), false);
+    } else {
+        m_delegate->sendBtn->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(m_delegate->sendBtn->hasFocus());
+        QTest::simulateEvent(m_delegate->sendBtn, true, Qt::Key_Return, Qt::NoModifier,
+                             QStringLiteral("\r"), false);
+        for (int repeat = 0; repeat < 12; ++repeat) {
+            QTest::simulateEvent(m_delegate->sendBtn, true, Qt::Key_Return, Qt::NoModifier,
+                                 QStringLiteral("\r"), true);
+            QCoreApplication::processEvents();
+        }
+        QTest::simulateEvent(m_delegate->sendBtn, false, Qt::Key_Return, Qt::NoModifier,
+                             QStringLiteral("\r"), false);
+    }
+    QVERIFY(m_delegate->isSending());
+    const bool offWhileSending = !m_delegate->sendBtn->isEnabled()
+                                 && !m_delegate->sendFaxMenuItem->isEnabled()
+                                 && !window->findChild<QAction*>(QStringLiteral("toolbarItemSend"))->isEnabled();
+    waitForSendEnd();
+
+    QCOMPARE(sessionStarts(), 1);
+    QCOMPARE(allFaxes().size(), 1);
+    // Every way to send is off while the send runs.
+    QVERIFY(offWhileSending);
+    // Once it is done, Send works again.
+    QVERIFY(m_delegate->sendBtn->isEnabled());
+    QVERIFY(m_delegate->sendFaxMenuItem->isEnabled());
 }
 
 QTEST_MAIN(TestAppSend)

@@ -3,6 +3,8 @@
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/VLPDFGenerator.h"
 #include "core/send/VLFaxConnection.h"
+#include "core/service/CVErrorCodes.h"
+#include "core/service/CVHttpsPost.h"
 #include "core/service/CVURLSession.h"
 #include "core/store/Connection.h"
 #include "core/store/Fax.h"
@@ -12,6 +14,7 @@
 #include "platform/keychain/KeychainAccess.h"
 #include "platform/UserDefaults.h"
 #include "support/FaxServiceSim.h"
+#include "support/FullDisk.h"
 #include "support/SessionStatusReplies.h"
 #include "support/TestDocuments.h"
 
@@ -20,15 +23,15 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
 #include <memory>
@@ -243,6 +246,9 @@ private Q_SLOTS:
     void closesWithoutSending();
     void nationalNumbersDialledInTheLinesCountry_data();
     void nationalNumbersDialledInTheLinesCountry();
+    void sessionStartReachesTheServiceOnce();
+    void sentButNotRecordedIsToldSo();
+    void waitingRenderingsLeaveTheGlobalPoolFree();
 
 private:
     VLFaxConnection* startJob(const QByteArray& pdf, const QVariantList& recipients);
@@ -292,13 +298,12 @@ void TestFaxConnection::cleanup()
         QTRY_VERIFY_WITH_TIMEOUT(m_recorder.job.isNull(), kJobTimeoutMs);
     // Status requests of closed sessions may still be in flight: let them end, so they neither
     // meet the next test's failure switches nor outlive the application.
-    QTRY_VERIFY_WITH_TIMEOUT(CVURLSession::shared()->findChildren<QNetworkReply*>().isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT(CVURLSession::posts()->findChildren<CVHttpsPost*>().isEmpty(),
                              kJobTimeoutMs);
     for (int pass = 0; pass < 3; ++pass) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    CVURLSession::shared()->clearConnectionCache();
 }
 
 VLFaxConnection* TestFaxConnection::startJob(const QByteArray& pdf, const QVariantList& recipients)
@@ -637,7 +642,10 @@ void TestFaxConnection::closesAsFailed()
     // The closing stopped the first session's timer; the second session has not started yet.
     QVERIFY(!outcome.timerActive);
     QCOMPARE(outcome.reason, QVariant(code));
+    // A connection failure says its cause in words, any other failure its code.
+    const char* cause = CVErrorCodes::causeTextKey(code);
     QCOMPARE(outcome.errorTitle, code == 401 ? TableInBundle::coreLocalizedString("error_auth")
+                                 : cause     ? TableInBundle::coreLocalizedString(cause)
                                              : QStringLiteral("Error Code: %1").arg(code));
     QVERIFY(outcome.fax);
     const Connection* connection = outcome.fax->connections().constFirst();
@@ -1050,6 +1058,81 @@ void TestFaxConnection::closesWithoutSending()
     QCOMPARE(outcomes.at(1).number, QStringLiteral("030 7654321"));
     QCOMPARE(outcomes.at(1).state,
              secondSendable ? VLFaxProgressStateSent : VLFaxProgressStateFailed);
+}
+
+// The service carries out the session start, then the connection closes before its answer:
+// that session is a fax on its way, so the request must not go out again. The transmission
+// closes as a connection failure.
+void TestFaxConnection::sessionStartReachesTheServiceOnce()
+{
+    QVERIFY(addSwitches(m_sim, QStringLiteral(
+                                   R"({"method": "rondexa.SessionInitiate", "count": 1,
+                                       "dropAnswer": true})")));
+    startJob(m_onePage, {QVariant("030 1234567")});
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+
+    QCOMPARE(requestedMethods().count(QStringLiteral("rondexa.SessionInitiate")), 1);
+    const QList<Event> outcomes = m_recorder.outcomes();
+    QCOMPARE(outcomes.size(), 1);
+    QCOMPARE(outcomes.constFirst().state, int(VLFaxProgressStateFailed));
+    QCOMPARE(outcomes.constFirst().reason, QVariant(CVErrorCodes::kTransportFailure));
+    const Fax* fax = outcomes.constFirst().fax;
+    QVERIFY(fax);
+    QCOMPARE(fax->connections().constFirst()->reason(),
+             QString::number(CVErrorCodes::kTransportFailure));
+}
+
+// The disk fills up while the session runs: the fax is sent, but its record cannot be saved,
+// and the outcome says so instead of a plain "Fax sent".
+void TestFaxConnection::sentButNotRecordedIsToldSo()
+{
+    // Sessions stay queued until told otherwise.
+    QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 3600000})"))));
+    startJob(m_onePage, {QVariant("030 1234567")});
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.count(VLFaxProgressStateQueued) > 0, kJobTimeoutMs);
+    {
+        const FullDisk fullDisk;
+        QVERIFY(fullDisk.isActive());
+        fixSession(m_recorder.job->sessionID(), QStringLiteral("sent"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
+    }
+
+    const QList<Event> outcomes = m_recorder.outcomes();
+    QCOMPARE(outcomes.size(), 1);
+    QCOMPARE(outcomes.constFirst().state, int(VLFaxProgressStateSent));
+    const QString notRecorded = TableInBundle::coreLocalizedString("fax_sent_not_recorded");
+    QVERIFY(notRecorded != QLatin1String("fax_sent_not_recorded"));
+    QCOMPARE(outcomes.constFirst().title, notRecorded);
+}
+
+// Many jobs at once wait for the render lock; meanwhile other work on Qt's global pool (the
+// preview, report drawing) must still run.
+void TestFaxConnection::waitingRenderingsLeaveTheGlobalPoolFree()
+{
+    QThreadPool* global = QThreadPool::globalInstance();
+    const int threads = global->maxThreadCount();
+    const auto restore = qScopeGuard([global, threads] { global->setMaxThreadCount(threads); });
+    global->setMaxThreadCount(2);
+
+    QList<QPointer<VLFaxConnection>> jobs;
+    {
+        QMutexLocker lock(&VLPDFGenerator::renderLock());
+        for (int i = 0; i < 4; ++i)
+            jobs.append(startJob(m_onePage, {QVariant("030 1234567")}));
+        // While every rendering waits for the lock, the main thread stays free and the global
+        // pool takes other work.
+        QFuture<int> other = QtConcurrent::run([] { return 7; });
+        QTRY_VERIFY(other.isFinished());
+        QCOMPARE(other.result(), 7);
+        QCOMPARE(m_recorder.count(VLFaxProgressStateSent), 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(
+        int(std::count_if(m_recorder.events.cbegin(), m_recorder.events.cend(),
+                          [](const Event& event) { return event.kind == Event::AllDone; })),
+        4, kJobTimeoutMs);
+    QCOMPARE(m_recorder.count(VLFaxProgressStateSent), 4);
+    for (const QPointer<VLFaxConnection>& job : std::as_const(jobs))
+        QTRY_VERIFY(job.isNull());
 }
 
 QTEST_MAIN(TestFaxConnection)

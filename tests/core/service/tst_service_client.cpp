@@ -1,4 +1,5 @@
 #include "core/service/CVErrorCodes.h"
+#include "core/service/CVHttpsPost.h"
 #include "core/service/CVRestConnection.h"
 #include "core/service/CVURLSession.h"
 #include "platform/InstallationSettings.h"
@@ -235,7 +236,7 @@ void ServiceClientTest::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     KeychainAccess::setStore(m_keychain);
     QVERIFY(m_sim.start());
-    connect(CVURLSession::shared(), &QNetworkAccessManager::finished, this, [this](QNetworkReply*) {
+    connect(CVURLSession::posts(), &CVURLSessionPosts::postFinished, this, [this](CVHttpsPost*) {
         m_sequence.events.append(u"reply"_s);
         QMetaObject::invokeMethod(
             this,
@@ -267,9 +268,6 @@ void ServiceClientTest::cleanup()
     if (m_client)
         QTRY_VERIFY(m_client.isNull());
     CVRestConnection::setTransferTimeoutForTesting(std::chrono::seconds(60));
-    // Pooled connections keep the TLS trust they were made with; a test that changed it
-    // must not pass it on.
-    CVURLSession::shared()->clearConnectionCache();
     m_sequence = {};
 }
 
@@ -414,6 +412,8 @@ void ServiceClientTest::balanceAndOwnNumbersOnOneClient_data()
     QTest::newRow("failed own numbers do not stop balance")
         << true << u"rondexa.OwnUriListGet"_s
         << QStringList{u"didReceiveBalance"_s, u"didFailWithErrorCode"_s};
+    // Answers without a length, in chunks, as many servers send them.
+    QTest::newRow("answers in chunks") << true << u"chunked"_s << both;
 }
 
 void ServiceClientTest::balanceAndOwnNumbersOnOneClient()
@@ -421,7 +421,9 @@ void ServiceClientTest::balanceAndOwnNumbersOnOneClient()
     QFETCH(bool, balanceFirst);
     QFETCH(QString, failingMethod);
     QFETCH(QStringList, expected);
-    if (!failingMethod.isEmpty())
+    if (failingMethod == u"chunked")
+        QVERIFY(m_sim.control({}, {{u"chunked"_s, true}}));
+    else if (!failingMethod.isEmpty())
         QVERIFY(m_sim.control({}, {{u"method"_s, failingMethod}, {u"httpStatus"_s, 503}}));
 
     LogCapture log;
@@ -528,16 +530,20 @@ void ServiceClientTest::failures_data()
         CVErrorCodes::kTransportFailure, {u"Error: "_s});
     row("dropped status", Call::Status, {{u"drop"_s, true}}, {}, CVErrorCodes::kTransportFailure,
         {});
+    row("session started, answer dropped", Call::SessionStart, {{u"dropAnswer"_s, true}}, {},
+        CVErrorCodes::kTransportFailure, {u"Error: "_s});
     row("stalled session start", Call::SessionStart, {{u"stall"_s, true}}, u"timeout"_s,
-        CVErrorCodes::kTransportFailure, {u"Error: "_s});
+        CVErrorCodes::kTimedOut, {u"Error: "_s});
     row("stalled balance", Call::Balance, {{u"stall"_s, true}}, u"timeout"_s,
-        CVErrorCodes::kTransportFailure, {u"0, {}"_s});
+        CVErrorCodes::kTimedOut, {u"0, {}"_s});
     row("refused session start", Call::SessionStart, none, u"refused"_s,
-        CVErrorCodes::kTransportFailure, {u"Error: "_s});
+        CVErrorCodes::kConnectionRefused, {u"Error: "_s});
     row("refused own numbers", Call::OwnUriList, none, u"refused"_s,
-        CVErrorCodes::kTransportFailure, {u"0, {}"_s});
+        CVErrorCodes::kConnectionRefused, {u"0, {}"_s});
+    row("unknown host", Call::SessionStart, none, u"unknown-host"_s,
+        CVErrorCodes::kHostNotFound, {u"Error: "_s});
     row("untrusted certificate", Call::SessionStart, none, u"untrusted"_s,
-        CVErrorCodes::kTransportFailure, {u"Error: "_s});
+        CVErrorCodes::kUntrustedCertificate, {u"Error: "_s});
 }
 
 void ServiceClientTest::failures()
@@ -562,9 +568,12 @@ void ServiceClientTest::failures()
         closed.close();
         defaults.setObject(u"127.0.0.1:%1"_s.arg(port),
                            QLatin1String(InstallationSettings::kXmlRpcHostKey));
+    } else if (setup == u"unknown-host") {
+        // A reserved name that never resolves.
+        defaults.setObject(u"ormelind-no-such-host.invalid"_s,
+                           QLatin1String(InstallationSettings::kXmlRpcHostKey));
     } else if (setup == u"untrusted") {
         defaults.removeObjectForKey(QLatin1String(InstallationSettings::kCaCertificateKey));
-        CVURLSession::shared()->clearConnectionCache(); // no trusted connection to reuse
     } else if (setup == u"timeout") {
         CVRestConnection::setTransferTimeoutForTesting(std::chrono::milliseconds(300));
     }
@@ -581,6 +590,12 @@ void ServiceClientTest::failures()
              (QStringList{u"reply"_s, u"after-reply"_s, u"didFailWithErrorCode"_s}));
     QTRY_VERIFY(m_client.isNull());
     QCOMPARE(recorder.messages.size(), 1);
+    // Each call reaches the service once at most, whatever became of its connection: the
+    // service may have acted on it (a session start is a fax).
+    const QJsonArray requests = m_sim.requests();
+    QVERIFY2(requests.size() <= 1, QJsonDocument(requests).toJson().constData());
+    if (!failure.isEmpty())
+        QCOMPARE(requests.size(), 1);
 
     const QStringList lines = log.lines();
     QVERIFY(containsInOrder(lines, logLines));
