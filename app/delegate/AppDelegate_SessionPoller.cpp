@@ -6,6 +6,7 @@
 #include "core/send/CVFaxSessionStateQueue.h"
 #include "platform/UserDefaults.h"
 
+#include <algorithm>
 #include <chrono>
 
 void AppDelegate::startSessionStateQueue()
@@ -19,7 +20,9 @@ void AppDelegate::startSessionStateQueue()
                                .objectForKey(QStringLiteral("sessionPollInterval"))
                                .toLongLong(&valid);
     if (valid && seconds > 0)
-        interval = std::chrono::seconds(seconds);
+        interval = std::chrono::seconds(std::clamp<qint64>(
+            seconds, std::chrono::duration_cast<std::chrono::seconds>(CVFaxSessionStateQueue::kMinimumInterval).count(),
+            std::chrono::duration_cast<std::chrono::seconds>(CVFaxSessionStateQueue::kMaximumInterval).count()));
     m_sessionStateQueue = new CVFaxSessionStateQueue(interval, this);
     m_sessionStateQueue->setDelegate(this);
 }

@@ -29,6 +29,10 @@ class CVFaxSessionStateQueue : public QObject, public CVRestConnectionDelegate
 public:
     static constexpr std::chrono::milliseconds kDefaultInterval{60 * 1000};
     static constexpr int kFetchLimit = 500;
+    // The bounds of an interval taken from the settings: a timer counts milliseconds in a
+    // signed 32-bit number, so a longer interval would wrap round.
+    static constexpr std::chrono::milliseconds kMinimumInterval{1000};
+    static constexpr std::chrono::milliseconds kMaximumInterval{24 * 60 * 60 * 1000};
 
     explicit CVFaxSessionStateQueue(std::chrono::milliseconds interval = kDefaultInterval,
                                     QObject* parent = nullptr);
@@ -37,6 +41,8 @@ public:
     // Receives renderPDFReport() for every report the poller rebuilds; not owned.
     [[nodiscard]] VLFaxReportDelegate* delegate() const { return m_delegate; }
     void setDelegate(VLFaxReportDelegate* delegate) { m_delegate = delegate; }
+
+    [[nodiscard]] std::chrono::milliseconds interval() const { return _timer.intervalAsDuration(); }
 
     // One update: fetches the open transmissions and asks the status of each.
     void updateOpenSessionStates();

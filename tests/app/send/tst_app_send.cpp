@@ -676,6 +676,14 @@ void TestAppSend::severalRecipientsToldTruly()
     QSignalSpy quit(m_delegate.get(), &AppDelegate::terminationRequestedAfterSuccess);
 
     m_delegate->sendFax(nullptr);
+    // A recipient that is no number is named before sending; the user sends anyway.
+    if (auto* sheet = m_delegate->window->findChild<QMessageBox*>(
+            QStringLiteral("invalidRecipientsSheet"))) {
+        for (QAbstractButton* button : sheet->buttons()) {
+            if (button->text() == AppStrings::localized("send_anyway"))
+                button->click();
+        }
+    }
     waitForSendEnd();
     QTRY_COMPARE(m_server.notifications.size(), int(recipients.size()));
 

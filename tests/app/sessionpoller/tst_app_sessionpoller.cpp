@@ -1,6 +1,7 @@
 // The application makes the session state poller at start-up, so that a transmission a
 // previous run left open is closed once the service tells that its session ended.
 #include "app/delegate/AppDelegate.h"
+#include "core/send/CVFaxSessionStateQueue.h"
 #include "core/store/Connection.h"
 #include "core/store/Fax.h"
 #include "core/store/VLCoreDataController.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 class SessionPollerStartTest : public QObject
@@ -65,6 +67,38 @@ private Q_SLOTS:
 
         setSession(sessionID, QStringLiteral("sent"));
         QTRY_COMPARE_WITH_TIMEOUT(connection->reason(), QStringLiteral("0"), 15000);
+    }
+
+    // The interval is kept within one second and one day: Qt's timer counts milliseconds in a
+    // signed 32-bit number, and a larger value would never fire or fire at once.
+    void pollIntervalBounded_data()
+    {
+        QTest::addColumn<QVariant>("setting");
+        QTest::addColumn<qint64>("expectedSeconds");
+        QTest::newRow("unset") << QVariant() << qint64(60);
+        QTest::newRow("ten seconds") << QVariant(10) << qint64(10);
+        QTest::newRow("text") << QVariant(QStringLiteral("30")) << qint64(30);
+        QTest::newRow("zero") << QVariant(0) << qint64(60);
+        QTest::newRow("negative") << QVariant(-5) << qint64(60);
+        QTest::newRow("past the timer's range") << QVariant(qint64(2147484)) << qint64(86400);
+        QTest::newRow("wraps to 0.7 s") << QVariant(qint64(4294968)) << qint64(86400);
+        QTest::newRow("largest number") << QVariant(std::numeric_limits<qint64>::max()) << qint64(86400);
+    }
+
+    void pollIntervalBounded()
+    {
+        QFETCH(QVariant, setting);
+        QFETCH(qint64, expectedSeconds);
+        if (setting.isValid())
+            UserDefaults::standardUserDefaults().setObject(setting, QStringLiteral("sessionPollInterval"));
+        else
+            UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("sessionPollInterval"));
+        AppDelegate delegate;
+        delegate.startSessionStateQueue();
+        auto* queue = delegate.findChild<CVFaxSessionStateQueue*>();
+        QVERIFY(queue);
+        QCOMPARE(qint64(std::chrono::duration_cast<std::chrono::seconds>(queue->interval()).count()),
+                 expectedSeconds);
     }
 
 private:
