@@ -3,12 +3,17 @@
 #include "core/render/GraphicsAdditions.h"
 #include "platform/SystemLog.h"
 
-#include <poppler-qt6.h>
+#include <poppler/GlobalParams.h>
+#include <poppler/PDFDoc.h>
+#include <poppler/SplashOutputDev.h>
+#include <poppler/Stream.h>
+#include <poppler/splash/SplashBitmap.h>
 
 #include <QFont>
 #include <QPainter>
 #include <QRectF>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -25,72 +30,125 @@ namespace {
 // can hold the render lock for ever.
 constexpr std::chrono::milliseconds kDefaultPageTimeLimit{120'000};
 std::atomic<std::chrono::milliseconds::rep> s_pageTimeLimit{kDefaultPageTimeLimit.count()};
+std::atomic<bool> s_cancelled{false};
 
-struct RenderDeadline
-{
-    std::chrono::steady_clock::time_point end;
-    bool expired = false;
-};
+void quietDiagnostics(ErrorCategory, Goffset, const char*) { }
 
-bool shouldAbort(const QVariant& payload)
-{
-    auto* deadline = reinterpret_cast<RenderDeadline*>(payload.value<quintptr>());
-    if (!deadline->expired && std::chrono::steady_clock::now() > deadline->end)
-        deadline->expired = true;
-    return deadline->expired;
-}
-
-void quietPopplerDiagnostics()
+// The library's global state, made once and kept for the life of the process: other users
+// of the library in the process (thumbnails) count on it too, and tearing it down at exit
+// while a worker might still draw gains nothing.
+void ensureLibrary()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        // Damaged documents make Poppler print a line per broken object; the render reports
-        // one line per problem itself.
-        Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant());
+        // Damaged documents make the library print a line per broken object; the rendering
+        // reports one line per problem itself.
+        static auto* initer = new GlobalParamsIniter(quietDiagnostics);
+        Q_UNUSED(initer);
+        setErrorCallback(quietDiagnostics);
     });
 }
 
-// The page drawn at its fit: page->renderToImage draws the crop box with the rotation applied.
-QImage renderPageBitmap(const Poppler::Page& page, const PageFit& fit, QString* reason)
+// The output device of one worker: 8-bit gray, white paper, anti-aliased like the preview
+// library's default. It refuses images whose size cannot be drawn in reasonable time, and
+// the page is then given up.
+class GuardedOutputDev final : public SplashOutputDev
 {
-    RenderDeadline deadline{std::chrono::steady_clock::now() +
-                            std::chrono::milliseconds(s_pageTimeLimit.load())};
-    const double dpi = 72.0 * fit.scale;
-    QImage image = page.renderToImage(dpi, dpi, 0, 0, fit.width, fit.height, Poppler::Page::Rotate0,
-                                      nullptr, nullptr, shouldAbort,
-                                      QVariant::fromValue(reinterpret_cast<quintptr>(&deadline)));
-    if (deadline.expired) {
-        if (reason)
-            *reason = QStringLiteral("The page took too long to draw and was left blank.");
-        return {};
+public:
+    GuardedOutputDev()
+        : SplashOutputDev(splashModeMono8, 1, false, paperWhite())
+    {
     }
-    if (image.isNull()) {
-        if (reason)
-            *reason = QStringLiteral("The page could not be drawn and was left blank.");
-        return {};
-    }
-    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 &&
-        image.format() != QImage::Format_ARGB32_Premultiplied)
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    else if (image.format() == QImage::Format_ARGB32 && image.hasAlphaChannel())
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return image;
-}
 
-std::optional<PageFit> fitOfPage(const Poppler::Page& page, QString* reason)
-{
-    const QSizeF size = page.pageSizeF();
-    std::optional<PageFit> fit = pageFitForSize(size);
-    if (!fit) {
-        // No page bitmap can be made for an empty fit: the bitmap context's own failure text.
-        standardErrorLine(QStringLiteral("Context not created!"));
-        if (reason)
-            *reason =
-                QStringLiteral("The page has an unusable size (%1 x %2 points) and was left blank.")
-                    .arg(size.width())
-                    .arg(size.height());
+    bool refusedImage = false;
+
+    void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
+                       bool invert, bool interpolate, bool inlineImg) override
+    {
+        if (!refuse(width, height))
+            SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate,
+                                           inlineImg);
     }
-    return fit;
+    void setSoftMaskFromImageMask(GfxState* state, Object* ref, Stream* str, int width,
+                                  int height, bool invert, bool inlineImg,
+                                  double* baseMatrix) override
+    {
+        m_softMaskRefused = refuse(width, height);
+        if (!m_softMaskRefused)
+            SplashOutputDev::setSoftMaskFromImageMask(state, ref, str, width, height, invert,
+                                                      inlineImg, baseMatrix);
+    }
+    void unsetSoftMaskFromImageMask(GfxState* state, double* baseMatrix) override
+    {
+        // Only a mask that was set is taken down again.
+        if (!std::exchange(m_softMaskRefused, false))
+            SplashOutputDev::unsetSoftMaskFromImageMask(state, baseMatrix);
+    }
+    void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                   GfxImageColorMap* colorMap, bool interpolate, const int* maskColors,
+                   bool inlineImg) override
+    {
+        if (!refuse(width, height))
+            SplashOutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate,
+                                       maskColors, inlineImg);
+    }
+    void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                         GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
+                         int maskWidth, int maskHeight, bool maskInvert,
+                         bool maskInterpolate) override
+    {
+        if (!refuse(width, height) && !refuse(maskWidth, maskHeight))
+            SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap,
+                                             interpolate, maskStr, maskWidth, maskHeight,
+                                             maskInvert, maskInterpolate);
+    }
+    void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                             GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
+                             int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap,
+                             bool maskInterpolate) override
+    {
+        if (!refuse(width, height) && !refuse(maskWidth, maskHeight))
+            SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap,
+                                                 interpolate, maskStr, maskWidth, maskHeight,
+                                                 maskColorMap, maskInterpolate);
+    }
+
+private:
+    static SplashColorPtr paperWhite()
+    {
+        static SplashColor white = {0xff, 0xff, 0xff, 0xff};
+        return white;
+    }
+
+    bool refuse(int width, int height)
+    {
+        if (qint64(width) * qint64(height) <= kMaxImagePixels)
+            return false;
+        refusedImage = true;
+        return true;
+    }
+
+    bool m_softMaskRefused = false;
+};
+
+struct PageDeadline
+{
+    std::chrono::steady_clock::time_point end;
+    const GuardedOutputDev* device = nullptr;
+    bool expired = false;
+};
+
+// Asked by the library between drawing operations.
+bool shouldAbort(void* data)
+{
+    auto* deadline = static_cast<PageDeadline*>(data);
+    if (deadline->device->refusedImage)
+        return true;
+    if (!deadline->expired &&
+        (s_cancelled.load(std::memory_order_relaxed) ||
+         std::chrono::steady_clock::now() > deadline->end))
+        deadline->expired = true;
+    return deadline->expired;
 }
 
 inline void setBlack(std::uint8_t* row, int x)
@@ -109,6 +167,109 @@ void packGrayRow(const std::uint8_t* gray, std::uint8_t* out)
 }
 
 } // namespace
+
+struct Source::Private
+{
+    QByteArray data; // read in place by the document
+    std::unique_ptr<PDFDoc> doc;
+    GuardedOutputDev device;
+};
+
+Source::Source(std::unique_ptr<Private> dd)
+    : d(std::move(dd))
+{
+}
+
+Source::~Source() = default;
+
+std::unique_ptr<Source> Source::open(const QByteArray& data, QString* reason)
+{
+    ensureLibrary();
+    auto d = std::make_unique<Private>();
+    d->data = data;
+    // The document owns the stream object, which reads the shared bytes without a copy.
+    auto* stream = new MemStream(d->data.constData(), 0, d->data.size(), Object(objNull));
+    d->doc = std::make_unique<PDFDoc>(stream);
+    if (!d->doc->isOk()) {
+        if (reason)
+            *reason = d->doc->getErrorCode() == errEncrypted
+                          ? QStringLiteral("The document is encrypted and cannot be opened.")
+                          : QStringLiteral("The document is no readable PDF.");
+        return nullptr;
+    }
+    d->device.setFontAntialias(true);
+    d->device.setFreeTypeHinting(false, false);
+    d->device.setVectorAntialias(true);
+    d->device.startDoc(d->doc.get());
+    return std::unique_ptr<Source>(new Source(std::move(d)));
+}
+
+int Source::pageCount() const
+{
+    return std::max(0, d->doc->getNumPages());
+}
+
+QSizeF Source::pageSize(int pageIndex) const
+{
+    if (pageIndex < 0 || pageIndex >= pageCount() || !d->doc->getPage(pageIndex + 1))
+        return {};
+    const int page = pageIndex + 1;
+    const QSizeF size(d->doc->getPageCropWidth(page), d->doc->getPageCropHeight(page));
+    const int rotate = d->doc->getPageRotate(page);
+    return rotate == 90 || rotate == 270 ? size.transposed() : size;
+}
+
+qsizetype Source::bytesPerLine() const
+{
+    const SplashBitmap* bitmap = d->device.getBitmap();
+    return bitmap ? bitmap->getRowSize() : 0;
+}
+
+const std::uint8_t* Source::drawPage(int pageIndex, const PageFit& fit, BlankReason* reason)
+{
+    auto fail = [reason](BlankReason why) -> const std::uint8_t* {
+        if (reason)
+            *reason = why;
+        return nullptr;
+    };
+    if (pageIndex < 0 || pageIndex >= pageCount() || !d->doc->getPage(pageIndex + 1))
+        return fail(BlankReason::Unreadable);
+    PageDeadline deadline{std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(s_pageTimeLimit.load()),
+                          &d->device};
+    d->device.refusedImage = false;
+    if (s_cancelled.load())
+        return fail(BlankReason::TimeLimit);
+    const double dpi = 72.0 * fit.scale;
+    // Crop box, the page's own rotation applied, as viewers show it.
+    d->doc->displayPageSlice(&d->device, pageIndex + 1, dpi, dpi, 0, false, true, false, 0, 0,
+                             fit.width, fit.height, shouldAbort, &deadline);
+    if (d->device.refusedImage)
+        return fail(BlankReason::UnusableSize);
+    if (deadline.expired)
+        return fail(BlankReason::TimeLimit);
+    SplashBitmap* bitmap = d->device.getBitmap();
+    if (!bitmap || bitmap->getWidth() < fit.width || bitmap->getHeight() < fit.height ||
+        !bitmap->getDataPtr())
+        return fail(BlankReason::Unreadable);
+    return bitmap->getDataPtr();
+}
+
+QString describe(BlankReason reason)
+{
+    switch (reason) {
+    case BlankReason::TimeLimit:
+        return QStringLiteral("The page took too long to draw and was left blank.");
+    case BlankReason::UnusableSize:
+        return QStringLiteral("The page or an image on it has an unusable size and was left "
+                              "blank.");
+    case BlankReason::Unreadable:
+        return QStringLiteral("The page could not be read and was left blank.");
+    case BlankReason::None:
+        break;
+    }
+    return {};
+}
 
 std::optional<PageFit> pageFitForSize(const QSizeF& size)
 {
@@ -136,25 +297,6 @@ std::optional<PageFit> pageFitForSize(const QSizeF& size)
     return fit;
 }
 
-std::unique_ptr<Poppler::Document> openDocument(const QByteArray& data, QString* reason)
-{
-    quietPopplerDiagnostics();
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(data);
-    if (!document) {
-        if (reason)
-            *reason = QStringLiteral("The document is no readable PDF.");
-        return nullptr;
-    }
-    if (document->isLocked()) {
-        if (reason)
-            *reason = QStringLiteral("The document is encrypted and cannot be opened.");
-        return nullptr;
-    }
-    document->setRenderHint(Poppler::Document::Antialiasing, true);
-    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
-    return document;
-}
-
 QImage createRGBBitmapContext(int width, int height)
 {
     if (width <= 0 || height <= 0) {
@@ -175,34 +317,54 @@ QImage createRGBBitmapContext(int width, int height)
     return image;
 }
 
-QImage rasterizePDFPage(Poppler::Document& document, int pageNumber)
+namespace {
+
+// The fit of a page; none (with the bitmap context's own failure text) when no page bitmap
+// can be made for it.
+std::optional<PageFit> fitOfPage(const QSizeF& size)
 {
-    if (pageNumber < 1 || pageNumber > document.numPages())
-        return {};
-    const std::unique_ptr<Poppler::Page> page = document.page(pageNumber - 1);
-    if (!page)
+    std::optional<PageFit> fit = pageFitForSize(size);
+    if (!fit)
+        standardErrorLine(QStringLiteral("Context not created!"));
+    return fit;
+}
+
+} // namespace
+
+QImage rasterizePDFPage(Source& document, int pageNumber)
+{
+    if (pageNumber < 1 || pageNumber > document.pageCount())
         return {};
     QImage canvas = createRGBBitmapContext(kCanvasWidth, kCanvasHeight);
     if (canvas.isNull())
         return {};
     canvas.fill(Qt::white);
-    const std::optional<PageFit> fit = fitOfPage(*page, nullptr);
+    const QSizeF size = document.pageSize(pageNumber - 1);
+    const std::optional<PageFit> fit = size.isValid() ? fitOfPage(size) : std::nullopt;
     if (!fit)
         return canvas;
-    const QImage bitmap = renderPageBitmap(*page, *fit, nullptr);
-    if (bitmap.isNull())
+    const std::uint8_t* gray = document.drawPage(pageNumber - 1, *fit, nullptr);
+    if (!gray)
         return canvas;
-    const int rows = std::min(bitmap.height(), fit->height);
-    const int columns = std::min(bitmap.width(), fit->width);
-    for (int y = 0; y < rows; ++y)
-        std::memcpy(canvas.scanLine(fit->originY + y) + 4 * fit->originX, bitmap.constScanLine(y),
-                    size_t(columns) * 4);
+    const qsizetype stride = document.bytesPerLine();
+    for (int y = 0; y < fit->height; ++y) {
+        const std::uint8_t* in = gray + y * stride;
+        auto* out = reinterpret_cast<std::uint32_t*>(canvas.scanLine(fit->originY + y)) +
+                    fit->originX;
+        for (int x = 0; x < fit->width; ++x)
+            out[x] = 0xff000000u | (std::uint32_t{in[x]} * 0x010101u);
+    }
     return canvas;
 }
 
 void setPageTimeLimit(std::chrono::milliseconds limit)
 {
     s_pageTimeLimit = (limit.count() < 0 ? kDefaultPageTimeLimit : limit).count();
+}
+
+void cancelDrawing(bool cancel)
+{
+    s_cancelled = cancel;
 }
 
 void drawPageHeader(QPainter& painter, const QString& left, const QString& right,
@@ -225,32 +387,29 @@ void FaxPageWorker::fillBlank(std::uint8_t* faxBits)
     std::memset(faxBits, 0, kFaxPageBytes);
 }
 
-FaxPageWorker::Outcome FaxPageWorker::render(Poppler::Document& document, int pageIndex,
-                                             int threshold, std::uint8_t* faxBits, QString* reason)
+FaxPageWorker::Outcome FaxPageWorker::render(Source& document, int pageIndex, int threshold,
+                                             std::uint8_t* faxBits, BlankReason* reason)
 {
-    const std::unique_ptr<Poppler::Page> page = document.page(pageIndex);
-    if (!page) {
-        if (reason)
-            *reason = QStringLiteral("The page could not be read and was left blank.");
-        fillBlank(faxBits);
-        return Outcome::Blank;
-    }
-    const std::optional<PageFit> fit = fitOfPage(*page, reason);
+    if (reason)
+        *reason = BlankReason::None;
+    const QSizeF size = document.pageSize(pageIndex);
+    const std::optional<PageFit> fit = size.isValid() ? fitOfPage(size) : std::nullopt;
     if (!fit) {
+        if (reason)
+            *reason = size.isValid() ? BlankReason::UnusableSize : BlankReason::Unreadable;
         fillBlank(faxBits);
         return Outcome::Blank;
     }
-    const QImage bitmap = renderPageBitmap(*page, *fit, reason);
-    if (bitmap.isNull()) {
+    const std::uint8_t* page = document.drawPage(pageIndex, *fit, reason);
+    if (!page) {
         fillBlank(faxBits);
         return Outcome::Blank;
     }
-    const int rows = std::min(bitmap.height(), fit->height);
-    const int columns = std::min(bitmap.width(), fit->width);
+    const qsizetype stride = document.bytesPerLine();
     const int x0 = fit->originX;
-    const int x1 = x0 + columns;
+    const int x1 = x0 + fit->width;
     const int y0 = fit->originY;
-    const int y1 = y0 + rows;
+    const int y1 = y0 + fit->height;
 
     if (threshold >= 0) {
         // Threshold: white where the gray value is above T; the white canvas around the page
@@ -262,22 +421,16 @@ FaxPageWorker::Outcome FaxPageWorker::render(Poppler::Document& document, int pa
             std::memset(out, bandByte, kFaxBytesPerLine);
             if (y < y0 || y >= y1)
                 continue;
-            if (bandBlack) // the page's bits are set below
-                std::memset(out, 0, kFaxBytesPerLine);
-            const auto* in = reinterpret_cast<const std::uint32_t*>(bitmap.constScanLine(y - y0));
+            const std::uint8_t* in = page + (y - y0) * stride - x0;
             if (bandBlack) {
+                std::memset(out, 0, kFaxBytesPerLine);
                 for (int x = 0; x < x0; ++x)
                     setBlack(out, x);
                 for (int x = x1; x < kCanvasWidth; ++x)
                     setBlack(out, x);
             }
             for (int x = x0; x < x1; ++x) {
-                const std::uint32_t p = in[x - x0];
-                if ((p & 0x00ffffffu) == 0x00ffffffu && !bandBlack)
-                    continue;
-                const int gray =
-                    GraphicsAdditions::grayOf((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
-                if (!(gray > threshold))
+                if (!(in[x] > threshold))
                     setBlack(out, x);
             }
         }
@@ -294,14 +447,8 @@ FaxPageWorker::Outcome FaxPageWorker::render(Poppler::Document& document, int pa
             std::memset(out, 255, kCanvasWidth);
             return;
         }
-        const auto* in = reinterpret_cast<const std::uint32_t*>(bitmap.constScanLine(y - y0));
         std::memset(out, 255, size_t(x0));
-        for (int x = x0; x < x1; ++x) {
-            const std::uint32_t p = in[x - x0];
-            out[x] = (p & 0x00ffffffu) == 0x00ffffffu
-                         ? 255
-                         : GraphicsAdditions::grayOf((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
-        }
+        std::memcpy(out + x0, page + (y - y0) * stride, size_t(x1 - x0));
         std::memset(out + x1, 255, size_t(kCanvasWidth - x1));
     };
     grayRow(0, current);

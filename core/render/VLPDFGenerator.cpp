@@ -61,22 +61,8 @@ QThreadPool& backgroundQueue()
     return *pool;
 }
 
-// Poppler allocates and clears a new bitmap for every page (32 MB on the canvas). Left to
-// glibc's defaults such blocks are soon mapped afresh for each page, and faulting the fresh
-// pages in cost more CPU than the drawing itself when many workers do it at once. Keeping them
-// in the heap lets every worker reuse its freed bitmap; the memory is given back once a
-// rendering has ended (giveBackMemory).
-void reusePageBitmaps()
-{
-#ifdef __GLIBC__
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // the largest glibc accepts
-        mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
-    });
-#endif
-}
-
+// Pages leave freed scratch memory behind in the workers' heaps; it is given back once a
+// rendering has ended, so the application does not keep it.
 void giveBackMemory()
 {
 #ifdef __GLIBC__
@@ -90,17 +76,56 @@ int renderThreadCount()
     return wanted > 0 ? wanted : std::max(1, QThread::idealThreadCount());
 }
 
+// The page's fax bits as a one-bit image (white = 1), for whoever takes pages as they are done.
+QImage faxPageImage(const std::uint8_t* bits)
+{
+    using namespace FaxPageRenderer;
+    QImage page(kCanvasWidth, kCanvasHeight, QImage::Format_Mono);
+    if (page.isNull())
+        return page;
+    page.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    for (int y = 0; y < kCanvasHeight; ++y) {
+        const std::uint8_t* in = bits + qsizetype(y) * kFaxBytesPerLine;
+        uchar* out = page.scanLine(y);
+        for (int i = 0; i < kFaxBytesPerLine; ++i)
+            out[i] = uchar(~in[i]);
+    }
+    return page;
+}
+
+VLPDFGenerator::BlankReason publicReason(FaxPageRenderer::BlankReason reason)
+{
+    switch (reason) {
+    case FaxPageRenderer::BlankReason::TimeLimit:
+        return VLPDFGenerator::BlankReason::TimeLimit;
+    case FaxPageRenderer::BlankReason::UnusableSize:
+        return VLPDFGenerator::BlankReason::UnusableSize;
+    case FaxPageRenderer::BlankReason::Unreadable:
+    case FaxPageRenderer::BlankReason::None:
+        break;
+    }
+    return VLPDFGenerator::BlankReason::Unreadable;
+}
+
+struct BlankPage
+{
+    int index;
+    VLPDFGenerator::BlankReason reason;
+};
+
 // Renders every page of `data` and writes the output; the caller holds the render lock.
 std::unique_ptr<Poppler::Document> renderFaxDocument(const QByteArray& data, qint64 useType,
-                                                     qint64 threshold, QList<int>* blankPages)
+                                                     qint64 threshold, QList<int>* blankPages,
+                                                     QList<VLPDFGenerator::BlankReason>* reasons,
+                                                     const VLPDFGenerator::PageHandOver& pageDone)
 {
+    using FaxPageRenderer::Source;
     const QString path = VLFaxFileManager::filePathForProcessedFaxFile();
-    reusePageBitmaps();
-    QString reason;
-    std::unique_ptr<Poppler::Document> document = FaxPageRenderer::openDocument(data, &reason);
-    if (!document)
-        systemLog(QStringLiteral("Fax rendering: %1 The rendering has no pages.").arg(reason));
-    const int pageCount = document ? std::max(0, document->numPages()) : 0;
+    QString openFailure;
+    std::unique_ptr<Source> first = Source::open(data, &openFailure);
+    if (!first)
+        systemLog(QStringLiteral("Fax rendering: %1 The rendering has no pages.").arg(openFailure));
+    const int pageCount = first ? first->pageCount() : 0;
     const int comparison = useType == 0 ? GraphicsAdditions::thresholdComparisonValue(
                                               VLPDFGenerator::thresholdForIndex(threshold))
                                         : -1;
@@ -108,42 +133,47 @@ std::unique_ptr<Poppler::Document> renderFaxDocument(const QByteArray& data, qin
     FaxDocumentWriter writer(pageCount);
     std::atomic<int> nextPage{0};
     QMutex blankMutex;
-    QList<int> blank;
+    std::vector<BlankPage> blank;
     int firstBlank = -1;
     QString firstBlankReason;
 
-    auto work = [&](Poppler::Document* shared) {
-        std::unique_ptr<Poppler::Document> own;
-        Poppler::Document* doc = shared;
-        if (!doc) {
-            own = FaxPageRenderer::openDocument(data);
-            doc = own.get();
-        }
+    // Each worker keeps one open document and its output device for all the pages it takes.
+    auto work = [&](std::unique_ptr<Source> source) {
         FaxPageRenderer::FaxPageWorker worker;
         std::vector<std::uint8_t> bits(FaxPageRenderer::kFaxPageBytes);
         for (int i = nextPage++; i < pageCount; i = nextPage++) {
-            QString why;
+            if (!source)
+                source = Source::open(data);
+            FaxPageRenderer::BlankReason why = FaxPageRenderer::BlankReason::Unreadable;
             QByteArray coded;
-            if (doc && worker.render(*doc, i, comparison, bits.data(), &why) ==
-                           FaxPageRenderer::FaxPageWorker::Outcome::Rendered) {
+            QString detail;
+            if (source && worker.render(*source, i, comparison, bits.data(), &why) ==
+                              FaxPageRenderer::FaxPageWorker::Outcome::Rendered) {
                 coded = encodeFaxGroup4(bits.data(), FaxPageRenderer::kCanvasWidth,
                                         FaxPageRenderer::kCanvasHeight,
                                         FaxPageRenderer::kFaxBytesPerLine);
-                if (coded.isEmpty())
-                    why = QStringLiteral("The page could not be coded and was left blank.");
-            } else if (!doc) {
-                why = QStringLiteral("The document could not be opened again.");
+                if (coded.isEmpty()) {
+                    why = FaxPageRenderer::BlankReason::Unreadable;
+                    detail = QStringLiteral("The page could not be coded and was left blank.");
+                }
+            } else if (!source) {
+                detail = QStringLiteral("The document could not be opened again.");
             }
             if (coded.isEmpty()) {
                 coded = FaxDocumentWriter::blankPage();
+                FaxPageRenderer::FaxPageWorker::fillBlank(bits.data());
+                if (detail.isEmpty())
+                    detail = FaxPageRenderer::describe(why);
                 QMutexLocker lock(&blankMutex);
-                blank.append(i);
+                blank.push_back({i, publicReason(why)});
                 if (firstBlank < 0 || i < firstBlank) {
                     firstBlank = i;
-                    firstBlankReason = QStringLiteral("page %1: %2").arg(i + 1).arg(why);
+                    firstBlankReason = QStringLiteral("page %1: %2").arg(i + 1).arg(detail);
                 }
             }
             writer.setPage(i, coded);
+            if (pageDone)
+                pageDone(i, faxPageImage(bits.data()));
         }
     };
 
@@ -156,12 +186,13 @@ std::unique_ptr<Poppler::Document> renderFaxDocument(const QByteArray& data, qin
         });
     }
     if (pageCount > 0)
-        work(document.get());
+        work(std::move(first));
     finished.acquire(std::max(0, workers - 1));
-    document.reset();
+    first.reset();
 
-    std::sort(blank.begin(), blank.end());
-    if (!blank.isEmpty())
+    std::sort(blank.begin(), blank.end(),
+              [](const BlankPage& a, const BlankPage& b) { return a.index < b.index; });
+    if (!blank.empty())
         systemLog(QStringLiteral("Fax rendering: %1 of %2 pages left blank (first %3)")
                       .arg(blank.size())
                       .arg(pageCount)
@@ -177,8 +208,12 @@ std::unique_ptr<Poppler::Document> renderFaxDocument(const QByteArray& data, qin
     if (result) {
         result->setRenderHint(Poppler::Document::Antialiasing, true);
         result->setRenderHint(Poppler::Document::TextAntialiasing, true);
-        if (blankPages)
-            *blankPages = blank;
+        for (const BlankPage& page : blank) {
+            if (blankPages)
+                blankPages->append(page.index);
+            if (reasons)
+                reasons->append(page.reason);
+        }
     }
     return result;
 }
@@ -312,6 +347,11 @@ void VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds limit)
     FaxPageRenderer::setPageTimeLimit(limit);
 }
 
+void VLPDFGenerator::cancelRenderings(bool cancel)
+{
+    FaxPageRenderer::cancelDrawing(cancel);
+}
+
 QMutex& VLPDFGenerator::renderLock()
 {
     static QMutex lock;
@@ -321,14 +361,17 @@ QMutex& VLPDFGenerator::renderLock()
 std::unique_ptr<Poppler::Document>
 VLPDFGenerator::generatePDFWithData(const QByteArray& data, const QString& header, qint64 useType,
                                     qint64 threshold, QByteArray* renderedFile,
-                                    QList<int>* blankPages)
+                                    QList<int>* blankPages, QList<BlankReason>* blankReasons,
+                                    const PageHandOver& pageDone)
 {
     Q_UNUSED(header); // rendered pages carry no header line
     if (blankPages)
         blankPages->clear();
+    if (blankReasons)
+        blankReasons->clear();
     QMutexLocker lock(&renderLock());
     std::unique_ptr<Poppler::Document> document =
-        renderFaxDocument(data, useType, threshold, blankPages);
+        renderFaxDocument(data, useType, threshold, blankPages, blankReasons, pageDone);
     giveBackMemory();
     if (renderedFile) {
         renderedFile->clear();

@@ -139,7 +139,7 @@ void paintMixed(QPainter& painter, const QSizeF& size, int page)
 }
 
 // The fax bits of page `index` as a Mono image (white = 1), through the production path.
-QImage faxPage(Poppler::Document& doc, int index, int threshold)
+QImage faxPage(FaxPageRenderer::Source& doc, int index, int threshold)
 {
     std::vector<std::uint8_t> bits(FaxPageRenderer::kFaxPageBytes);
     FaxPageRenderer::FaxPageWorker worker;
@@ -272,7 +272,7 @@ void TestVLPDFGenerator::fitOnCanvas()
     QVERIFY(fit);
     QCOMPARE(QRect(fit->originX, fit->originY, fit->width, fit->height), expected);
 
-    const std::unique_ptr<Poppler::Document> doc = FaxPageRenderer::openDocument(makePdf({points}));
+    const std::unique_ptr<FaxPageRenderer::Source> doc = FaxPageRenderer::Source::open(makePdf({points}));
     QVERIFY(doc);
     const QImage canvas = FaxPageRenderer::rasterizePDFPage(*doc, 1);
     QCOMPARE(canvas.size(), QSize(kCanvasWidth, kCanvasHeight));
@@ -326,7 +326,7 @@ void TestVLPDFGenerator::viewerOrientationAndCropBox()
     const QByteArray rotated = editPages(block, [](QPDFObjectHandle page) {
         page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(90));
     });
-    std::unique_ptr<Poppler::Document> doc = FaxPageRenderer::openDocument(rotated);
+    std::unique_ptr<FaxPageRenderer::Source> doc = FaxPageRenderer::Source::open(rotated);
     QVERIFY(doc);
     QRect dark = darkBounds(FaxPageRenderer::rasterizePDFPage(*doc, 1));
     // Landscape fit: 2380 x 1681 at y 843; the block is its right half, upper half.
@@ -340,7 +340,7 @@ void TestVLPDFGenerator::viewerOrientationAndCropBox()
     const QByteArray cropped = editPages(square, [](QPDFObjectHandle page) {
         page.replaceKey("/CropBox", QPDFObjectHandle::parse("[400 600 500 700]"));
     });
-    doc = FaxPageRenderer::openDocument(cropped);
+    doc = FaxPageRenderer::Source::open(cropped);
     QVERIFY(doc);
     dark = darkBounds(FaxPageRenderer::rasterizePDFPage(*doc, 1));
     QVERIFY2(near(dark, QRect(0, 494, 2380, 2380), 2), qPrintable(describe(dark)));
@@ -395,7 +395,7 @@ void TestVLPDFGenerator::renderedOutput()
 
     // Each written page, decoded by a reader, shows exactly the pixels of the binarisation
     // operations applied to the composed canvas, in input order.
-    const std::unique_ptr<Poppler::Document> source = FaxPageRenderer::openDocument(input);
+    const std::unique_ptr<FaxPageRenderer::Source> source = FaxPageRenderer::Source::open(input);
     for (int i = 0; i < 3; ++i) {
         const QImage canvas = FaxPageRenderer::rasterizePDFPage(*source, i + 1);
         const QImage expected =
@@ -607,7 +607,7 @@ void TestVLPDFGenerator::goldenPage()
                   makePdf({QSizeF(595, 842)}, paintMixed));
     const QByteArray input = readFile(dataPath(QStringLiteral("golden-page.pdf")));
     QVERIFY(!input.isEmpty());
-    const std::unique_ptr<Poppler::Document> doc = FaxPageRenderer::openDocument(input);
+    const std::unique_ptr<FaxPageRenderer::Source> doc = FaxPageRenderer::Source::open(input);
     QVERIFY(doc);
     const struct
     {
