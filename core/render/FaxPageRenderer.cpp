@@ -55,8 +55,11 @@ void ensureLibrary()
 class GuardedOutputDev final : public SplashOutputDev
 {
 public:
+    // No paper colour: the device keeps the page's coverage in its alpha plane instead of
+    // laying the page on paper in a pass of its own; grayRow lays it on white while the page
+    // is read anyway, with the same arithmetic.
     GuardedOutputDev()
-        : SplashOutputDev(splashModeMono8, 1, false, paperWhite())
+        : SplashOutputDev(splashModeMono8, 1, false, nullptr)
     {
     }
 
@@ -114,12 +117,6 @@ public:
     }
 
 private:
-    static SplashColorPtr paperWhite()
-    {
-        static SplashColor white = {0xff, 0xff, 0xff, 0xff};
-        return white;
-    }
-
     bool refuse(int width, int height)
     {
         if (qint64(width) * qint64(height) <= kMaxImagePixels)
@@ -151,18 +148,22 @@ bool shouldAbort(void* data)
     return deadline->expired;
 }
 
-inline void setBlack(std::uint8_t* row, int x)
+// Packs a canvas row of gray samples into fax bits: 1 (black) where gray is not above T.
+void packRow(const std::uint8_t* gray, int threshold, std::uint8_t* out)
 {
-    row[x >> 3] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
-}
-
-// Packs a run of gray samples into fax bits (1 = black for gray below 128).
-void packGrayRow(const std::uint8_t* gray, std::uint8_t* out)
-{
-    std::memset(out, 0, kFaxBytesPerLine);
-    for (int x = 0; x < kCanvasWidth; ++x) {
-        if (gray[x] < 128)
-            setBlack(out, x);
+    constexpr int whole = kCanvasWidth / 8;
+    for (int i = 0; i < whole; ++i) {
+        const std::uint8_t* g = gray + 8 * i;
+        unsigned byte = 0;
+        for (int k = 0; k < 8; ++k)
+            byte |= unsigned(g[k] <= threshold) << (7 - k);
+        out[i] = static_cast<std::uint8_t>(byte);
+    }
+    if constexpr (kCanvasWidth % 8 != 0) {
+        unsigned byte = 0;
+        for (int k = 0; k < kCanvasWidth % 8; ++k)
+            byte |= unsigned(gray[8 * whole + k] <= threshold) << (7 - k);
+        out[whole] = static_cast<std::uint8_t>(byte);
     }
 }
 
@@ -219,18 +220,24 @@ QSizeF Source::pageSize(int pageIndex) const
     return rotate == 90 || rotate == 270 ? size.transposed() : size;
 }
 
-qsizetype Source::bytesPerLine() const
+void Source::grayRow(int y, int width, std::uint8_t* out) const
 {
     const SplashBitmap* bitmap = d->device.getBitmap();
-    return bitmap ? bitmap->getRowSize() : 0;
+    const std::uint8_t* gray = bitmap->getDataPtr() + qsizetype(y) * bitmap->getRowSize();
+    const std::uint8_t* alpha = bitmap->getAlphaPtr() + qsizetype(y) * bitmap->getWidth();
+    for (int x = 0; x < width; ++x) {
+        // The library's own compositing onto paper, (255 - a) x 255 + a x c over 255.
+        const unsigned v = (255u - alpha[x]) * 255u + unsigned{alpha[x]} * gray[x];
+        out[x] = static_cast<std::uint8_t>((v + (v >> 8) + 0x80) >> 8);
+    }
 }
 
-const std::uint8_t* Source::drawPage(int pageIndex, const PageFit& fit, BlankReason* reason)
+bool Source::drawPage(int pageIndex, const PageFit& fit, BlankReason* reason)
 {
-    auto fail = [reason](BlankReason why) -> const std::uint8_t* {
+    auto fail = [reason](BlankReason why) {
         if (reason)
             *reason = why;
-        return nullptr;
+        return false;
     };
     if (pageIndex < 0 || pageIndex >= pageCount() || !d->doc->getPage(pageIndex + 1))
         return fail(BlankReason::Unreadable);
@@ -250,9 +257,9 @@ const std::uint8_t* Source::drawPage(int pageIndex, const PageFit& fit, BlankRea
         return fail(BlankReason::TimeLimit);
     SplashBitmap* bitmap = d->device.getBitmap();
     if (!bitmap || bitmap->getWidth() < fit.width || bitmap->getHeight() < fit.height ||
-        !bitmap->getDataPtr())
+        !bitmap->getDataPtr() || !bitmap->getAlphaPtr())
         return fail(BlankReason::Unreadable);
-    return bitmap->getDataPtr();
+    return true;
 }
 
 QString describe(BlankReason reason)
@@ -341,18 +348,15 @@ QImage rasterizePDFPage(Source& document, int pageNumber)
     canvas.fill(Qt::white);
     const QSizeF size = document.pageSize(pageNumber - 1);
     const std::optional<PageFit> fit = size.isValid() ? fitOfPage(size) : std::nullopt;
-    if (!fit)
+    if (!fit || !document.drawPage(pageNumber - 1, *fit, nullptr))
         return canvas;
-    const std::uint8_t* gray = document.drawPage(pageNumber - 1, *fit, nullptr);
-    if (!gray)
-        return canvas;
-    const qsizetype stride = document.bytesPerLine();
+    std::vector<std::uint8_t> gray(size_t(fit->width));
     for (int y = 0; y < fit->height; ++y) {
-        const std::uint8_t* in = gray + y * stride;
+        document.grayRow(y, fit->width, gray.data());
         auto* out = reinterpret_cast<std::uint32_t*>(canvas.scanLine(fit->originY + y)) +
                     fit->originX;
         for (int x = 0; x < fit->width; ++x)
-            out[x] = 0xff000000u | (std::uint32_t{in[x]} * 0x010101u);
+            out[x] = 0xff000000u | (std::uint32_t{gray[size_t(x)]} * 0x010101u);
     }
     return canvas;
 }
@@ -400,45 +404,16 @@ FaxPageWorker::Outcome FaxPageWorker::render(Source& document, int pageIndex, in
         fillBlank(faxBits);
         return Outcome::Blank;
     }
-    const std::uint8_t* page = document.drawPage(pageIndex, *fit, reason);
-    if (!page) {
+    if (!document.drawPage(pageIndex, *fit, reason)) {
         fillBlank(faxBits);
         return Outcome::Blank;
     }
-    const qsizetype stride = document.bytesPerLine();
     const int x0 = fit->originX;
     const int x1 = x0 + fit->width;
     const int y0 = fit->originY;
     const int y1 = y0 + fit->height;
 
-    if (threshold >= 0) {
-        // Threshold: white where the gray value is above T; the white canvas around the page
-        // obeys the same rule.
-        const bool bandBlack = !(255 > threshold);
-        const std::uint8_t bandByte = bandBlack ? 0xff : 0x00;
-        for (int y = 0; y < kCanvasHeight; ++y) {
-            std::uint8_t* out = faxBits + qsizetype(y) * kFaxBytesPerLine;
-            std::memset(out, bandByte, kFaxBytesPerLine);
-            if (y < y0 || y >= y1)
-                continue;
-            const std::uint8_t* in = page + (y - y0) * stride - x0;
-            if (bandBlack) {
-                std::memset(out, 0, kFaxBytesPerLine);
-                for (int x = 0; x < x0; ++x)
-                    setBlack(out, x);
-                for (int x = x1; x < kCanvasWidth; ++x)
-                    setBlack(out, x);
-            }
-            for (int x = x0; x < x1; ++x) {
-                if (!(in[x] > threshold))
-                    setBlack(out, x);
-            }
-        }
-        return Outcome::Rendered;
-    }
-
-    // Error diffusion of the gray canvas (white around the page), row by row: two gray rows
-    // instead of a whole gray canvas per worker.
+    // The gray canvas row by row (white around the page): two rows instead of a whole canvas.
     m_grayRows.resize(size_t(2) * kCanvasWidth);
     std::uint8_t* current = m_grayRows.data();
     std::uint8_t* below = current + kCanvasWidth;
@@ -448,16 +423,26 @@ FaxPageWorker::Outcome FaxPageWorker::render(Source& document, int pageIndex, in
             return;
         }
         std::memset(out, 255, size_t(x0));
-        std::memcpy(out + x0, page + (y - y0) * stride, size_t(x1 - x0));
+        document.grayRow(y - y0, x1 - x0, out + x0);
         std::memset(out + x1, 255, size_t(kCanvasWidth - x1));
     };
+
+    if (threshold >= 0) {
+        // Threshold: white where the gray value is above T, the white around the page too.
+        for (int y = 0; y < kCanvasHeight; ++y) {
+            grayRow(y, current);
+            packRow(current, threshold, faxBits + qsizetype(y) * kFaxBytesPerLine);
+        }
+        return Outcome::Rendered;
+    }
+
     grayRow(0, current);
     for (int y = 0; y < kCanvasHeight; ++y) {
         const bool last = y + 1 == kCanvasHeight;
         if (!last)
             grayRow(y + 1, below);
         GraphicsAdditions::diffuseRow(current, last ? nullptr : below, kCanvasWidth);
-        packGrayRow(current, faxBits + qsizetype(y) * kFaxBytesPerLine);
+        packRow(current, 127, faxBits + qsizetype(y) * kFaxBytesPerLine);
         std::swap(current, below);
     }
     return Outcome::Rendered;

@@ -71,11 +71,13 @@ public:
     // The size of page `pageIndex` (0-based) as viewers show it: crop box, rotation applied.
     [[nodiscard]] QSizeF pageSize(int pageIndex) const;
 
-    // Draws page `pageIndex` at `fit` into the device's gray bitmap (`fit.width` x
-    // `fit.height`, rows `bytesPerLine()` apart, 0 black, 255 white); null with `reason` set
-    // when the page was given up. The bitmap stays valid until the next call.
-    const std::uint8_t* drawPage(int pageIndex, const PageFit& fit, BlankReason* reason);
-    [[nodiscard]] qsizetype bytesPerLine() const;
+    // Draws page `pageIndex` at `fit` into the device's bitmap; false with `reason` set when
+    // the page was given up. The bitmap stays valid until the next call.
+    bool drawPage(int pageIndex, const PageFit& fit, BlankReason* reason);
+
+    // Row `y` (0 to fit.height - 1) of the page last drawn, laid on white: `fit.width` gray
+    // samples (0 black, 255 white) written to `out`.
+    void grayRow(int y, int width, std::uint8_t* out) const;
 
 private:
     struct Private;

@@ -25,6 +25,10 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <QMap>
+#include <QMutex>
+
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -56,6 +60,67 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A PDF written by hand whose page 1 draws `content` with `resources`, and whose page 2 is a
+// plain black square; extra objects from number 6 on. Hostile documents are this small.
+QByteArray handWrittenPdf(const QByteArray& content, const QByteArray& resources,
+                          const QList<QByteArray>& extraObjects = {})
+{
+    const QByteArray square = "0 0 0 rg 100 100 200 200 re f";
+    QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources " + resources +
+            " /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+            "\nendstream",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 6 0 R >>",
+        "<< /Length " + QByteArray::number(square.size()) + " >>\nstream\n" + square +
+            "\nendstream",
+    };
+    objects += extraObjects;
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// A two-page PDF whose first page shows an image that claims 2,000,000 x 2,000,000 pixels
+// (`kind`: "image", "mask", "inline", "smask") with a stream of a few bytes.
+QByteArray hugeImagePdf(const QByteArray& kind)
+{
+    const QByteArray huge = "/Width 2000000 /Height 2000000";
+    const QByteArray draw = "q 595 0 0 842 0 0 cm /Im0 Do Q";
+    const QByteArray xobject = "<< /XObject << /Im0 7 0 R >> >>";
+    if (kind == "inline")
+        return handWrittenPdf("q 595 0 0 842 0 0 cm BI /W 2000000 /H 2000000 /CS /G /BPC 8 "
+                              "ID x EI Q",
+                              "<< >>");
+    QByteArray image = "<< /Type /XObject /Subtype /Image " + huge;
+    QList<QByteArray> extra;
+    if (kind == "mask") {
+        image += " /ImageMask true /Length 1 >>\nstream\nx\nendstream";
+    } else if (kind == "smask") {
+        image = "<< /Type /XObject /Subtype /Image /Width 10 /Height 10 /ColorSpace /DeviceGray "
+                "/BitsPerComponent 8 /SMask 8 0 R /Length 1 >>\nstream\nx\nendstream";
+        extra.append("<< /Type /XObject /Subtype /Image " + huge +
+                     " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length 1 >>\nstream\nx"
+                     "\nendstream");
+    } else {
+        image += " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length 1 >>\nstream\nx"
+                 "\nendstream";
+    }
+    return handWrittenPdf(draw, xobject, QList<QByteArray>{image} + extra);
 }
 
 void writeFile(const QString& path, const QByteArray& data)
@@ -455,19 +520,30 @@ void TestVLPDFGenerator::writtenPagePlacement()
 
 void TestVLPDFGenerator::blankPages_data()
 {
+    using Reason = VLPDFGenerator::BlankReason;
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("timeLimitMs"); // -1: the default
     QTest::addColumn<QList<int>>("blank");
+    QTest::addColumn<QList<Reason>>("reasons");
     const QByteArray two = makePdf({QSizeF(595, 842), QSizeF(595, 842)});
-    QTest::newRow("every page drawn") << two << -1 << QList<int>{};
-    // Poppler looks at the clock at least once a page, so no time at all leaves every page.
-    QTest::newRow("time limit reached") << two << 0 << QList<int>{0, 1};
+    QTest::newRow("every page drawn") << two << -1 << QList<int>{} << QList<Reason>{};
+    // The clock is read between the drawing operations of a page, so no time at all leaves
+    // every page.
+    QTest::newRow("time limit reached")
+        << two << 0 << QList<int>{0, 1} << QList<Reason>{Reason::TimeLimit, Reason::TimeLimit};
     int page = 0;
     const QByteArray secondUnusable = editPages(two, [&page](QPDFObjectHandle dictionary) {
         if (page++ == 1)
             dictionary.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 14400 0.01]"));
     });
-    QTest::newRow("unusable size of page 2") << secondUnusable << -1 << QList<int>{1};
+    QTest::newRow("unusable size of page 2")
+        << secondUnusable << -1 << QList<int>{1} << QList<Reason>{Reason::UnusableSize};
+    // A few hundred bytes that would keep the drawing busy for hours: the page is given up
+    // before the image is drawn, the next page is drawn as usual.
+    for (const char* kind : {"image", "mask", "inline", "smask"}) {
+        QTest::addRow("image of 2,000,000 x 2,000,000 pixels (%s)", kind)
+            << hugeImagePdf(kind) << -1 << QList<int>{0} << QList<Reason>{Reason::UnusableSize};
+    }
 }
 
 void TestVLPDFGenerator::blankPages()
@@ -475,16 +551,29 @@ void TestVLPDFGenerator::blankPages()
     QFETCH(QByteArray, input);
     QFETCH(int, timeLimitMs);
     QFETCH(QList<int>, blank);
+    QFETCH(QList<VLPDFGenerator::BlankReason>, reasons);
     VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds(timeLimitMs));
     LogCapture log;
     QList<int> reported{42};
-    const std::unique_ptr<Poppler::Document> result =
-        VLPDFGenerator::generatePDFWithData(input, QString(), 0, 2, nullptr, &reported);
+    QList<VLPDFGenerator::BlankReason> reportedReasons{VLPDFGenerator::BlankReason::TimeLimit};
+    QMutex handedMutex;
+    QMap<int, bool> handedOver; // page index: whether it came white
+    const std::unique_ptr<Poppler::Document> result = VLPDFGenerator::generatePDFWithData(
+        input, QString(), 0, 2, nullptr, &reported, &reportedReasons,
+        [&](int index, const QImage& faxPage) {
+            const bool white = faxPage.size() == QSize(kCanvasWidth, kCanvasHeight) &&
+                               darkBounds(faxPage).isNull();
+            QMutexLocker lock(&handedMutex);
+            handedOver.insert(index, white);
+        });
     QVERIFY(result);
     QCOMPARE(reported, blank);
+    QCOMPARE(reportedReasons, reasons);
+    QCOMPARE(handedOver.size(), result->numPages());
     for (int i = 0; i < result->numPages(); ++i) {
         const bool white = darkBounds(result->page(i)->renderToImage(72, 72)).isNull();
         QCOMPARE(white, blank.contains(i));
+        QCOMPARE(handedOver.value(i), white);
     }
 
     // The background form reports the same pages.
@@ -498,6 +587,29 @@ void TestVLPDFGenerator::blankPages()
     QTRY_VERIFY_WITH_TIMEOUT(background.has_value(), 60000);
     QCOMPARE(*background, blank);
     VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds(-1));
+}
+
+void TestVLPDFGenerator::cancelledRendering()
+{
+    // Leaving the program while a long document renders: every page not yet drawn gives up
+    // at once, so the rendering ends and the render lock is free again.
+    const QByteArray input = makePdf(QList<QSizeF>(6, QSizeF(595, 842)), paintMixed);
+    VLPDFGenerator::setMaximumRenderThreads(1);
+    QList<int> blank;
+    QList<VLPDFGenerator::BlankReason> reasons;
+    std::atomic<int> handed{0};
+    const std::unique_ptr<Poppler::Document> result = VLPDFGenerator::generatePDFWithData(
+        input, QString(), 0, 2, nullptr, &blank, &reasons, [&](int, const QImage&) {
+            if (++handed == 2)
+                VLPDFGenerator::cancelRenderings();
+        });
+    VLPDFGenerator::cancelRenderings(false);
+    QVERIFY(result);
+    QCOMPARE(result->numPages(), 6);
+    QCOMPARE(blank, (QList<int>{2, 3, 4, 5}));
+    QCOMPARE(reasons, QList<VLPDFGenerator::BlankReason>(4, VLPDFGenerator::BlankReason::TimeLimit));
+    QVERIFY(VLPDFGenerator::renderLock().tryLock());
+    VLPDFGenerator::renderLock().unlock();
 }
 
 void TestVLPDFGenerator::thresholdIndex_data()

@@ -36,6 +36,7 @@ private Q_SLOTS:
     void writtenPagePlacement();
     void blankPages_data();
     void blankPages();
+    void cancelledRendering();
     void thresholdIndex_data();
     void thresholdIndex();
     void badInput_data();
