@@ -38,6 +38,7 @@ constexpr float kThresholds[] = {0.34f, 0.55f, 0.70f, 0.84f, 0.99f};
 constexpr float kDefaultThreshold = 0.84f;
 
 std::atomic<int> s_maximumRenderThreads{0};
+std::atomic<int> s_pagesPerWorker{VLPDFGenerator::kPagesPerWorker};
 
 // Worker threads for the pages of one rendering; only renderings use it, one at a time.
 QThreadPool& pagePool()
@@ -131,7 +132,13 @@ std::unique_ptr<Poppler::Document> renderFaxDocument(const QByteArray& data, qin
                                         : -1;
 
     FaxDocumentWriter writer(pageCount);
-    std::atomic<int> nextPage{0};
+    const int workers =
+        VLPDFGenerator::workersForPages(pageCount, renderThreadCount(), s_pagesPerWorker.load());
+    // Workers take runs of neighbouring pages, which mostly share their fonts and images, so
+    // each worker loads fewer of them than when the pages were dealt out one by one; two runs
+    // per worker still even out sections that draw slower than others.
+    const int run = std::max(1, (pageCount + 2 * workers - 1) / std::max(1, 2 * workers));
+    std::atomic<int> nextRun{0};
     QMutex blankMutex;
     std::vector<BlankPage> blank;
     int firstBlank = -1;
@@ -141,43 +148,45 @@ std::unique_ptr<Poppler::Document> renderFaxDocument(const QByteArray& data, qin
     auto work = [&](std::unique_ptr<Source> source) {
         FaxPageRenderer::FaxPageWorker worker;
         std::vector<std::uint8_t> bits(FaxPageRenderer::kFaxPageBytes);
-        for (int i = nextPage++; i < pageCount; i = nextPage++) {
-            if (!source)
-                source = Source::open(data);
-            FaxPageRenderer::BlankReason why = FaxPageRenderer::BlankReason::Unreadable;
-            QByteArray coded;
-            QString detail;
-            if (source && worker.render(*source, i, comparison, bits.data(), &why) ==
-                              FaxPageRenderer::FaxPageWorker::Outcome::Rendered) {
-                coded = encodeFaxGroup4(bits.data(), FaxPageRenderer::kCanvasWidth,
-                                        FaxPageRenderer::kCanvasHeight,
-                                        FaxPageRenderer::kFaxBytesPerLine);
+        for (int start = run * nextRun++; start < pageCount; start = run * nextRun++) {
+            const int end = std::min(start + run, pageCount);
+            for (int i = start; i < end; ++i) {
+                if (!source)
+                    source = Source::open(data);
+                FaxPageRenderer::BlankReason why = FaxPageRenderer::BlankReason::Unreadable;
+                QByteArray coded;
+                QString detail;
+                if (source && worker.render(*source, i, comparison, bits.data(), &why) ==
+                                  FaxPageRenderer::FaxPageWorker::Outcome::Rendered) {
+                    coded = encodeFaxGroup4(bits.data(), FaxPageRenderer::kCanvasWidth,
+                                            FaxPageRenderer::kCanvasHeight,
+                                            FaxPageRenderer::kFaxBytesPerLine);
+                    if (coded.isEmpty()) {
+                        why = FaxPageRenderer::BlankReason::Unreadable;
+                        detail = QStringLiteral("The page could not be coded and was left blank.");
+                    }
+                } else if (!source) {
+                    detail = QStringLiteral("The document could not be opened again.");
+                }
                 if (coded.isEmpty()) {
-                    why = FaxPageRenderer::BlankReason::Unreadable;
-                    detail = QStringLiteral("The page could not be coded and was left blank.");
+                    coded = FaxDocumentWriter::blankPage();
+                    FaxPageRenderer::FaxPageWorker::fillBlank(bits.data());
+                    if (detail.isEmpty())
+                        detail = FaxPageRenderer::describe(why);
+                    QMutexLocker lock(&blankMutex);
+                    blank.push_back({i, publicReason(why)});
+                    if (firstBlank < 0 || i < firstBlank) {
+                        firstBlank = i;
+                        firstBlankReason = QStringLiteral("page %1: %2").arg(i + 1).arg(detail);
+                    }
                 }
-            } else if (!source) {
-                detail = QStringLiteral("The document could not be opened again.");
+                writer.setPage(i, coded);
+                if (pageDone)
+                    pageDone(i, faxPageImage(bits.data()));
             }
-            if (coded.isEmpty()) {
-                coded = FaxDocumentWriter::blankPage();
-                FaxPageRenderer::FaxPageWorker::fillBlank(bits.data());
-                if (detail.isEmpty())
-                    detail = FaxPageRenderer::describe(why);
-                QMutexLocker lock(&blankMutex);
-                blank.push_back({i, publicReason(why)});
-                if (firstBlank < 0 || i < firstBlank) {
-                    firstBlank = i;
-                    firstBlankReason = QStringLiteral("page %1: %2").arg(i + 1).arg(detail);
-                }
-            }
-            writer.setPage(i, coded);
-            if (pageDone)
-                pageDone(i, faxPageImage(bits.data()));
         }
     };
 
-    const int workers = std::min(renderThreadCount(), pageCount);
     QSemaphore finished;
     for (int w = 1; w < workers; ++w) {
         pagePool().start([&] {
@@ -340,6 +349,20 @@ float VLPDFGenerator::thresholdForIndex(qint64 index)
 void VLPDFGenerator::setMaximumRenderThreads(int count)
 {
     s_maximumRenderThreads = std::max(0, count);
+}
+
+int VLPDFGenerator::workersForPages(int pageCount, int maximum, int pagesPerWorker)
+{
+    if (pageCount <= 0)
+        return 0;
+    const int byPages = pageCount / std::max(1, pagesPerWorker);
+    return std::clamp(std::min({byPages, maximum, kMemoryWorkerLimit, pageCount}), 1,
+                      kMemoryWorkerLimit);
+}
+
+void VLPDFGenerator::setPagesPerWorker(int pages)
+{
+    s_pagesPerWorker = pages > 0 ? pages : kPagesPerWorker;
 }
 
 void VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds limit)

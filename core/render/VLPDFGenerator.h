@@ -103,8 +103,21 @@ public:
     // The threshold of an index (0.84 for any index outside 0-4).
     [[nodiscard]] static float thresholdForIndex(qint64 index);
 
-    // Worker threads used by one rendering; 0 (the default) means one per core.
+    // Worker threads used by one rendering at most; 0 (the default) means one per core.
     static void setMaximumRenderThreads(int count);
+
+    // How many workers a rendering of `pageCount` pages uses: one per `pagesPerWorker` pages
+    // (every worker opens the document and loads its fonts once, which a few pages do not pay
+    // back), at least one, never more than `maximum` nor kMemoryWorkerLimit (each worker holds
+    // its own page bitmaps and fonts), nor more than there are pages. 0 for no pages.
+    static constexpr int kPagesPerWorker = 30;
+    static constexpr int kMemoryWorkerLimit = 4;
+    [[nodiscard]] static int workersForPages(int pageCount, int maximum,
+                                             int pagesPerWorker = kPagesPerWorker);
+
+    // The pages one worker must have before another is added (kPagesPerWorker unless set; 0
+    // or below restores it). Lets a short document be drawn by several workers.
+    static void setPagesPerWorker(int pages);
 
     // How long one page may take to draw before it is given up and left blank (two minutes
     // unless set); a limit below zero restores the default.

@@ -254,7 +254,36 @@ void TestVLPDFGenerator::init()
     QVERIFY(QDir().mkpath(m_support));
     OBUserDefaults::userDefaults().removeObjectForKey(QStringLiteral("faxReportSavePathData"));
     VLPDFGenerator::setMaximumRenderThreads(0);
+    VLPDFGenerator::setPagesPerWorker(0);
     VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds(-1));
+}
+
+void TestVLPDFGenerator::workersForPages_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("perWorker");
+    QTest::addColumn<int>("workers");
+    QTest::newRow("no pages") << 0 << 8 << 30 << 0;
+    QTest::newRow("one page") << 1 << 8 << 30 << 1;
+    QTest::newRow("short document, all cores") << 29 << 8 << 30 << 1;
+    QTest::newRow("a worker per thirty pages") << 30 << 8 << 30 << 1;
+    QTest::newRow("two workers") << 60 << 8 << 30 << 2;
+    QTest::newRow("not yet three") << 89 << 8 << 30 << 2;
+    QTest::newRow("long document, memory bound") << 300 << 8 << 30 << 4;
+    QTest::newRow("long document, one core") << 300 << 1 << 30 << 1;
+    QTest::newRow("long document, two cores") << 300 << 2 << 30 << 2;
+    QTest::newRow("no cores reported") << 300 << 0 << 30 << 1;
+    QTest::newRow("forced: never more workers than pages") << 2 << 8 << 1 << 2;
+}
+
+void TestVLPDFGenerator::workersForPages()
+{
+    QFETCH(int, pages);
+    QFETCH(int, maximum);
+    QFETCH(int, perWorker);
+    QFETCH(int, workers);
+    QCOMPARE(VLPDFGenerator::workersForPages(pages, maximum, perWorker), workers);
 }
 
 void TestVLPDFGenerator::fitOnCanvas_data()
@@ -277,7 +306,8 @@ void TestVLPDFGenerator::fitOnCanvas()
     QVERIFY(fit);
     QCOMPARE(QRect(fit->originX, fit->originY, fit->width, fit->height), expected);
 
-    const std::unique_ptr<FaxPageRenderer::Source> doc = FaxPageRenderer::Source::open(makePdf({points}));
+    const std::unique_ptr<FaxPageRenderer::Source> doc =
+        FaxPageRenderer::Source::open(makePdf({points}));
     QVERIFY(doc);
     const QImage canvas = FaxPageRenderer::rasterizePDFPage(*doc, 1);
     QCOMPARE(canvas.size(), QSize(kCanvasWidth, kCanvasHeight));
@@ -365,6 +395,7 @@ void TestVLPDFGenerator::renderedOutput()
     QFETCH(qint64, useType);
     QFETCH(int, threads);
     VLPDFGenerator::setMaximumRenderThreads(threads);
+    VLPDFGenerator::setPagesPerWorker(1); // three pages on three workers where cores allow
     const QList<QSizeF> sizes{QSizeF(595, 842), QSizeF(612, 792), QSizeF(842, 595)};
     const QByteArray input = makePdf(sizes, paintMixed);
 
@@ -547,7 +578,8 @@ void TestVLPDFGenerator::cancelledRendering()
     QVERIFY(result);
     QCOMPARE(result->numPages(), 6);
     QCOMPARE(blank, (QList<int>{2, 3, 4, 5}));
-    QCOMPARE(reasons, QList<VLPDFGenerator::BlankReason>(4, VLPDFGenerator::BlankReason::TimeLimit));
+    QCOMPARE(reasons,
+             QList<VLPDFGenerator::BlankReason>(4, VLPDFGenerator::BlankReason::TimeLimit));
     QVERIFY(VLPDFGenerator::renderLock().tryLock());
     VLPDFGenerator::renderLock().unlock();
 }
