@@ -144,7 +144,7 @@ awk -F'\t' '
     }' "$cache/pages.tsv" "$cache/warm.tsv" "$cache/times.tsv" | tee "$cache/table.txt"
 
 peak() { awk -F'\t' '$1 == "peak-rss-kib" { printf "%.0f MB", $2 / 1024 }' "$1"; }
-after() { awk -F'\t' '$1 == "rss-after-kib" { printf "%.0f MB", $2 / 1024 }' "$1"; }
+after() { awk -F'\t' '$1 == "rss-before-kib" { b = $2 } $1 == "rss-after-kib" { printf "%.0f MB (%+.0f MB over the process before the rendering)", $2 / 1024, ($2 - b) / 1024 }' "$1"; }
 
 # A 300-page mixed document (CJK manuals, figures, screenshots, forms of text), joined from the
 # packages, beside its first two pages; and the octave manual (Latin text) likewise.
