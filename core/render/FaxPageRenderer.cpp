@@ -14,6 +14,7 @@
 #include <QRectF>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -21,6 +22,10 @@
 #include <limits>
 #include <mutex>
 #include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace FaxPageRenderer {
 
@@ -148,11 +153,38 @@ bool shouldAbort(void* data)
     return deadline->expired;
 }
 
+#ifdef __SSE2__
+// Each byte with its bits in reverse order.
+constexpr std::array<std::uint8_t, 256> kReversedBits = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) {
+        unsigned r = 0;
+        for (int k = 0; k < 8; ++k)
+            r |= ((b >> k) & 1u) << (7 - k);
+        table[b] = static_cast<std::uint8_t>(r);
+    }
+    return table;
+}();
+#endif
+
 // Packs a canvas row of gray samples into fax bits: 1 (black) where gray is not above T.
 void packRow(const std::uint8_t* gray, int threshold, std::uint8_t* out)
 {
     constexpr int whole = kCanvasWidth / 8;
-    for (int i = 0; i < whole; ++i) {
+    int i = 0;
+#ifdef __SSE2__
+    // Sixteen samples at a time: g <= T exactly where min(g, T) == g. The mask has the first
+    // sample in its lowest bit, the fax byte in its highest.
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(threshold));
+    for (; i + 2 <= whole; i += 2) {
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gray + 8 * i));
+        const unsigned mask =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(g, limit), g)));
+        out[i] = kReversedBits[mask & 0xffu];
+        out[i + 1] = kReversedBits[mask >> 8];
+    }
+#endif
+    for (; i < whole; ++i) {
         const std::uint8_t* g = gray + 8 * i;
         unsigned byte = 0;
         for (int k = 0; k < 8; ++k)
