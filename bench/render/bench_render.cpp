@@ -147,6 +147,9 @@ int main(int argc, char** argv)
     if (!cutFolder.isEmpty())
         return 0;
 
+    // The process with its documents read, before any rendering: what a rendering keeps
+    // afterwards is the difference to rss-after.
+    const long residentBefore = residentKiB();
     if (warm) {
         for (const auto& [name, data] : std::as_const(documents))
             VLPDFGenerator::generatePDFWithData(data, QString(), type, index);
@@ -167,6 +170,7 @@ int main(int argc, char** argv)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak-rss-kib\t%ld\n", usage.ru_maxrss);
+    std::printf("rss-before-kib\t%ld\n", residentBefore);
     std::printf("rss-after-kib\t%ld\n", residentKiB());
     return 0;
 }
