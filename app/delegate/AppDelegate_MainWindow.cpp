@@ -178,11 +178,8 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 
 void AppDelegate::terminate()
 {
-    if (applicationShouldTerminate() == TerminateNow) {
-        // A preview still rendering gives up its pages, so the program does not linger.
-        VLPDFGenerator::cancelRenderings();
+    if (applicationShouldTerminate() == TerminateNow)
         QCoreApplication::quit();
-    }
 }
 
 void AppDelegate::presentPopup(PopupBubble* bubble)

@@ -1,6 +1,7 @@
 #include "app/delegate/ApplicationMain.h"
 
 #include "app/delegate/AppDelegate.h"
+#include "core/render/VLPDFGenerator.h"
 #include "platform/SystemLog.h"
 #include "platform/instance/SingleInstance.h"
 
@@ -93,6 +94,10 @@ int applicationMain(const std::function<void(QWidget* mainWindow)>& onFirstPaint
         // start-up opens.
         delegate.handleCommandLine(arguments, workingDirectory);
     });
+    // Renderings still running give up their pages once the event loop has ended, so the
+    // program does not linger after Quit.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp,
+                     [] { VLPDFGenerator::cancelRenderings(); });
     mainWindow->show();
     return QApplication::exec();
 }
