@@ -12,6 +12,7 @@
 #include "app/workflow/TWPDFServices.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/VLFaxFileManager.h"
+#include "core/send/VLFaxConnection.h"
 #include "core/service/CVRestConnection.h"
 #include "core/store/VLCoreDataController.h"
 #include "platform/NotificationCenter.h"
@@ -51,6 +52,14 @@ AppDelegate::~AppDelegate()
 {
     if (s_instance == this)
         s_instance = nullptr;
+    for (const QPointer<CVRestConnection>& client : std::as_const(m_restClients)) {
+        if (client)
+            client->setDelegate(nullptr);
+    }
+    for (const QPointer<VLFaxConnection>& job : std::as_const(m_sendJobs)) {
+        if (job)
+            job->setDelegate(nullptr);
+    }
     delete window;
 }
 
@@ -244,6 +253,8 @@ void AppDelegate::loadBalance()
         return;
     auto* client = new CVRestConnection;
     client->setDelegate(this);
+    m_restClients.removeAll(nullptr);
+    m_restClients.append(client);
     client->balance();
     client->ownUriList();
 }

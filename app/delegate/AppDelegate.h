@@ -58,6 +58,7 @@ class VLWebView;
 class FaxHistoryModel;
 class VLManagedObjectContext;
 class VLFaxConnection;
+class CVRestConnection;
 class Fax;
 class Connection;
 class CVFaxSessionStateQueue;
@@ -436,6 +437,10 @@ public:
     QString sffOutput;
     QString destinationABRecordID;
     QPointer<VLFaxConnection> globalFaxConnection;
+    // The clients and jobs this delegate answers for; their delegate is cleared when it goes, so
+    // a late answer reaches no freed object.
+    QList<QPointer<CVRestConnection>> m_restClients;
+    QList<QPointer<VLFaxConnection>> m_sendJobs;
     Fax* currentFax = nullptr;
     Connection* currentConnection = nullptr;
 

@@ -146,6 +146,8 @@ void AppDelegate::sendFaxTask()
 
     auto* job = new VLFaxConnection;
     job->setDelegate(this);
+    m_sendJobs.removeAll(nullptr);
+    m_sendJobs.append(job);
     job->setDocumentType(_documentType);
     job->setDocumentTypeThreshold(_documentTypeThreshold);
     job->setUseCoverSheet(useCoverSheet && useCoverSheet->isChecked());

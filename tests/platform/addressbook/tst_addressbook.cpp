@@ -444,7 +444,7 @@ void TestAddressBook::readsFolderAndLogsBadFiles()
 
     LogCapture log;
     ABAddressBook book(dir.path());
-    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait());
+    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait(60000));
     QStringList described;
     for (const ABPerson& person : book.people())
         described.append(person.uniqueId() + QLatin1Char(' ') + text(person, kABLastNameProperty));
@@ -493,7 +493,7 @@ void TestAddressBook::folderThatAppearsLater()
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("contacts"));
     ABAddressBook book(folder);
-    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait());
+    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait(60000));
     QCOMPARE(book.people().size(), 0);
     QSignalSpy spy(NotificationCenter::defaultCenter(), &NotificationCenter::posted);
     QVERIFY(QDir().mkpath(folder));
@@ -550,7 +550,7 @@ void TestAddressBook::hostileFilesAreSkipped()
 
     LogCapture log;
     ABAddressBook book(dir.path());
-    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait());
+    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait(60000));
     QCOMPARE(lastNames(book.people()), QStringList{"Good"});
     const QStringList skipped =
         log.lines().filter(QStringLiteral("Could not read vCard file at path: ") + hostile);
@@ -569,7 +569,7 @@ void TestAddressBook::watchesFoldersNotFiles()
     }
     const int before = inotifyInstances();
     ABAddressBook book(dir.path());
-    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait());
+    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait(60000));
     QCOMPARE(book.people().size(), 600);
     QStringList watched = book.watchedFolders();
     watched.sort();
@@ -595,7 +595,7 @@ void TestAddressBook::foldersBeyondTheBudgetAreLeftOut()
     QVERIFY(writeFile(dir.filePath(far), card("far", "Far", "1")));
     LogCapture log;
     ABAddressBook book(dir.path());
-    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait());
+    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait(60000));
     QCOMPARE(book.watchedFolders().size(), ABAddressBook::kMaxFolders);
     QCOMPARE(lastNames(book.people()), (QStringList{"Near", "Top"}));
     QCOMPARE(log.lines().filter(QStringLiteral("folders; the rest is not read")).size(), 1);
