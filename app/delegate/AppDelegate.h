@@ -2,6 +2,7 @@
 
 #include "app/views/TWPDFCollectionViewDragDelegate.h"
 #include "core/files/VLFaxFileManager.h"
+#include "core/render/VLPDFGenerator.h"
 #include "core/send/VLFaxConnectionDelegate.h"
 #include "core/service/CVRestConnectionDelegate.h"
 
@@ -485,7 +486,8 @@ private:
     void endStatusSheet();
     void showNewFaxHelpBubble();
     void startPreviewRendering();
-    void showPreview(const QByteArray& rendering, const QList<int>& blankPages);
+    void showPreview(const QByteArray& rendering, const QList<int>& blankPages,
+                     const QList<VLPDFGenerator::BlankReason>& blankReasons);
     void setShownDocument(QPdfDocument* document, const QByteArray& rendering);
     void clearShownDocument();
     void createDocumentTypeControls();

@@ -81,23 +81,15 @@ struct PreviewRendering
 {
     QByteArray rendering; // the written "_processedFaxFile.pdf"; empty when none was written
     QList<int> blankPages; // 0-based, pages the renderer had to leave blank
+    QList<VLPDFGenerator::BlankReason> blankReasons; // the reason of each of those pages
 };
 
-// The renderer learns to list the pages it left blank; until it can, no page is listed. The
-// form with the list is used as soon as the renderer offers it.
-template <typename Generator = VLPDFGenerator>
 PreviewRendering renderPreview(const QByteArray& data, const QString& header, qint64 type,
                                qint64 level)
 {
     PreviewRendering result;
-    if constexpr (requires(QByteArray* file, QList<int>* blank) {
-                      Generator::generatePDFWithData(data, header, type, level, file, blank);
-                  }) {
-        Generator::generatePDFWithData(data, header, type, level, &result.rendering,
-                                       &result.blankPages);
-    } else {
-        Generator::generatePDFWithData(data, header, type, level, &result.rendering);
-    }
+    VLPDFGenerator::generatePDFWithData(data, header, type, level, &result.rendering,
+                                        &result.blankPages, &result.blankReasons);
     return result;
 }
 
@@ -117,12 +109,34 @@ quint64 rightClickedIndexOf(const View* view)
     }
 }
 
-QString pageNumbers(const QList<int>& pages)
+// The notice over the preview: the pages left blank, grouped by why, and that a fax of this
+// rendering would lack them. Empty when every page was drawn.
+QString blankPagesNotice(const QList<int>& pages, const QList<VLPDFGenerator::BlankReason>& reasons)
 {
-    QStringList numbers;
-    for (int page : pages)
-        numbers.append(QString::number(page + 1));
-    return numbers.join(QLatin1String(", "));
+    using Reason = VLPDFGenerator::BlankReason;
+    const struct
+    {
+        Reason reason;
+        const char* key;
+    } groups[] = {{Reason::TimeLimit, "pages_left_blank_time_limit"},
+                  {Reason::UnusableSize, "pages_left_blank_unusable_size"},
+                  {Reason::Unreadable, "pages_left_blank_unreadable"}};
+    QStringList sentences;
+    for (const auto& group : groups) {
+        QStringList numbers;
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            // A page without a known reason is named as unreadable.
+            const Reason reason = i < reasons.size() ? reasons[i] : Reason::Unreadable;
+            if (reason == group.reason)
+                numbers.append(QString::number(pages[i] + 1));
+        }
+        if (!numbers.isEmpty())
+            sentences.append(AppStrings::localized(group.key).arg(numbers.join(QLatin1String(", "))));
+    }
+    if (sentences.isEmpty())
+        return {};
+    sentences.append(AppStrings::localized("pages_left_blank_incomplete"));
+    return sentences.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -612,7 +626,7 @@ void AppDelegate::startPreviewRendering()
                 if (generation == m_documentGeneration) {
                     if (input == m_workingGeneration) {
                         m_shownWorkingGeneration = input;
-                        showPreview(result.rendering, result.blankPages);
+                        showPreview(result.rendering, result.blankPages, result.blankReasons);
                     } else {
                         m_previewPending = true;
                     }
@@ -630,7 +644,8 @@ void AppDelegate::startPreviewRendering()
     }));
 }
 
-void AppDelegate::showPreview(const QByteArray& rendering, const QList<int>& blankPages)
+void AppDelegate::showPreview(const QByteArray& rendering, const QList<int>& blankPages,
+                              const QList<VLPDFGenerator::BlankReason>& blankReasons)
 {
     // A new rendering of the document already shown keeps the page in view; a new document
     // starts at its first page.
@@ -654,9 +669,7 @@ void AppDelegate::showPreview(const QByteArray& rendering, const QList<int>& bla
     const int pages = document->status() == QPdfDocument::Status::Ready ? document->pageCount() : 0;
     statusPagesLabel->setText(
         QStringLiteral("%1 %2").arg(pages).arg(AppStrings::localized(pages < 2 ? "page" : "pages")));
-    pdfView->setNotice(blankPages.isEmpty()
-                           ? QString()
-                           : AppStrings::localized("pages_left_blank").arg(pageNumbers(blankPages)));
+    pdfView->setNotice(blankPagesNotice(blankPages, blankReasons));
 
     if (sameDocument && page > 0 && pages > 0) {
         navigator->jump(std::min(page, pages - 1), location, navigator->currentZoom());

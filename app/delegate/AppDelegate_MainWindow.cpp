@@ -8,6 +8,7 @@
 #include "app/views/PopupBubble.h"
 #include "app/views/TokenSearchField.h"
 #include "app/windows/VPNHelpController.h"
+#include "core/render/VLPDFGenerator.h"
 #include "core/store/VLManagedObjectContext.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
@@ -175,8 +176,11 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 
 void AppDelegate::terminate()
 {
-    if (applicationShouldTerminate() == TerminateNow)
+    if (applicationShouldTerminate() == TerminateNow) {
+        // A preview still rendering gives up its pages, so the program does not linger.
+        VLPDFGenerator::cancelRenderings();
         QCoreApplication::quit();
+    }
 }
 
 void AppDelegate::presentPopup(PopupBubble* bubble)

@@ -64,15 +64,17 @@ docs=("$cache"/corpus/*.pdf)
 
 TIMEFORMAT='%3R %3U %3S'
 load() { cut -d' ' -f1 /proc/loadavg; }
-# Runs a command, appends "round doc program wall cpu load" to times.tsv.
+# Runs a command, appends "round doc program wall cpu load peak-MB" to times.tsv; the peak
+# resident memory is the one our bench reports of itself (0 for Ghostscript).
 measure() { # round, doc name, program label, command...
-    local round=$1 name=$2 label=$3 before t
+    local round=$1 name=$2 label=$3 before t peak
     shift 3
     before=$(load)
-    t=$( { time "$@" >/dev/null 2>&1; } 2>&1 ) || true
+    t=$( { time "$@" >"$cache/run.out" 2>/dev/null; } 2>&1 ) || true
     read -r wall user sys <<<"$t"
-    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$round" "$name" "$label" "$wall" \
-        "$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.3f", u + s }')" "$before" >>"$cache/times.tsv"
+    peak=$(awk -F'\t' '$1 == "peak-rss-kib" { printf "%.0f", $2 / 1024 }' "$cache/run.out")
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$round" "$name" "$label" "$wall" \
+        "$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.3f", u + s }')" "$before" "${peak:-0}" >>"$cache/times.tsv"
 }
 
 # Page counts from one plain run of ours.
@@ -116,25 +118,28 @@ awk -F'\t' '
     {
         vals[$2 SUBSEP $3] = vals[$2 SUBSEP $3] " " $4
         vals[$2 SUBSEP $3 "cpu"] = vals[$2 SUBSEP $3 "cpu"] " " $5
+        if ($7 > peak[$2 SUBSEP $3]) peak[$2 SUBSEP $3] = $7
         if (!($2 in seen)) { seen[$2] = 1; order[++n] = $2 }
         if (lmin == "" || $6 < lmin) lmin = $6; if ($6 > lmax) lmax = $6; lsum += $6; lcount++
     }
     END {
-        printf "%-32s %5s | %8s %8s | %8s %5s %8s %5s | %8s %5s %8s %5s | %8s %5s\n", "document", "pages", \
-            "gs", "gs cpu", "all", "x gs", "all cpu", "x gs", "one", "x gs", "one cpu", "x gs", "warm", "x gs"
+        printf "%-32s %5s | %8s %8s | %8s %5s %8s %5s | %8s %5s %8s %5s | %8s %5s | %7s %5s %5s\n", "document", "pages", \
+            "gs", "gs cpu", "all", "x gs", "all cpu", "x gs", "one", "x gs", "one cpu", "x gs", "warm", "x gs", \
+            "all/one", "MB 1", "MB all"
         for (i = 1; i <= n; i++) {
             d = order[i]; p = pages[d]
             g = median(d SUBSEP "gs") * 1000 / p; gc = median(d SUBSEP "gscpu") * 1000 / p
             a = median(d SUBSEP "all") * 1000 / p; ac = median(d SUBSEP "allcpu") * 1000 / p
             o = median(d SUBSEP "one") * 1000 / p; oc = median(d SUBSEP "onecpu") * 1000 / p
             w = median(d SUBSEP "warm") * 1000 / p
-            printf "%-32s %5d | %8.1f %8.1f | %8.1f %5.2f %8.1f %5.2f | %8.1f %5.2f %8.1f %5.2f | %8.1f %5.2f\n", \
-                d, p, g, gc, a, a / g, ac, ac / gc, o, o / g, oc, oc / gc, w, w / g
+            printf "%-32s %5d | %8.1f %8.1f | %8.1f %5.2f %8.1f %5.2f | %8.1f %5.2f %8.1f %5.2f | %8.1f %5.2f | %7.2f %5d %5d\n", \
+                d, p, g, gc, a, a / g, ac, ac / gc, o, o / g, oc, oc / gc, w, w / g, ac / oc, \
+                peak[d SUBSEP "one"], peak[d SUBSEP "all"]
             tg += g * p; ta += a * p; to += o * p; tw += w * p; tp += p
         }
         printf "%-32s %5d | %8.1f %8s | %8.1f %5.2f %8s %5s | %8.1f %5.2f %8s %5s | %8.1f %5.2f\n", \
             "all pages", tp, tg / tp, "", ta / tp, ta / tg, "", "", to / tp, to / tg, "", "", tw / tp, tw / tg
-        printf "ms per page (wall, median of the rounds); cpu = user + system; load average before the runs: min %s, mean %.1f, max %s\n", \
+        printf "ms per page (wall, median of the rounds); cpu = user + system; all/one = all-cores cpu over one-core cpu; MB = highest peak resident memory of the rounds; load average before the runs: min %s, mean %.1f, max %s\n", \
             lmin, lsum / lcount, lmax
     }' "$cache/pages.tsv" "$cache/warm.tsv" "$cache/times.tsv" | tee "$cache/table.txt"
 
@@ -163,6 +168,10 @@ for doc in mixed octave; do
         done
     done
 done
-echo "== memory on all cores (300 mixed pages, type 1): peak and after the rendering"
-"$bench" --type 1 "$cache/out/mixed-300.pdf" >"$cache/mem-all.tsv"
-echo "   peak $(peak "$cache/mem-all.tsv"), after $(after "$cache/mem-all.tsv")"
+echo "== memory on all cores (300 pages): peak and after the rendering"
+for doc in mixed octave; do
+    for type in 0 1; do
+        "$bench" --type "$type" --index 2 "$cache/out/$doc-300.pdf" >"$cache/mem-all-$doc-$type.tsv"
+        echo "   $doc, type $type: peak $(peak "$cache/mem-all-$doc-$type.tsv"), after $(after "$cache/mem-all-$doc-$type.tsv")"
+    done
+done

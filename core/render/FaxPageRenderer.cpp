@@ -3,12 +3,17 @@
 #include "core/render/GraphicsAdditions.h"
 #include "platform/SystemLog.h"
 
-#include <poppler-qt6.h>
+#include <poppler/GlobalParams.h>
+#include <poppler/PDFDoc.h>
+#include <poppler/SplashOutputDev.h>
+#include <poppler/Stream.h>
+#include <poppler/splash/SplashBitmap.h>
 
 #include <QFont>
 #include <QPainter>
 #include <QRectF>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -25,90 +30,253 @@ namespace {
 // can hold the render lock for ever.
 constexpr std::chrono::milliseconds kDefaultPageTimeLimit{120'000};
 std::atomic<std::chrono::milliseconds::rep> s_pageTimeLimit{kDefaultPageTimeLimit.count()};
+std::atomic<bool> s_cancelled{false};
 
-struct RenderDeadline
+void quietDiagnostics(ErrorCategory, Goffset, const char*) { }
+
+// The library's global state, made once and kept for the life of the process: other users
+// of the library in the process (thumbnails) count on it too, and tearing it down at exit
+// while a worker might still draw gains nothing.
+void ensureLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Damaged documents make the library print a line per broken object; the rendering
+        // reports one line per problem itself.
+        static auto* initer = new GlobalParamsIniter(quietDiagnostics);
+        Q_UNUSED(initer);
+        setErrorCallback(quietDiagnostics);
+    });
+}
+
+// The output device of one worker: 8-bit gray, white paper, anti-aliased like the preview
+// library's default. It refuses images whose size cannot be drawn in reasonable time, and
+// the page is then given up.
+class GuardedOutputDev final : public SplashOutputDev
+{
+public:
+    // No paper colour: the device keeps the page's coverage in its alpha plane instead of
+    // laying the page on paper in a pass of its own; grayRow lays it on white while the page
+    // is read anyway, with the same arithmetic.
+    GuardedOutputDev()
+        : SplashOutputDev(splashModeMono8, 1, false, nullptr)
+    {
+    }
+
+    bool refusedImage = false;
+
+    void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
+                       bool invert, bool interpolate, bool inlineImg) override
+    {
+        if (!refuse(width, height))
+            SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate,
+                                           inlineImg);
+    }
+    void setSoftMaskFromImageMask(GfxState* state, Object* ref, Stream* str, int width,
+                                  int height, bool invert, bool inlineImg,
+                                  double* baseMatrix) override
+    {
+        m_softMaskRefused = refuse(width, height);
+        if (!m_softMaskRefused)
+            SplashOutputDev::setSoftMaskFromImageMask(state, ref, str, width, height, invert,
+                                                      inlineImg, baseMatrix);
+    }
+    void unsetSoftMaskFromImageMask(GfxState* state, double* baseMatrix) override
+    {
+        // Only a mask that was set is taken down again.
+        if (!std::exchange(m_softMaskRefused, false))
+            SplashOutputDev::unsetSoftMaskFromImageMask(state, baseMatrix);
+    }
+    void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                   GfxImageColorMap* colorMap, bool interpolate, const int* maskColors,
+                   bool inlineImg) override
+    {
+        if (!refuse(width, height))
+            SplashOutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate,
+                                       maskColors, inlineImg);
+    }
+    void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                         GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
+                         int maskWidth, int maskHeight, bool maskInvert,
+                         bool maskInterpolate) override
+    {
+        if (!refuse(width, height) && !refuse(maskWidth, maskHeight))
+            SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap,
+                                             interpolate, maskStr, maskWidth, maskHeight,
+                                             maskInvert, maskInterpolate);
+    }
+    void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                             GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
+                             int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap,
+                             bool maskInterpolate) override
+    {
+        if (!refuse(width, height) && !refuse(maskWidth, maskHeight))
+            SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap,
+                                                 interpolate, maskStr, maskWidth, maskHeight,
+                                                 maskColorMap, maskInterpolate);
+    }
+
+private:
+    bool refuse(int width, int height)
+    {
+        if (qint64(width) * qint64(height) <= kMaxImagePixels)
+            return false;
+        refusedImage = true;
+        return true;
+    }
+
+    bool m_softMaskRefused = false;
+};
+
+struct PageDeadline
 {
     std::chrono::steady_clock::time_point end;
+    const GuardedOutputDev* device = nullptr;
     bool expired = false;
 };
 
-bool shouldAbort(const QVariant& payload)
+// Asked by the library between drawing operations.
+bool shouldAbort(void* data)
 {
-    auto* deadline = reinterpret_cast<RenderDeadline*>(payload.value<quintptr>());
-    if (!deadline->expired && std::chrono::steady_clock::now() > deadline->end)
+    auto* deadline = static_cast<PageDeadline*>(data);
+    if (deadline->device->refusedImage)
+        return true;
+    if (!deadline->expired &&
+        (s_cancelled.load(std::memory_order_relaxed) ||
+         std::chrono::steady_clock::now() > deadline->end))
         deadline->expired = true;
     return deadline->expired;
 }
 
-void quietPopplerDiagnostics()
+// Packs a canvas row of gray samples into fax bits: 1 (black) where gray is not above T.
+void packRow(const std::uint8_t* gray, int threshold, std::uint8_t* out)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // Damaged documents make Poppler print a line per broken object; the render reports
-        // one line per problem itself.
-        Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant());
-    });
-}
-
-// The page drawn at its fit: page->renderToImage draws the crop box with the rotation applied.
-QImage renderPageBitmap(const Poppler::Page& page, const PageFit& fit, QString* reason)
-{
-    RenderDeadline deadline{std::chrono::steady_clock::now() +
-                            std::chrono::milliseconds(s_pageTimeLimit.load())};
-    const double dpi = 72.0 * fit.scale;
-    QImage image = page.renderToImage(dpi, dpi, 0, 0, fit.width, fit.height, Poppler::Page::Rotate0,
-                                      nullptr, nullptr, shouldAbort,
-                                      QVariant::fromValue(reinterpret_cast<quintptr>(&deadline)));
-    if (deadline.expired) {
-        if (reason)
-            *reason = QStringLiteral("The page took too long to draw and was left blank.");
-        return {};
+    constexpr int whole = kCanvasWidth / 8;
+    for (int i = 0; i < whole; ++i) {
+        const std::uint8_t* g = gray + 8 * i;
+        unsigned byte = 0;
+        for (int k = 0; k < 8; ++k)
+            byte |= unsigned(g[k] <= threshold) << (7 - k);
+        out[i] = static_cast<std::uint8_t>(byte);
     }
-    if (image.isNull()) {
-        if (reason)
-            *reason = QStringLiteral("The page could not be drawn and was left blank.");
-        return {};
-    }
-    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 &&
-        image.format() != QImage::Format_ARGB32_Premultiplied)
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    else if (image.format() == QImage::Format_ARGB32 && image.hasAlphaChannel())
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return image;
-}
-
-std::optional<PageFit> fitOfPage(const Poppler::Page& page, QString* reason)
-{
-    const QSizeF size = page.pageSizeF();
-    std::optional<PageFit> fit = pageFitForSize(size);
-    if (!fit) {
-        // No page bitmap can be made for an empty fit: the bitmap context's own failure text.
-        standardErrorLine(QStringLiteral("Context not created!"));
-        if (reason)
-            *reason =
-                QStringLiteral("The page has an unusable size (%1 x %2 points) and was left blank.")
-                    .arg(size.width())
-                    .arg(size.height());
-    }
-    return fit;
-}
-
-inline void setBlack(std::uint8_t* row, int x)
-{
-    row[x >> 3] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
-}
-
-// Packs a run of gray samples into fax bits (1 = black for gray below 128).
-void packGrayRow(const std::uint8_t* gray, std::uint8_t* out)
-{
-    std::memset(out, 0, kFaxBytesPerLine);
-    for (int x = 0; x < kCanvasWidth; ++x) {
-        if (gray[x] < 128)
-            setBlack(out, x);
+    if constexpr (kCanvasWidth % 8 != 0) {
+        unsigned byte = 0;
+        for (int k = 0; k < kCanvasWidth % 8; ++k)
+            byte |= unsigned(gray[8 * whole + k] <= threshold) << (7 - k);
+        out[whole] = static_cast<std::uint8_t>(byte);
     }
 }
 
 } // namespace
+
+struct Source::Private
+{
+    QByteArray data; // read in place by the document
+    std::unique_ptr<PDFDoc> doc;
+    GuardedOutputDev device;
+};
+
+Source::Source(std::unique_ptr<Private> dd)
+    : d(std::move(dd))
+{
+}
+
+Source::~Source() = default;
+
+std::unique_ptr<Source> Source::open(const QByteArray& data, QString* reason)
+{
+    ensureLibrary();
+    auto d = std::make_unique<Private>();
+    d->data = data;
+    // The document owns the stream object, which reads the shared bytes without a copy.
+    auto* stream = new MemStream(d->data.constData(), 0, d->data.size(), Object(objNull));
+    d->doc = std::make_unique<PDFDoc>(stream);
+    if (!d->doc->isOk()) {
+        if (reason)
+            *reason = d->doc->getErrorCode() == errEncrypted
+                          ? QStringLiteral("The document is encrypted and cannot be opened.")
+                          : QStringLiteral("The document is no readable PDF.");
+        return nullptr;
+    }
+    d->device.setFontAntialias(true);
+    d->device.setFreeTypeHinting(false, false);
+    d->device.setVectorAntialias(true);
+    d->device.startDoc(d->doc.get());
+    return std::unique_ptr<Source>(new Source(std::move(d)));
+}
+
+int Source::pageCount() const
+{
+    return std::max(0, d->doc->getNumPages());
+}
+
+QSizeF Source::pageSize(int pageIndex) const
+{
+    if (pageIndex < 0 || pageIndex >= pageCount() || !d->doc->getPage(pageIndex + 1))
+        return {};
+    const int page = pageIndex + 1;
+    const QSizeF size(d->doc->getPageCropWidth(page), d->doc->getPageCropHeight(page));
+    const int rotate = d->doc->getPageRotate(page);
+    return rotate == 90 || rotate == 270 ? size.transposed() : size;
+}
+
+void Source::grayRow(int y, int width, std::uint8_t* out) const
+{
+    const SplashBitmap* bitmap = d->device.getBitmap();
+    const std::uint8_t* gray = bitmap->getDataPtr() + qsizetype(y) * bitmap->getRowSize();
+    const std::uint8_t* alpha = bitmap->getAlphaPtr() + qsizetype(y) * bitmap->getWidth();
+    for (int x = 0; x < width; ++x) {
+        // The library's own compositing onto paper, (255 - a) x 255 + a x c over 255.
+        const unsigned v = (255u - alpha[x]) * 255u + unsigned{alpha[x]} * gray[x];
+        out[x] = static_cast<std::uint8_t>((v + (v >> 8) + 0x80) >> 8);
+    }
+}
+
+bool Source::drawPage(int pageIndex, const PageFit& fit, BlankReason* reason)
+{
+    auto fail = [reason](BlankReason why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    if (pageIndex < 0 || pageIndex >= pageCount() || !d->doc->getPage(pageIndex + 1))
+        return fail(BlankReason::Unreadable);
+    PageDeadline deadline{std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(s_pageTimeLimit.load()),
+                          &d->device};
+    d->device.refusedImage = false;
+    if (s_cancelled.load())
+        return fail(BlankReason::TimeLimit);
+    const double dpi = 72.0 * fit.scale;
+    // Crop box, the page's own rotation applied, as viewers show it.
+    d->doc->displayPageSlice(&d->device, pageIndex + 1, dpi, dpi, 0, false, true, false, 0, 0,
+                             fit.width, fit.height, shouldAbort, &deadline);
+    if (d->device.refusedImage)
+        return fail(BlankReason::UnusableSize);
+    if (deadline.expired)
+        return fail(BlankReason::TimeLimit);
+    SplashBitmap* bitmap = d->device.getBitmap();
+    if (!bitmap || bitmap->getWidth() < fit.width || bitmap->getHeight() < fit.height ||
+        !bitmap->getDataPtr() || !bitmap->getAlphaPtr())
+        return fail(BlankReason::Unreadable);
+    return true;
+}
+
+QString describe(BlankReason reason)
+{
+    switch (reason) {
+    case BlankReason::TimeLimit:
+        return QStringLiteral("The page took too long to draw and was left blank.");
+    case BlankReason::UnusableSize:
+        return QStringLiteral("The page or an image on it has an unusable size and was left "
+                              "blank.");
+    case BlankReason::Unreadable:
+        return QStringLiteral("The page could not be read and was left blank.");
+    case BlankReason::None:
+        break;
+    }
+    return {};
+}
 
 std::optional<PageFit> pageFitForSize(const QSizeF& size)
 {
@@ -136,25 +304,6 @@ std::optional<PageFit> pageFitForSize(const QSizeF& size)
     return fit;
 }
 
-std::unique_ptr<Poppler::Document> openDocument(const QByteArray& data, QString* reason)
-{
-    quietPopplerDiagnostics();
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(data);
-    if (!document) {
-        if (reason)
-            *reason = QStringLiteral("The document is no readable PDF.");
-        return nullptr;
-    }
-    if (document->isLocked()) {
-        if (reason)
-            *reason = QStringLiteral("The document is encrypted and cannot be opened.");
-        return nullptr;
-    }
-    document->setRenderHint(Poppler::Document::Antialiasing, true);
-    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
-    return document;
-}
-
 QImage createRGBBitmapContext(int width, int height)
 {
     if (width <= 0 || height <= 0) {
@@ -175,34 +324,51 @@ QImage createRGBBitmapContext(int width, int height)
     return image;
 }
 
-QImage rasterizePDFPage(Poppler::Document& document, int pageNumber)
+namespace {
+
+// The fit of a page; none (with the bitmap context's own failure text) when no page bitmap
+// can be made for it.
+std::optional<PageFit> fitOfPage(const QSizeF& size)
 {
-    if (pageNumber < 1 || pageNumber > document.numPages())
-        return {};
-    const std::unique_ptr<Poppler::Page> page = document.page(pageNumber - 1);
-    if (!page)
+    std::optional<PageFit> fit = pageFitForSize(size);
+    if (!fit)
+        standardErrorLine(QStringLiteral("Context not created!"));
+    return fit;
+}
+
+} // namespace
+
+QImage rasterizePDFPage(Source& document, int pageNumber)
+{
+    if (pageNumber < 1 || pageNumber > document.pageCount())
         return {};
     QImage canvas = createRGBBitmapContext(kCanvasWidth, kCanvasHeight);
     if (canvas.isNull())
         return {};
     canvas.fill(Qt::white);
-    const std::optional<PageFit> fit = fitOfPage(*page, nullptr);
-    if (!fit)
+    const QSizeF size = document.pageSize(pageNumber - 1);
+    const std::optional<PageFit> fit = size.isValid() ? fitOfPage(size) : std::nullopt;
+    if (!fit || !document.drawPage(pageNumber - 1, *fit, nullptr))
         return canvas;
-    const QImage bitmap = renderPageBitmap(*page, *fit, nullptr);
-    if (bitmap.isNull())
-        return canvas;
-    const int rows = std::min(bitmap.height(), fit->height);
-    const int columns = std::min(bitmap.width(), fit->width);
-    for (int y = 0; y < rows; ++y)
-        std::memcpy(canvas.scanLine(fit->originY + y) + 4 * fit->originX, bitmap.constScanLine(y),
-                    size_t(columns) * 4);
+    std::vector<std::uint8_t> gray(size_t(fit->width));
+    for (int y = 0; y < fit->height; ++y) {
+        document.grayRow(y, fit->width, gray.data());
+        auto* out = reinterpret_cast<std::uint32_t*>(canvas.scanLine(fit->originY + y)) +
+                    fit->originX;
+        for (int x = 0; x < fit->width; ++x)
+            out[x] = 0xff000000u | (std::uint32_t{gray[size_t(x)]} * 0x010101u);
+    }
     return canvas;
 }
 
 void setPageTimeLimit(std::chrono::milliseconds limit)
 {
     s_pageTimeLimit = (limit.count() < 0 ? kDefaultPageTimeLimit : limit).count();
+}
+
+void cancelDrawing(bool cancel)
+{
+    s_cancelled = cancel;
 }
 
 void drawPageHeader(QPainter& painter, const QString& left, const QString& right,
@@ -225,67 +391,29 @@ void FaxPageWorker::fillBlank(std::uint8_t* faxBits)
     std::memset(faxBits, 0, kFaxPageBytes);
 }
 
-FaxPageWorker::Outcome FaxPageWorker::render(Poppler::Document& document, int pageIndex,
-                                             int threshold, std::uint8_t* faxBits, QString* reason)
+FaxPageWorker::Outcome FaxPageWorker::render(Source& document, int pageIndex, int threshold,
+                                             std::uint8_t* faxBits, BlankReason* reason)
 {
-    const std::unique_ptr<Poppler::Page> page = document.page(pageIndex);
-    if (!page) {
-        if (reason)
-            *reason = QStringLiteral("The page could not be read and was left blank.");
-        fillBlank(faxBits);
-        return Outcome::Blank;
-    }
-    const std::optional<PageFit> fit = fitOfPage(*page, reason);
+    if (reason)
+        *reason = BlankReason::None;
+    const QSizeF size = document.pageSize(pageIndex);
+    const std::optional<PageFit> fit = size.isValid() ? fitOfPage(size) : std::nullopt;
     if (!fit) {
+        if (reason)
+            *reason = size.isValid() ? BlankReason::UnusableSize : BlankReason::Unreadable;
         fillBlank(faxBits);
         return Outcome::Blank;
     }
-    const QImage bitmap = renderPageBitmap(*page, *fit, reason);
-    if (bitmap.isNull()) {
+    if (!document.drawPage(pageIndex, *fit, reason)) {
         fillBlank(faxBits);
         return Outcome::Blank;
     }
-    const int rows = std::min(bitmap.height(), fit->height);
-    const int columns = std::min(bitmap.width(), fit->width);
     const int x0 = fit->originX;
-    const int x1 = x0 + columns;
+    const int x1 = x0 + fit->width;
     const int y0 = fit->originY;
-    const int y1 = y0 + rows;
+    const int y1 = y0 + fit->height;
 
-    if (threshold >= 0) {
-        // Threshold: white where the gray value is above T; the white canvas around the page
-        // obeys the same rule.
-        const bool bandBlack = !(255 > threshold);
-        const std::uint8_t bandByte = bandBlack ? 0xff : 0x00;
-        for (int y = 0; y < kCanvasHeight; ++y) {
-            std::uint8_t* out = faxBits + qsizetype(y) * kFaxBytesPerLine;
-            std::memset(out, bandByte, kFaxBytesPerLine);
-            if (y < y0 || y >= y1)
-                continue;
-            if (bandBlack) // the page's bits are set below
-                std::memset(out, 0, kFaxBytesPerLine);
-            const auto* in = reinterpret_cast<const std::uint32_t*>(bitmap.constScanLine(y - y0));
-            if (bandBlack) {
-                for (int x = 0; x < x0; ++x)
-                    setBlack(out, x);
-                for (int x = x1; x < kCanvasWidth; ++x)
-                    setBlack(out, x);
-            }
-            for (int x = x0; x < x1; ++x) {
-                const std::uint32_t p = in[x - x0];
-                if ((p & 0x00ffffffu) == 0x00ffffffu && !bandBlack)
-                    continue;
-                const int gray =
-                    GraphicsAdditions::grayOf((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
-                if (!(gray > threshold))
-                    setBlack(out, x);
-            }
-        }
-        return Outcome::Rendered;
-    }
-
-    // Error diffusion of the gray canvas (white around the page), row by row: two gray rows
-    // instead of a whole gray canvas per worker.
+    // The gray canvas row by row (white around the page): two rows instead of a whole canvas.
     m_grayRows.resize(size_t(2) * kCanvasWidth);
     std::uint8_t* current = m_grayRows.data();
     std::uint8_t* below = current + kCanvasWidth;
@@ -294,23 +422,27 @@ FaxPageWorker::Outcome FaxPageWorker::render(Poppler::Document& document, int pa
             std::memset(out, 255, kCanvasWidth);
             return;
         }
-        const auto* in = reinterpret_cast<const std::uint32_t*>(bitmap.constScanLine(y - y0));
         std::memset(out, 255, size_t(x0));
-        for (int x = x0; x < x1; ++x) {
-            const std::uint32_t p = in[x - x0];
-            out[x] = (p & 0x00ffffffu) == 0x00ffffffu
-                         ? 255
-                         : GraphicsAdditions::grayOf((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
-        }
+        document.grayRow(y - y0, x1 - x0, out + x0);
         std::memset(out + x1, 255, size_t(kCanvasWidth - x1));
     };
+
+    if (threshold >= 0) {
+        // Threshold: white where the gray value is above T, the white around the page too.
+        for (int y = 0; y < kCanvasHeight; ++y) {
+            grayRow(y, current);
+            packRow(current, threshold, faxBits + qsizetype(y) * kFaxBytesPerLine);
+        }
+        return Outcome::Rendered;
+    }
+
     grayRow(0, current);
     for (int y = 0; y < kCanvasHeight; ++y) {
         const bool last = y + 1 == kCanvasHeight;
         if (!last)
             grayRow(y + 1, below);
         GraphicsAdditions::diffuseRow(current, last ? nullptr : below, kCanvasWidth);
-        packGrayRow(current, faxBits + qsizetype(y) * kFaxBytesPerLine);
+        packRow(current, 127, faxBits + qsizetype(y) * kFaxBytesPerLine);
         std::swap(current, below);
     }
     return Outcome::Rendered;

@@ -37,6 +37,7 @@ constexpr float kThresholds[] = {0.34f, 0.55f, 0.70f, 0.84f, 0.99f};
 constexpr float kDefaultThreshold = 0.84f;
 
 std::atomic<int> s_maximumRenderThreads{0};
+std::atomic<int> s_pagesPerWorker{VLPDFGenerator::kPagesPerWorker};
 
 // Worker threads for the pages of one rendering; only renderings use it, one at a time.
 QThreadPool& pagePool()
@@ -60,22 +61,8 @@ QThreadPool& backgroundQueue()
     return *pool;
 }
 
-// Poppler allocates and clears a new bitmap for every page (32 MB on the canvas). Left to
-// glibc's defaults such blocks are soon mapped afresh for each page, and faulting the fresh
-// pages in cost more CPU than the drawing itself when many workers do it at once. Keeping them
-// in the heap lets every worker reuse its freed bitmap; the memory is given back once a
-// rendering has ended (giveBackMemory).
-void reusePageBitmaps()
-{
-#ifdef __GLIBC__
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // the largest glibc accepts
-        mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
-    });
-#endif
-}
-
+// Pages leave freed scratch memory behind in the workers' heaps; it is given back once a
+// rendering has ended, so the application does not keep it.
 void giveBackMemory()
 {
 #ifdef __GLIBC__
@@ -89,64 +76,116 @@ int renderThreadCount()
     return wanted > 0 ? wanted : std::max(1, QThread::idealThreadCount());
 }
 
+// The page's fax bits as a one-bit image (white = 1), for whoever takes pages as they are done.
+QImage faxPageImage(const std::uint8_t* bits)
+{
+    using namespace FaxPageRenderer;
+    QImage page(kCanvasWidth, kCanvasHeight, QImage::Format_Mono);
+    if (page.isNull())
+        return page;
+    page.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    for (int y = 0; y < kCanvasHeight; ++y) {
+        const std::uint8_t* in = bits + qsizetype(y) * kFaxBytesPerLine;
+        uchar* out = page.scanLine(y);
+        for (int i = 0; i < kFaxBytesPerLine; ++i)
+            out[i] = uchar(~in[i]);
+    }
+    return page;
+}
+
+VLPDFGenerator::BlankReason publicReason(FaxPageRenderer::BlankReason reason)
+{
+    switch (reason) {
+    case FaxPageRenderer::BlankReason::TimeLimit:
+        return VLPDFGenerator::BlankReason::TimeLimit;
+    case FaxPageRenderer::BlankReason::UnusableSize:
+        return VLPDFGenerator::BlankReason::UnusableSize;
+    case FaxPageRenderer::BlankReason::Unreadable:
+    case FaxPageRenderer::BlankReason::None:
+        break;
+    }
+    return VLPDFGenerator::BlankReason::Unreadable;
+}
+
+struct BlankPage
+{
+    int index;
+    VLPDFGenerator::BlankReason reason;
+};
+
 // Renders every page of `data` and writes the output; the caller holds the render lock.
 std::unique_ptr<Poppler::Document> renderFaxDocument(const QByteArray& data, qint64 useType,
-                                                     qint64 threshold, QList<int>* blankPages)
+                                                     qint64 threshold, QList<int>* blankPages,
+                                                     QList<VLPDFGenerator::BlankReason>* reasons,
+                                                     const VLPDFGenerator::PageHandOver& pageDone)
 {
+    using FaxPageRenderer::Source;
     const QString path = VLFaxFileManager::filePathForProcessedFaxFile();
-    reusePageBitmaps();
-    QString reason;
-    std::unique_ptr<Poppler::Document> document = FaxPageRenderer::openDocument(data, &reason);
-    if (!document)
-        systemLog(QStringLiteral("Fax rendering: %1 The rendering has no pages.").arg(reason));
-    const int pageCount = document ? std::max(0, document->numPages()) : 0;
+    QString openFailure;
+    std::unique_ptr<Source> first = Source::open(data, &openFailure);
+    if (!first)
+        systemLog(QStringLiteral("Fax rendering: %1 The rendering has no pages.").arg(openFailure));
+    const int pageCount = first ? first->pageCount() : 0;
     const int comparison = useType == 0 ? GraphicsAdditions::thresholdComparisonValue(
                                               VLPDFGenerator::thresholdForIndex(threshold))
                                         : -1;
 
     FaxDocumentWriter writer(pageCount);
-    std::atomic<int> nextPage{0};
+    const int workers =
+        VLPDFGenerator::workersForPages(pageCount, renderThreadCount(), s_pagesPerWorker.load());
+    // Workers take runs of neighbouring pages, which mostly share their fonts and images, so
+    // each worker loads fewer of them than when the pages were dealt out one by one; two runs
+    // per worker still even out sections that draw slower than others.
+    const int run = std::max(1, (pageCount + 2 * workers - 1) / std::max(1, 2 * workers));
+    std::atomic<int> nextRun{0};
     QMutex blankMutex;
-    QList<int> blank;
+    std::vector<BlankPage> blank;
     int firstBlank = -1;
     QString firstBlankReason;
 
-    auto work = [&](Poppler::Document* shared) {
-        std::unique_ptr<Poppler::Document> own;
-        Poppler::Document* doc = shared;
-        if (!doc) {
-            own = FaxPageRenderer::openDocument(data);
-            doc = own.get();
-        }
+    // Each worker keeps one open document and its output device for all the pages it takes.
+    auto work = [&](std::unique_ptr<Source> source) {
         FaxPageRenderer::FaxPageWorker worker;
         std::vector<std::uint8_t> bits(FaxPageRenderer::kFaxPageBytes);
-        for (int i = nextPage++; i < pageCount; i = nextPage++) {
-            QString why;
-            QByteArray coded;
-            if (doc && worker.render(*doc, i, comparison, bits.data(), &why) ==
-                           FaxPageRenderer::FaxPageWorker::Outcome::Rendered) {
-                coded = encodeFaxGroup4(bits.data(), FaxPageRenderer::kCanvasWidth,
-                                        FaxPageRenderer::kCanvasHeight,
-                                        FaxPageRenderer::kFaxBytesPerLine);
-                if (coded.isEmpty())
-                    why = QStringLiteral("The page could not be coded and was left blank.");
-            } else if (!doc) {
-                why = QStringLiteral("The document could not be opened again.");
-            }
-            if (coded.isEmpty()) {
-                coded = FaxDocumentWriter::blankPage();
-                QMutexLocker lock(&blankMutex);
-                blank.append(i);
-                if (firstBlank < 0 || i < firstBlank) {
-                    firstBlank = i;
-                    firstBlankReason = QStringLiteral("page %1: %2").arg(i + 1).arg(why);
+        for (int start = run * nextRun++; start < pageCount; start = run * nextRun++) {
+            const int end = std::min(start + run, pageCount);
+            for (int i = start; i < end; ++i) {
+                if (!source)
+                    source = Source::open(data);
+                FaxPageRenderer::BlankReason why = FaxPageRenderer::BlankReason::Unreadable;
+                QByteArray coded;
+                QString detail;
+                if (source && worker.render(*source, i, comparison, bits.data(), &why) ==
+                                  FaxPageRenderer::FaxPageWorker::Outcome::Rendered) {
+                    coded = encodeFaxGroup4(bits.data(), FaxPageRenderer::kCanvasWidth,
+                                            FaxPageRenderer::kCanvasHeight,
+                                            FaxPageRenderer::kFaxBytesPerLine);
+                    if (coded.isEmpty()) {
+                        why = FaxPageRenderer::BlankReason::Unreadable;
+                        detail = QStringLiteral("The page could not be coded and was left blank.");
+                    }
+                } else if (!source) {
+                    detail = QStringLiteral("The document could not be opened again.");
                 }
+                if (coded.isEmpty()) {
+                    coded = FaxDocumentWriter::blankPage();
+                    FaxPageRenderer::FaxPageWorker::fillBlank(bits.data());
+                    if (detail.isEmpty())
+                        detail = FaxPageRenderer::describe(why);
+                    QMutexLocker lock(&blankMutex);
+                    blank.push_back({i, publicReason(why)});
+                    if (firstBlank < 0 || i < firstBlank) {
+                        firstBlank = i;
+                        firstBlankReason = QStringLiteral("page %1: %2").arg(i + 1).arg(detail);
+                    }
+                }
+                writer.setPage(i, coded);
+                if (pageDone)
+                    pageDone(i, faxPageImage(bits.data()));
             }
-            writer.setPage(i, coded);
         }
     };
 
-    const int workers = std::min(renderThreadCount(), pageCount);
     QSemaphore finished;
     for (int w = 1; w < workers; ++w) {
         pagePool().start([&] {
@@ -155,12 +194,13 @@ std::unique_ptr<Poppler::Document> renderFaxDocument(const QByteArray& data, qin
         });
     }
     if (pageCount > 0)
-        work(document.get());
+        work(std::move(first));
     finished.acquire(std::max(0, workers - 1));
-    document.reset();
+    first.reset();
 
-    std::sort(blank.begin(), blank.end());
-    if (!blank.isEmpty())
+    std::sort(blank.begin(), blank.end(),
+              [](const BlankPage& a, const BlankPage& b) { return a.index < b.index; });
+    if (!blank.empty())
         systemLog(QStringLiteral("Fax rendering: %1 of %2 pages left blank (first %3)")
                       .arg(blank.size())
                       .arg(pageCount)
@@ -176,8 +216,12 @@ std::unique_ptr<Poppler::Document> renderFaxDocument(const QByteArray& data, qin
     if (result) {
         result->setRenderHint(Poppler::Document::Antialiasing, true);
         result->setRenderHint(Poppler::Document::TextAntialiasing, true);
-        if (blankPages)
-            *blankPages = blank;
+        for (const BlankPage& page : blank) {
+            if (blankPages)
+                blankPages->append(page.index);
+            if (reasons)
+                reasons->append(page.reason);
+        }
     }
     return result;
 }
@@ -297,9 +341,28 @@ void VLPDFGenerator::setMaximumRenderThreads(int count)
     s_maximumRenderThreads = std::max(0, count);
 }
 
+int VLPDFGenerator::workersForPages(int pageCount, int maximum, int pagesPerWorker)
+{
+    if (pageCount <= 0)
+        return 0;
+    const int byPages = pageCount / std::max(1, pagesPerWorker);
+    return std::clamp(std::min({byPages, maximum, kMemoryWorkerLimit, pageCount}), 1,
+                      kMemoryWorkerLimit);
+}
+
+void VLPDFGenerator::setPagesPerWorker(int pages)
+{
+    s_pagesPerWorker = pages > 0 ? pages : kPagesPerWorker;
+}
+
 void VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds limit)
 {
     FaxPageRenderer::setPageTimeLimit(limit);
+}
+
+void VLPDFGenerator::cancelRenderings(bool cancel)
+{
+    FaxPageRenderer::cancelDrawing(cancel);
 }
 
 QMutex& VLPDFGenerator::renderLock()
@@ -311,14 +374,17 @@ QMutex& VLPDFGenerator::renderLock()
 std::unique_ptr<Poppler::Document>
 VLPDFGenerator::generatePDFWithData(const QByteArray& data, const QString& header, qint64 useType,
                                     qint64 threshold, QByteArray* renderedFile,
-                                    QList<int>* blankPages)
+                                    QList<int>* blankPages, QList<BlankReason>* blankReasons,
+                                    const PageHandOver& pageDone)
 {
     Q_UNUSED(header); // rendered pages carry no header line
     if (blankPages)
         blankPages->clear();
+    if (blankReasons)
+        blankReasons->clear();
     QMutexLocker lock(&renderLock());
     std::unique_ptr<Poppler::Document> document =
-        renderFaxDocument(data, useType, threshold, blankPages);
+        renderFaxDocument(data, useType, threshold, blankPages, blankReasons, pageDone);
     giveBackMemory();
     if (renderedFile) {
         renderedFile->clear();

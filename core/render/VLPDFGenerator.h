@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QImage;
 class QObject;
 namespace Poppler {
 class Document;
@@ -22,6 +23,19 @@ class VLPDFGenerator
 {
 public:
     VLPDFGenerator() = delete;
+
+    // Why a page of a rendering was left blank.
+    enum class BlankReason
+    {
+        TimeLimit = 1, // drawing it ran past the page time limit (or renderings were cancelled)
+        UnusableSize,  // its box, or an image on it, is of a size that cannot be drawn
+        Unreadable     // it could not be read, or its page could not be coded
+    };
+
+    // Takes each page as soon as it is done, on the worker thread that rendered it, in no
+    // particular order: its 0-based index and its fax image (2380 x 3368, Format_Mono, white
+    // is 1; white for a page left blank).
+    using PageHandOver = std::function<void(int pageIndex, const QImage& page)>;
 
     // Renders every page of the PDF `data` onto a white 2380 x 3368 pixel canvas (the page as
     // viewers show it, fitted and centred), turns it black and white and writes the result to
@@ -41,11 +55,17 @@ public:
     // released, so no other rendering can replace them in between (empty when none was
     // written). With `blankPages`, it gets the indexes (0-based, ascending) of the pages that
     // were left blank because they could not be drawn (the page time limit ran out, the page
-    // has an unusable size, drawing or coding failed); empty when every page was drawn.
+    // has an unusable size, drawing or coding failed); empty when every page was drawn. With
+    // `blankReasons`, the reason of each of those pages, in the same order. The time limit
+    // holds inside a page too: it is checked between the page's drawing operations, and an
+    // image of an unusable size is not drawn at all. With `pageDone`, each page is handed over
+    // as it is done, before the file is written.
     static std::unique_ptr<Poppler::Document>
     generatePDFWithData(const QByteArray& data, const QString& header, qint64 useType,
                         qint64 threshold, QByteArray* renderedFile = nullptr,
-                        QList<int>* blankPages = nullptr);
+                        QList<int>* blankPages = nullptr,
+                        QList<BlankReason>* blankReasons = nullptr,
+                        const PageHandOver& pageDone = {});
 
     // The same rendering off the calling thread: renderings asked for this way run one after
     // another on a background thread; `done` is then called on `context`'s thread with the
@@ -91,10 +111,28 @@ public:
     // The threshold of an index (0.84 for any index outside 0-4).
     [[nodiscard]] static float thresholdForIndex(qint64 index);
 
-    // Worker threads used by one rendering; 0 (the default) means one per core.
+    // Worker threads used by one rendering at most; 0 (the default) means one per core.
     static void setMaximumRenderThreads(int count);
+
+    // How many workers a rendering of `pageCount` pages uses: one per `pagesPerWorker` pages
+    // (every worker opens the document and loads its fonts once, which a few pages do not pay
+    // back), at least one, never more than `maximum` nor kMemoryWorkerLimit (each worker holds
+    // its own page bitmaps and fonts), nor more than there are pages. 0 for no pages.
+    static constexpr int kPagesPerWorker = 30;
+    static constexpr int kMemoryWorkerLimit = 4;
+    [[nodiscard]] static int workersForPages(int pageCount, int maximum,
+                                             int pagesPerWorker = kPagesPerWorker);
+
+    // The pages one worker must have before another is added (kPagesPerWorker unless set; 0
+    // or below restores it). Lets a short document be drawn by several workers.
+    static void setPagesPerWorker(int pages);
 
     // How long one page may take to draw before it is given up and left blank (two minutes
     // unless set); a limit below zero restores the default.
     static void setPageTimeLimit(std::chrono::milliseconds limit);
+
+    // While cancelled, every page being drawn and every page still to draw gives up at once
+    // and is left blank (reason TimeLimit), so a rendering ends quickly; for leaving the
+    // program. Thread-safe.
+    static void cancelRenderings(bool cancel = true);
 };

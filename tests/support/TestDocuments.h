@@ -22,4 +22,9 @@ QByteArray makePdf(const QList<QSizeF>& sizes, const PagePainter& paint = fillBl
 // A PNG of the given size filled red.
 QByteArray pngBytes(int width, int height);
 
+// A two-page PDF of a few hundred bytes whose first page shows an image that claims
+// 2,000,000 x 2,000,000 pixels (`kind`: "image", "mask", "inline", "smask"); its second page
+// is a black square.
+QByteArray hugeImagePdf(const QByteArray& kind = "image");
+
 } // namespace TestDocuments

@@ -46,6 +46,21 @@
     <message id="pages_left_blank">
         <source>Could not be rendered in time, left blank: page %1. A fax of this rendering would not be complete.</source>
         <translation>Could not be rendered in time, left blank: page %1. A fax of this rendering would not be complete.</translation>
+    <message id="pages_left_blank_time_limit">
+        <source>Took too long to render, left blank: page %1.</source>
+        <translation>Took too long to render, left blank: page %1.</translation>
+    </message>
+    <message id="pages_left_blank_unusable_size">
+        <source>Of a size that cannot be rendered, left blank: page %1.</source>
+        <translation>Of a size that cannot be rendered, left blank: page %1.</translation>
+    </message>
+    <message id="pages_left_blank_unreadable">
+        <source>Could not be read, left blank: page %1.</source>
+        <translation>Could not be read, left blank: page %1.</translation>
+    </message>
+    <message id="pages_left_blank_incomplete">
+        <source>A fax of this rendering would not be complete.</source>
+        <translation>A fax of this rendering would not be complete.</translation>
     </message>
     <message id="current_balance">
         <source>Current balance</source>

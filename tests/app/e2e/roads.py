@@ -17,6 +17,8 @@ Road 4: printed through a private cupsd while Ormelind does not run: the session
         the printed pages are the document and are sent; a second job is the next document; a
         job of a user without a session fails in CUPS with its message; a text job arrives as
         a PDF made by CUPS's filters.
+Road huge-image: a PDF of a few hundred bytes whose image claims 2,000,000 x 2,000,000 pixels: the
+        preview arrives with that page blank, the window answers, and Quit quits.
 """
 
 import argparse
@@ -512,7 +514,40 @@ def road4(world):
           f"the text job: {cups.log_lines(note)}")
     world.shot("text-job-printed")
 
-ROADS = {"1": road1, "2": road2, "3": road3, "4": road4, "hostile-contacts": road_hostile_contacts}
+
+def road_huge_image(world):
+    set_up_account(world)
+    world.document = os.path.join(world.root, "huge-image.pdf")
+    pages.write_huge_image_document(world.document)
+    world.key("ctrl+o")
+    wait_for(lambda: any(role == "dialog" for role, _ in world.windows()), "the open panel")
+    time.sleep(0.3)
+    world.type(world.document)
+    world.key("Return")
+
+    def two_pages():
+        path = os.path.join(world.data_dir, "_processedFaxFile.pdf")
+        try:
+            return os.path.exists(path) and len(pages.page_grids(path, os.path.join(world.root, "processed"))) == 2
+        except Exception:  # a file being written: look again
+            return False
+    wait_for(two_pages, "the preview of both pages", timeout=60)
+    world.shot("huge-image-previewed")
+    # The window answers: a recipient can be typed.
+    field = world.wait_widget(world.application(), "the recipient field", name="Recipients", role="text")
+    world.click(field)
+    world.type("+49 30 5550 7788")
+    wait_for(lambda: "7788" in (field.text() or ""), "the typed number in the recipient field")
+    world.app_may_end = True
+    world.key("ctrl+q")
+    try:
+        world.app.wait(timeout=30)
+    except Exception:
+        raise RoadFailure("the application was still running 30 seconds after Quit")
+
+
+ROADS = {"1": road1, "2": road2, "3": road3, "4": road4, "hostile-contacts": road_hostile_contacts,
+         "huge-image": road_huge_image}
 ROAD_OPTIONS = {"4": {"bus_in_runtime_folder": True}}
 
 

@@ -630,10 +630,21 @@ void TestIntake::blankPagesAreShown()
     d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), numberedPdf(2)));
     waitForPreview();
     setPageTimeLimit(std::chrono::milliseconds(-1));
-    QVERIFY2(d.pdfView->notice().contains(QStringLiteral("1, 2")), qPrintable(d.pdfView->notice()));
+    QCOMPARE(d.pdfView->notice(),
+             AppStrings::localized("pages_left_blank_time_limit").arg(QStringLiteral("1, 2")) +
+                 QLatin1Char(' ') + AppStrings::localized("pages_left_blank_incomplete"));
     d.processSFFForData(QByteArray());
     waitForPreview();
     QVERIFY(d.pdfView->notice().isEmpty());
+
+    // A page whose image claims 2,000,000 x 2,000,000 pixels is named for its size, and the
+    // preview of the other page arrives.
+    d.applicationOpenFile(writeFile(QStringLiteral("huge.pdf"), TestDocuments::hugeImagePdf()));
+    waitForPreview();
+    QCOMPARE(d.pdfView->document()->pageCount(), 2);
+    QCOMPARE(d.pdfView->notice(),
+             AppStrings::localized("pages_left_blank_unusable_size").arg(QStringLiteral("1")) +
+                 QLatin1Char(' ') + AppStrings::localized("pages_left_blank_incomplete"));
 }
 
 void TestIntake::moveDuringRendering_data()

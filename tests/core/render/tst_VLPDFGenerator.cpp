@@ -25,6 +25,10 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <QMap>
+#include <QMutex>
+
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -33,6 +37,7 @@ using FaxPageRenderer::kCanvasWidth;
 
 namespace {
 
+using TestDocuments::hugeImagePdf;
 using TestDocuments::makePdf;
 
 // Runs `edit` on every page dictionary of `pdf` and gives the rewritten bytes.
@@ -139,7 +144,7 @@ void paintMixed(QPainter& painter, const QSizeF& size, int page)
 }
 
 // The fax bits of page `index` as a Mono image (white = 1), through the production path.
-QImage faxPage(Poppler::Document& doc, int index, int threshold)
+QImage faxPage(FaxPageRenderer::Source& doc, int index, int threshold)
 {
     std::vector<std::uint8_t> bits(FaxPageRenderer::kFaxPageBytes);
     FaxPageRenderer::FaxPageWorker worker;
@@ -249,7 +254,36 @@ void TestVLPDFGenerator::init()
     QVERIFY(QDir().mkpath(m_support));
     OBUserDefaults::userDefaults().removeObjectForKey(QStringLiteral("faxReportSavePathData"));
     VLPDFGenerator::setMaximumRenderThreads(0);
+    VLPDFGenerator::setPagesPerWorker(0);
     VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds(-1));
+}
+
+void TestVLPDFGenerator::workersForPages_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("perWorker");
+    QTest::addColumn<int>("workers");
+    QTest::newRow("no pages") << 0 << 8 << 30 << 0;
+    QTest::newRow("one page") << 1 << 8 << 30 << 1;
+    QTest::newRow("short document, all cores") << 29 << 8 << 30 << 1;
+    QTest::newRow("a worker per thirty pages") << 30 << 8 << 30 << 1;
+    QTest::newRow("two workers") << 60 << 8 << 30 << 2;
+    QTest::newRow("not yet three") << 89 << 8 << 30 << 2;
+    QTest::newRow("long document, memory bound") << 300 << 8 << 30 << 4;
+    QTest::newRow("long document, one core") << 300 << 1 << 30 << 1;
+    QTest::newRow("long document, two cores") << 300 << 2 << 30 << 2;
+    QTest::newRow("no cores reported") << 300 << 0 << 30 << 1;
+    QTest::newRow("forced: never more workers than pages") << 2 << 8 << 1 << 2;
+}
+
+void TestVLPDFGenerator::workersForPages()
+{
+    QFETCH(int, pages);
+    QFETCH(int, maximum);
+    QFETCH(int, perWorker);
+    QFETCH(int, workers);
+    QCOMPARE(VLPDFGenerator::workersForPages(pages, maximum, perWorker), workers);
 }
 
 void TestVLPDFGenerator::fitOnCanvas_data()
@@ -272,7 +306,8 @@ void TestVLPDFGenerator::fitOnCanvas()
     QVERIFY(fit);
     QCOMPARE(QRect(fit->originX, fit->originY, fit->width, fit->height), expected);
 
-    const std::unique_ptr<Poppler::Document> doc = FaxPageRenderer::openDocument(makePdf({points}));
+    const std::unique_ptr<FaxPageRenderer::Source> doc =
+        FaxPageRenderer::Source::open(makePdf({points}));
     QVERIFY(doc);
     const QImage canvas = FaxPageRenderer::rasterizePDFPage(*doc, 1);
     QCOMPARE(canvas.size(), QSize(kCanvasWidth, kCanvasHeight));
@@ -326,7 +361,7 @@ void TestVLPDFGenerator::viewerOrientationAndCropBox()
     const QByteArray rotated = editPages(block, [](QPDFObjectHandle page) {
         page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(90));
     });
-    std::unique_ptr<Poppler::Document> doc = FaxPageRenderer::openDocument(rotated);
+    std::unique_ptr<FaxPageRenderer::Source> doc = FaxPageRenderer::Source::open(rotated);
     QVERIFY(doc);
     QRect dark = darkBounds(FaxPageRenderer::rasterizePDFPage(*doc, 1));
     // Landscape fit: 2380 x 1681 at y 843; the block is its right half, upper half.
@@ -340,7 +375,7 @@ void TestVLPDFGenerator::viewerOrientationAndCropBox()
     const QByteArray cropped = editPages(square, [](QPDFObjectHandle page) {
         page.replaceKey("/CropBox", QPDFObjectHandle::parse("[400 600 500 700]"));
     });
-    doc = FaxPageRenderer::openDocument(cropped);
+    doc = FaxPageRenderer::Source::open(cropped);
     QVERIFY(doc);
     dark = darkBounds(FaxPageRenderer::rasterizePDFPage(*doc, 1));
     QVERIFY2(near(dark, QRect(0, 494, 2380, 2380), 2), qPrintable(describe(dark)));
@@ -360,6 +395,7 @@ void TestVLPDFGenerator::renderedOutput()
     QFETCH(qint64, useType);
     QFETCH(int, threads);
     VLPDFGenerator::setMaximumRenderThreads(threads);
+    VLPDFGenerator::setPagesPerWorker(1); // three pages on three workers where cores allow
     const QList<QSizeF> sizes{QSizeF(595, 842), QSizeF(612, 792), QSizeF(842, 595)};
     const QByteArray input = makePdf(sizes, paintMixed);
 
@@ -395,7 +431,7 @@ void TestVLPDFGenerator::renderedOutput()
 
     // Each written page, decoded by a reader, shows exactly the pixels of the binarisation
     // operations applied to the composed canvas, in input order.
-    const std::unique_ptr<Poppler::Document> source = FaxPageRenderer::openDocument(input);
+    const std::unique_ptr<FaxPageRenderer::Source> source = FaxPageRenderer::Source::open(input);
     for (int i = 0; i < 3; ++i) {
         const QImage canvas = FaxPageRenderer::rasterizePDFPage(*source, i + 1);
         const QImage expected =
@@ -455,19 +491,30 @@ void TestVLPDFGenerator::writtenPagePlacement()
 
 void TestVLPDFGenerator::blankPages_data()
 {
+    using Reason = VLPDFGenerator::BlankReason;
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("timeLimitMs"); // -1: the default
     QTest::addColumn<QList<int>>("blank");
+    QTest::addColumn<QList<Reason>>("reasons");
     const QByteArray two = makePdf({QSizeF(595, 842), QSizeF(595, 842)});
-    QTest::newRow("every page drawn") << two << -1 << QList<int>{};
-    // Poppler looks at the clock at least once a page, so no time at all leaves every page.
-    QTest::newRow("time limit reached") << two << 0 << QList<int>{0, 1};
+    QTest::newRow("every page drawn") << two << -1 << QList<int>{} << QList<Reason>{};
+    // The clock is read between the drawing operations of a page, so no time at all leaves
+    // every page.
+    QTest::newRow("time limit reached")
+        << two << 0 << QList<int>{0, 1} << QList<Reason>{Reason::TimeLimit, Reason::TimeLimit};
     int page = 0;
     const QByteArray secondUnusable = editPages(two, [&page](QPDFObjectHandle dictionary) {
         if (page++ == 1)
             dictionary.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 14400 0.01]"));
     });
-    QTest::newRow("unusable size of page 2") << secondUnusable << -1 << QList<int>{1};
+    QTest::newRow("unusable size of page 2")
+        << secondUnusable << -1 << QList<int>{1} << QList<Reason>{Reason::UnusableSize};
+    // A few hundred bytes that would keep the drawing busy for hours: the page is given up
+    // before the image is drawn, the next page is drawn as usual.
+    for (const char* kind : {"image", "mask", "inline", "smask"}) {
+        QTest::addRow("image of 2,000,000 x 2,000,000 pixels (%s)", kind)
+            << hugeImagePdf(kind) << -1 << QList<int>{0} << QList<Reason>{Reason::UnusableSize};
+    }
 }
 
 void TestVLPDFGenerator::blankPages()
@@ -475,16 +522,29 @@ void TestVLPDFGenerator::blankPages()
     QFETCH(QByteArray, input);
     QFETCH(int, timeLimitMs);
     QFETCH(QList<int>, blank);
+    QFETCH(QList<VLPDFGenerator::BlankReason>, reasons);
     VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds(timeLimitMs));
     LogCapture log;
     QList<int> reported{42};
-    const std::unique_ptr<Poppler::Document> result =
-        VLPDFGenerator::generatePDFWithData(input, QString(), 0, 2, nullptr, &reported);
+    QList<VLPDFGenerator::BlankReason> reportedReasons{VLPDFGenerator::BlankReason::TimeLimit};
+    QMutex handedMutex;
+    QMap<int, bool> handedOver; // page index: whether it came white
+    const std::unique_ptr<Poppler::Document> result = VLPDFGenerator::generatePDFWithData(
+        input, QString(), 0, 2, nullptr, &reported, &reportedReasons,
+        [&](int index, const QImage& faxPage) {
+            const bool white = faxPage.size() == QSize(kCanvasWidth, kCanvasHeight) &&
+                               darkBounds(faxPage).isNull();
+            QMutexLocker lock(&handedMutex);
+            handedOver.insert(index, white);
+        });
     QVERIFY(result);
     QCOMPARE(reported, blank);
+    QCOMPARE(reportedReasons, reasons);
+    QCOMPARE(handedOver.size(), result->numPages());
     for (int i = 0; i < result->numPages(); ++i) {
         const bool white = darkBounds(result->page(i)->renderToImage(72, 72)).isNull();
         QCOMPARE(white, blank.contains(i));
+        QCOMPARE(handedOver.value(i), white);
     }
 
     // The background form reports the same pages.
@@ -498,6 +558,30 @@ void TestVLPDFGenerator::blankPages()
     QTRY_VERIFY_WITH_TIMEOUT(background.has_value(), 60000);
     QCOMPARE(*background, blank);
     VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds(-1));
+}
+
+void TestVLPDFGenerator::cancelledRendering()
+{
+    // Leaving the program while a long document renders: every page not yet drawn gives up
+    // at once, so the rendering ends and the render lock is free again.
+    const QByteArray input = makePdf(QList<QSizeF>(6, QSizeF(595, 842)), paintMixed);
+    VLPDFGenerator::setMaximumRenderThreads(1);
+    QList<int> blank;
+    QList<VLPDFGenerator::BlankReason> reasons;
+    std::atomic<int> handed{0};
+    const std::unique_ptr<Poppler::Document> result = VLPDFGenerator::generatePDFWithData(
+        input, QString(), 0, 2, nullptr, &blank, &reasons, [&](int, const QImage&) {
+            if (++handed == 2)
+                VLPDFGenerator::cancelRenderings();
+        });
+    VLPDFGenerator::cancelRenderings(false);
+    QVERIFY(result);
+    QCOMPARE(result->numPages(), 6);
+    QCOMPARE(blank, (QList<int>{2, 3, 4, 5}));
+    QCOMPARE(reasons,
+             QList<VLPDFGenerator::BlankReason>(4, VLPDFGenerator::BlankReason::TimeLimit));
+    QVERIFY(VLPDFGenerator::renderLock().tryLock());
+    VLPDFGenerator::renderLock().unlock();
 }
 
 void TestVLPDFGenerator::thresholdIndex_data()
@@ -607,7 +691,7 @@ void TestVLPDFGenerator::goldenPage()
                   makePdf({QSizeF(595, 842)}, paintMixed));
     const QByteArray input = readFile(dataPath(QStringLiteral("golden-page.pdf")));
     QVERIFY(!input.isEmpty());
-    const std::unique_ptr<Poppler::Document> doc = FaxPageRenderer::openDocument(input);
+    const std::unique_ptr<FaxPageRenderer::Source> doc = FaxPageRenderer::Source::open(input);
     QVERIFY(doc);
     const struct
     {

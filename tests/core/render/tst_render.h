@@ -25,6 +25,8 @@ class TestVLPDFGenerator : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void init();
+    void workersForPages_data();
+    void workersForPages();
     void fitOnCanvas_data();
     void fitOnCanvas();
     void bitmapContext_data();
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void writtenPagePlacement();
     void blankPages_data();
     void blankPages();
+    void cancelledRendering();
     void thresholdIndex_data();
     void thresholdIndex();
     void badInput_data();
