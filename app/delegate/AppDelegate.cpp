@@ -49,6 +49,7 @@ AppDelegate::AppDelegate(QObject* parent)
 
 AppDelegate::~AppDelegate()
 {
+    forgetGrowingPreview();
     if (s_instance == this)
         s_instance = nullptr;
     delete window;
