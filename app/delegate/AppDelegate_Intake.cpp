@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPdfDocument>
@@ -45,6 +46,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -616,6 +618,7 @@ struct AppDelegate::GrowingPreview
     AppDelegate* receiver = nullptr; // none once it is gone
     bool delivering = false; // a call to show the pages is queued and not yet taken up
     int shownCount = 0; // main thread only
+    QElapsedTimer sinceShown; // main thread only
 };
 
 void AppDelegate::forgetGrowingPreview()
@@ -717,19 +720,30 @@ void AppDelegate::startPreviewRendering()
 
 void AppDelegate::showGrowingPreview(GrowingPreview& growing, quint64 generation, quint64 input)
 {
-    {
-        QMutexLocker lock(&growing.mutex);
-        growing.delivering = false;
-    }
     // Pages of a rendering that was overtaken (another document, changed pages) are not shown.
     if (m_growingPreview.get() != &growing || generation != m_documentGeneration
         || input != m_workingGeneration)
         return;
+    // Each new document makes the page view draw again: given too often, it never gets to
+    // draw at all. Pages arriving meanwhile wait, and come in one go.
+    constexpr qint64 kGrowingInterval = 400; // ms
+    if (growing.sinceShown.isValid() && growing.sinceShown.elapsed() < kGrowingInterval) {
+        QTimer::singleShot(kGrowingInterval - growing.sinceShown.elapsed(), this,
+                           [this, kept = m_growingPreview, generation, input] {
+                               showGrowingPreview(*kept, generation, input);
+                           });
+        return;
+    }
+    {
+        QMutexLocker lock(&growing.mutex);
+        growing.delivering = false;
+    }
     int count = 0;
     const QByteArray pages = growing.pages.document(&count);
     if (count <= growing.shownCount)
         return;
     growing.shownCount = count;
+    growing.sinceShown.start();
     showPreview(pages, {}, {}, false);
 }
 
