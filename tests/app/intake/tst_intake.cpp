@@ -681,7 +681,9 @@ void TestIntake::firstPagesShownWhileLaterPagesRender()
         lastPage.release(total);
         VLPDFGenerator::setMaximumRenderThreads(0);
         VLPDFGenerator::setPagesPerWorker(0);
-        QTRY_VERIFY(!d.isRenderingPreview());
+        // Not a QTRY: after a failed check it would not wait, and the next test would meet
+        // this rendering.
+        QVERIFY(QTest::qWaitFor([&] { return !d.isRenderingPreview(); }, 60000));
     });
     const auto arrived = [&] {
         QMutexLocker lock(&mutex);
