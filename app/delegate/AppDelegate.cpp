@@ -50,6 +50,7 @@ AppDelegate::AppDelegate(QObject* parent)
 
 AppDelegate::~AppDelegate()
 {
+    forgetGrowingPreview();
     if (s_instance == this)
         s_instance = nullptr;
     for (const QPointer<CVRestConnection>& client : std::as_const(m_restClients)) {

@@ -174,6 +174,9 @@ public:
     [[nodiscard]] quint64 rightClickedItemIndex() const;
     // True while a preview rendering runs or waits.
     [[nodiscard]] bool isRenderingPreview() const;
+    // Called on the render worker with each page's index just before the preview takes the
+    // page up; lets tests hold a page back. An empty function removes it.
+    static void setPreviewPageHook(std::function<void(int pageIndex)> hook);
 
     // addPage:'s open panel: returns the chosen file, or an empty text when cancelled. Tests
     // put their own in; an empty function restores the file dialog.
@@ -502,8 +505,13 @@ private:
     void endStatusSheet();
     void showNewFaxHelpBubble();
     void startPreviewRendering();
+    // `complete`: the whole rendering; otherwise the pages done so far of a new document.
     void showPreview(const QByteArray& rendering, const QList<int>& blankPages,
-                     const QList<VLPDFGenerator::BlankReason>& blankReasons);
+                     const QList<VLPDFGenerator::BlankReason>& blankReasons, bool complete = true);
+    struct GrowingPreview;
+    void showGrowingPreview(GrowingPreview& growing, quint64 generation, quint64 input);
+    // The rendering under way no longer hands its pages to this object.
+    void forgetGrowingPreview();
     void setShownDocument(QPdfDocument* document, const QByteArray& rendering);
     void clearShownDocument();
     void createDocumentTypeControls();
@@ -520,6 +528,8 @@ private:
     quint64 m_documentGeneration = 0; // changes whenever the shown document is taken away
     quint64 m_workingGeneration = 0; // changes with every change of the working document's pages
     quint64 m_shownWorkingGeneration = 0; // the working generation the shown pages stand for
+    bool m_previewPartial = false; // the shown pages are the first of a rendering under way
+    std::shared_ptr<GrowingPreview> m_growingPreview; // of the rendering under way, if any
     struct PreparedMove
     {
         TWPDFIndexSet indexes;

@@ -11,6 +11,7 @@
 #include "app/views/TWPDFCollectionView.h"
 #include "app/views/TokenSearchField.h"
 #include "core/files/VLFaxFileManager.h"
+#include "core/render/FaxPreviewPages.h"
 #include "core/render/VLFaxHelper.h"
 #include "core/render/VLPDFGenerator.h"
 #include "platform/RegularFile.h"
@@ -35,6 +36,9 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QProgressBar>
@@ -42,6 +46,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -85,12 +90,26 @@ struct PreviewRendering
 };
 
 PreviewRendering renderPreview(const QByteArray& data, const QString& header, qint64 type,
-                               qint64 level)
+                               qint64 level, const VLPDFGenerator::PageHandOver& pageDone)
 {
     PreviewRendering result;
     VLPDFGenerator::generatePDFWithData(data, header, type, level, &result.rendering,
-                                        &result.blankPages, &result.blankReasons);
+                                        &result.blankPages, &result.blankReasons, pageDone);
     return result;
+}
+
+QMutex s_previewPageHookMutex;
+std::function<void(int)> s_previewPageHook;
+
+void callPreviewPageHook(int pageIndex)
+{
+    std::function<void(int)> hook;
+    {
+        QMutexLocker lock(&s_previewPageHookMutex);
+        hook = s_previewPageHook;
+    }
+    if (hook)
+        hook(pageIndex);
 }
 
 constexpr quint64 kNoIndex = quint64(std::numeric_limits<qint64>::max());
@@ -569,6 +588,31 @@ bool AppDelegate::isRenderingPreview() const
     return m_previewRunning || m_previewPending;
 }
 
+void AppDelegate::setPreviewPageHook(std::function<void(int pageIndex)> hook)
+{
+    QMutexLocker lock(&s_previewPageHookMutex);
+    s_previewPageHook = std::move(hook);
+}
+
+// The pages of one rendering done so far, shared by its render workers and the main thread.
+struct AppDelegate::GrowingPreview
+{
+    FaxPreviewPages pages;
+    QMutex mutex;
+    AppDelegate* receiver = nullptr; // none once it is gone
+    bool delivering = false; // a call to show the pages is queued and not yet taken up
+    int shownCount = 0; // main thread only
+    QElapsedTimer sinceShown; // main thread only
+};
+
+void AppDelegate::forgetGrowingPreview()
+{
+    if (!m_growingPreview)
+        return;
+    QMutexLocker lock(&m_growingPreview->mutex);
+    m_growingPreview->receiver = nullptr;
+}
+
 void AppDelegate::processSFFForData(const QByteArray& data)
 {
     // A copy first: `data` may be the very document kept.
@@ -598,12 +642,42 @@ void AppDelegate::startPreviewRendering()
     const qint64 type = _documentType;
     const qint64 level = _documentTypeThreshold;
 
+    // A new document shows its pages as they are done, in order. A document already shown
+    // stays as it is until its new rendering is complete, rather than shrinking and growing.
+    forgetGrowingPreview();
+    m_growingPreview.reset();
+    VLPDFGenerator::PageHandOver pageDone;
+    if (!m_shownDocument) {
+        auto growing = std::make_shared<GrowingPreview>();
+        growing->receiver = this;
+        m_growingPreview = growing;
+        pageDone = [growing, generation, input](int index, const QImage& page) {
+            callPreviewPageHook(index);
+            if (!growing->pages.addPage(index, page))
+                return;
+            // One call at a time: it takes up every page that has arrived until it runs.
+            QMutexLocker lock(&growing->mutex);
+            if (!growing->receiver || growing->delivering)
+                return;
+            growing->delivering = true;
+            AppDelegate* receiver = growing->receiver;
+            QMetaObject::invokeMethod(
+                receiver,
+                [receiver, growing, generation, input] {
+                    receiver->showGrowingPreview(*growing, generation, input);
+                },
+                Qt::QueuedConnection);
+        };
+    }
+
     auto* watcher = new QFutureWatcher<PreviewRendering>(this);
     connect(watcher, &QFutureWatcher<PreviewRendering>::finished, this,
             [this, watcher, generation, input] {
                 const PreviewRendering result = watcher->result();
                 watcher->deleteLater();
                 m_previewRunning = false;
+                forgetGrowingPreview();
+                m_growingPreview.reset();
                 // A document taken away meanwhile (reset, new intake) is not brought back. A
                 // rendering of pages that changed meanwhile (a move, say) is never shown: it
                 // is done again from the working document as it is now.
@@ -620,16 +694,46 @@ void AppDelegate::startPreviewRendering()
                 else
                     sffProgressIndicator->setVisible(false);
             });
-    watcher->setFuture(QtConcurrent::run([header, type, level] {
+    watcher->setFuture(QtConcurrent::run([header, type, level, pageDone] {
         QFile original(VLFaxFileManager::filePathForOriginale());
         const QByteArray bytes =
             original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray();
-        return renderPreview(bytes, header, type, level);
+        return renderPreview(bytes, header, type, level, pageDone);
     }));
 }
 
+void AppDelegate::showGrowingPreview(GrowingPreview& growing, quint64 generation, quint64 input)
+{
+    // Pages of a rendering that was overtaken (another document, changed pages) are not shown.
+    if (m_growingPreview.get() != &growing || generation != m_documentGeneration
+        || input != m_workingGeneration)
+        return;
+    // Each new document makes the page view draw again: given too often, it never gets to
+    // draw at all. Pages arriving meanwhile wait, and come in one go.
+    constexpr qint64 kGrowingInterval = 400; // ms
+    if (growing.sinceShown.isValid() && growing.sinceShown.elapsed() < kGrowingInterval) {
+        QTimer::singleShot(kGrowingInterval - growing.sinceShown.elapsed(), this,
+                           [this, kept = m_growingPreview, generation, input] {
+                               showGrowingPreview(*kept, generation, input);
+                           });
+        return;
+    }
+    {
+        QMutexLocker lock(&growing.mutex);
+        growing.delivering = false;
+    }
+    int count = 0;
+    const QByteArray pages = growing.pages.document(&count);
+    if (count <= growing.shownCount)
+        return;
+    growing.shownCount = count;
+    growing.sinceShown.start();
+    showPreview(pages, {}, {}, false);
+}
+
 void AppDelegate::showPreview(const QByteArray& rendering, const QList<int>& blankPages,
-                              const QList<VLPDFGenerator::BlankReason>& blankReasons)
+                              const QList<VLPDFGenerator::BlankReason>& blankReasons,
+                              bool complete)
 {
     // A new rendering of the document already shown keeps the page in view; a new document
     // starts at its first page.
@@ -639,14 +743,26 @@ void AppDelegate::showPreview(const QByteArray& rendering, const QList<int>& bla
     const QPointF location = navigator->currentLocation();
     const int scrolled = pdfView->verticalScrollBar()->value();
 
+    // After pages of a rendering under way, the pages shown stay and more follow.
+    const bool extendsShown = sameDocument && m_previewPartial;
+    m_previewPartial = !complete;
     auto* document = new QPdfDocument(this);
     // The thumbnails are made from these very bytes.
     TWPDFCollectionView::setDocumentData(document, rendering);
+    if (extendsShown)
+        TWPDFCollectionView::setExtendsShownDocument(document);
     if (!rendering.isEmpty()) {
         auto* buffer = new QBuffer(document);
         buffer->setData(rendering);
         buffer->open(QIODevice::ReadOnly);
         document->load(buffer);
+    }
+    // Read now, while no view draws from the document yet.
+    if (document->status() == QPdfDocument::Status::Ready) {
+        QList<QSizeF> sizes;
+        for (int i = 0; i < document->pageCount(); ++i)
+            sizes.append(document->pagePointSize(i));
+        TWPDFCollectionView::setPageSizes(document, sizes);
     }
     setShownDocument(document, rendering);
 
@@ -662,6 +778,9 @@ void AppDelegate::showPreview(const QByteArray& rendering, const QList<int>& bla
     } else {
         pdfView->verticalScrollBar()->setValue(pdfView->verticalScrollBar()->minimum());
     }
+    // Pages arriving one after another do not take the focus again each time.
+    if (!complete && sameDocument)
+        return;
     if (destinationNumber.isEmpty())
         O_callNumberTextField->setFocus(Qt::OtherFocusReason);
     else
@@ -680,7 +799,7 @@ void AppDelegate::setShownDocument(QPdfDocument* document, const QByteArray& ren
 
 bool AppDelegate::shownPagesMatchWorkingDocument() const
 {
-    return m_shownWorkingGeneration == m_workingGeneration;
+    return !m_previewPartial && m_shownWorkingGeneration == m_workingGeneration;
 }
 
 void AppDelegate::workingDocumentChanged()
@@ -692,6 +811,7 @@ void AppDelegate::workingDocumentChanged()
 void AppDelegate::clearShownDocument()
 {
     ++m_documentGeneration;
+    m_previewPartial = false;
     pdfView->setNotice(QString());
     statusPagesLabel->clear(); // until the next document's pages are counted
     setShownDocument(nullptr, QByteArray());

@@ -92,6 +92,23 @@ void TWPDFThumbnailModel::setDocument(const QByteArray& data, int pageCount)
     endResetModel();
 }
 
+void TWPDFThumbnailModel::extendDocument(const QByteArray& data, int pageCount)
+{
+    const auto rows = int(m_records.size());
+    if (pageCount < rows) {
+        setDocument(data, pageCount);
+        return;
+    }
+    // Images being made from the old bytes show the same pages.
+    m_data = data;
+    if (pageCount == rows)
+        return;
+    beginInsertRows({}, rows, pageCount - 1);
+    for (int i = rows; i < pageCount; ++i)
+        m_records.append(Record{labelForRow(i), i});
+    endInsertRows();
+}
+
 void TWPDFThumbnailModel::clear()
 {
     setDocument(QByteArray(), 0);

@@ -40,6 +40,9 @@ public:
     // Rebuilds the list for a document of `pageCount` pages whose PDF bytes are `data` (empty:
     // no images). Every cached image is dropped.
     void setDocument(const QByteArray& data, int pageCount);
+    // The bytes of a document whose first pages are the ones listed, in the same order, and
+    // `pageCount` pages in all (not fewer): the list and its images stay, rows are added.
+    void extendDocument(const QByteArray& data, int pageCount);
     // No document: the list becomes empty.
     void clear();
     // The bytes of the same pages in a new order, after a move: the list and its images stay.

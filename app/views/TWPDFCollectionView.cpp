@@ -25,6 +25,8 @@ const QString TWPDFCollectionView::kDragDropType =
 namespace {
 
 constexpr const char* kDocumentDataProperty = "ormelindDocumentData";
+constexpr const char* kExtendsShownProperty = "ormelindExtendsShownDocument";
+constexpr const char* kPageSizesProperty = "ormelindPageSizes";
 constexpr const char* kReorderBufferName = "ormelindReorderBuffer";
 
 } // namespace
@@ -52,7 +54,8 @@ TWPDFCollectionView::TWPDFCollectionView(QWidget* parent)
     setItemDelegate(m_itemPrototype);
     setModel(m_items);
     m_itemPrototype->setPageSizeProvider([this](int row) {
-        return m_document ? m_document->pagePointSize(row) : QSizeF();
+        const int key = m_items->originalPageAt(row);
+        return key >= 0 && key < m_pageSizes.size() ? m_pageSizes.at(key) : QSizeF();
     });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TWPDFCollectionView::selectionFollowed);
@@ -124,16 +127,31 @@ void TWPDFCollectionView::documentStatusChanged()
 
 void TWPDFCollectionView::rebuild()
 {
-    // A clicked position belongs to the thumbnails it was clicked among.
-    m_rightClickedItemIndex = NoIndex;
     QPdfDocument* document = m_document;
+    // A clicked position belongs to the thumbnails it was clicked among; pages that stay
+    // keep it.
+    if (!document || !document->property(kExtendsShownProperty).toBool())
+        m_rightClickedItemIndex = NoIndex;
     if (!document || document->status() != QPdfDocument::Status::Ready
         || document->pageCount() <= 0) {
+        m_pageSizes.clear();
         if (m_items->rowCount() > 0 || !m_items->documentData().isNull())
             m_items->clear();
         return;
     }
-    m_items->setDocument(documentData(document), document->pageCount());
+    const QVariant sizes = document->property(kPageSizesProperty);
+    if (sizes.canConvert<QList<QSizeF>>()
+        && sizes.value<QList<QSizeF>>().size() == document->pageCount()) {
+        m_pageSizes = sizes.value<QList<QSizeF>>();
+    } else {
+        m_pageSizes.clear();
+        for (int page = 0; page < document->pageCount(); ++page)
+            m_pageSizes.append(document->pagePointSize(page));
+    }
+    if (document->property(kExtendsShownProperty).toBool())
+        m_items->extendDocument(documentData(document), document->pageCount());
+    else
+        m_items->setDocument(documentData(document), document->pageCount());
     presentPageChanged(pageNavigatorPage());
 }
 
@@ -141,6 +159,18 @@ void TWPDFCollectionView::setDocumentData(QPdfDocument* document, const QByteArr
 {
     if (document)
         document->setProperty(kDocumentDataProperty, data);
+}
+
+void TWPDFCollectionView::setPageSizes(QPdfDocument* document, const QList<QSizeF>& sizes)
+{
+    if (document)
+        document->setProperty(kPageSizesProperty, QVariant::fromValue(sizes));
+}
+
+void TWPDFCollectionView::setExtendsShownDocument(QPdfDocument* document)
+{
+    if (document)
+        document->setProperty(kExtendsShownProperty, true);
 }
 
 QByteArray TWPDFCollectionView::documentData(const QPdfDocument* document)

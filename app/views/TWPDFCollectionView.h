@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QLineF>
 #include <QListView>
+#include <QList>
 #include <QPointer>
+#include <QSizeF>
 
 #include <limits>
 #include <optional>
@@ -60,6 +62,12 @@ public:
     // The PDF bytes a document was loaded from (see the class comment).
     static void setDocumentData(QPdfDocument* document, const QByteArray& data);
     [[nodiscard]] static QByteArray documentData(const QPdfDocument* document);
+    // The sizes of `document`'s pages in points, for a loader that knows them before the page
+    // view draws from it; without them, they are read from the document when it is set.
+    static void setPageSizes(QPdfDocument* document, const QList<QSizeF>& sizes);
+    // Marks `document` as holding the pages of the document shown before it, in the same order,
+    // and maybe more after them: the thumbnails already made stay.
+    static void setExtendsShownDocument(QPdfDocument* document);
 
     // Reorders the records and renumbers the labels (the shared rule of PageReorder).
     bool moveItemsAtIndexes(const TWPDFIndexSet& indexes, quint64 toIndex);
@@ -128,5 +136,8 @@ private:
     bool m_reloadingAfterMove = false;
     bool m_followingPage = false;
     QByteArray m_ownData; // the bytes this view last loaded into a document after a move
+    // Page sizes by a record's key, known when the document was set: asking the document
+    // while painting would wait for the page view, which draws from it on its own thread.
+    QList<QSizeF> m_pageSizes;
     std::optional<QLineF> m_dropIndicator;
 };

@@ -70,6 +70,15 @@ QByteArray makeDocument(int pages)
 
 // CPU time of the calling thread: a long stall with little of it was the scheduler's doing
 // (other processes or the renderer's threads had the cores), not work on the main thread.
+// The one-minute load average, which says how busy the machine was during a run.
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly)
+               ? QString::fromLatin1(file.readLine()).section(QLatin1Char(' '), 0, 0)
+               : QStringLiteral("?");
+}
+
 qint64 threadCpuNanoseconds()
 {
     timespec now = {};
@@ -123,8 +132,8 @@ int main(int argc, char** argv)
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("document: %s\n", qPrintable(input.isEmpty() ? QStringLiteral("%1 made pages").arg(pages) : input));
-    std::printf("%-4s %14s %14s %12s %16s %14s %8s\n", "run", "first page ms", "all pages ms",
-                "max stall ms", "while render ms", "main busy ms", "pages");
+    std::printf("%-4s %14s %14s %12s %16s %14s %8s %6s\n", "run", "first page ms", "all pages ms",
+                "max stall ms", "while render ms", "main busy ms", "pages", "load");
     for (int run = 1; run <= runs; ++run) {
         QElapsedTimer clock;
         qint64 lastTick = 0;
@@ -178,9 +187,9 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         ticker.stop();
         delete mime;
-        std::printf("%-4d %14.1f %14.1f %12.1f %16.1f %14.1f %8d\n", run, firstShown / 1e6,
+        std::printf("%-4d %14.1f %14.1f %12.1f %16.1f %14.1f %8d %6s\n", run, firstShown / 1e6,
                     allShown / 1e6, maxStall / 1e6, maxStallRendering / 1e6,
-                    std::max(maxBusy, maxBusyDrop) / 1e6, shownPages);
+                    std::max(maxBusy, maxBusyDrop) / 1e6, shownPages, qPrintable(loadAverage()));
         std::fflush(stdout);
     }
     return 0;

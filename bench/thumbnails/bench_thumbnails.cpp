@@ -18,6 +18,7 @@
 #include <poppler-qt6.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -130,6 +131,13 @@ double median(std::vector<double> values)
 
 } // namespace
 
+// The one-minute load average, which says how busy the machine was while measuring.
+static QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readLine().split(' ').value(0) : QByteArray("?");
+}
+
 int main(int argc, char** argv)
 {
     QTemporaryDir scratch;
@@ -154,6 +162,7 @@ int main(int argc, char** argv)
     QByteArray preview;
     VLPDFGenerator::generatePDFWithData(source, QString(), 0, 2, &preview);
     VLFaxFileManager::writeOriginaleFileForData(source);
+    std::printf("load average (1 min) at the start: %s\n", loadAverage().constData());
     std::printf("document: %d pages, source %.1f MiB, fax look %.1f MiB\n", pages,
                 source.size() / 1048576.0, preview.size() / 1048576.0);
 
@@ -261,5 +270,6 @@ int main(int argc, char** argv)
     std::printf("of which writing both working files: median %.1f ms, longest %.1f ms\n",
                 median(writes), *std::max_element(writes.begin(), writes.end()));
     VLFaxFileManager::deleteAllTempFiles();
+    std::printf("load average (1 min) at the end: %s\n", loadAverage().constData());
     return 0;
 }

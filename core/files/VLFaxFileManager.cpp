@@ -266,10 +266,11 @@ bool VLFaxFileManager::writeFileAtomically(const QString& path, const QByteArray
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
+    // The data is written in one piece: Qt's buffer would only copy a large document once more.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return writeFailed(failure, error, errno, file.errorString(), path, data.size());
-    // Small writes only fill Qt's buffer; a write that fails shows in flush(). Qt 6.4's
-    // commit() does not notice it and renames the short file onto the target.
+    // A write that fails must be seen here: Qt 6.4's commit() does not notice it and renames
+    // the short file onto the target.
     if (file.write(data) != data.size() || !file.flush()) {
         const int code = errno;
         const QString description = file.errorString();

@@ -43,10 +43,6 @@
         <source>The working document could not be put in the new order, so the fax would still go out in the old one. The pages stay where they were.</source>
         <translation>Das Arbeitsdokument ließ sich nicht in die neue Reihenfolge bringen; das Fax ginge sonst in der alten hinaus. Die Seiten bleiben, wo sie waren.</translation>
     </message>
-    <message id="pages_left_blank">
-        <source>Could not be rendered in time, left blank: page %1. A fax of this rendering would not be complete.</source>
-        <translation>Nicht rechtzeitig umgewandelt, leer gelassen: Seite %1. Ein Fax dieser Umwandlung wäre nicht vollständig.</translation>
-    </message>
     <message id="pages_left_blank_time_limit">
         <source>Took too long to render, left blank: page %1.</source>
         <translation>Zu lange für die Umwandlung, leer gelassen: Seite %1.</translation>

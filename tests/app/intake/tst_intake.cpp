@@ -47,7 +47,10 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSemaphore>
+#include <QSet>
 #include <QTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -203,6 +206,7 @@ private Q_SLOTS:
     void requestDuringRenderingRunsAfterWithCurrentValues();
     void previewWaitsForRenderLock();
     void blankPagesAreShown();
+    void firstPagesShownWhileLaterPagesRender();
 
     void moveDuringRendering_data();
     void moveDuringRendering();
@@ -646,6 +650,86 @@ void TestIntake::blankPagesAreShown()
     QCOMPARE(d.pdfView->notice(),
              AppStrings::localized("pages_left_blank_unusable_size").arg(QStringLiteral("1")) +
                  QLatin1Char(' ') + AppStrings::localized("pages_left_blank_incomplete"));
+}
+
+// A new document shows its pages as they are done, in page order, with its page count and
+// thumbnails; moves and deletes wait for the whole rendering.
+void TestIntake::firstPagesShownWhileLaterPagesRender()
+{
+    constexpr int total = 6;
+    AppDelegate& d = delegate();
+    // Several workers, so pages are done out of order.
+    VLPDFGenerator::setMaximumRenderThreads(3);
+    VLPDFGenerator::setPagesPerWorker(1);
+    QMutex mutex;
+    QSet<int> handedOver;
+    QSemaphore firstPage;
+    QSemaphore lastPage;
+    AppDelegate::setPreviewPageHook([&](int page) {
+        {
+            QMutexLocker lock(&mutex);
+            handedOver.insert(page);
+        }
+        if (page == 0)
+            firstPage.acquire();
+        else if (page == total - 1)
+            lastPage.acquire();
+    });
+    // Also when a check fails: no page stays held, and no later rendering meets the hook.
+    const auto release = qScopeGuard([&] {
+        AppDelegate::setPreviewPageHook({});
+        firstPage.release(total);
+        lastPage.release(total);
+        VLPDFGenerator::setMaximumRenderThreads(0);
+        VLPDFGenerator::setPagesPerWorker(0);
+        // Not a QTRY: after a failed check it would not wait, and the next test would meet
+        // this rendering.
+        QVERIFY(QTest::qWaitFor([&] { return !d.isRenderingPreview(); }, 60000));
+    });
+    const auto arrived = [&] {
+        QMutexLocker lock(&mutex);
+        return handedOver;
+    };
+    const auto shownPages = [&] {
+        QPdfDocument* document = d.pdfView->document();
+        return document ? document->pageCount() : 0;
+    };
+
+    d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), barredPdf(total)));
+    // Pages after the first are done, the first is not: nothing can be shown in order.
+    QTRY_VERIFY(arrived().contains(QSet<int>{0, 1, 2, 3, 4}));
+    QCoreApplication::processEvents();
+    QCOMPARE(shownPages(), 0);
+
+    firstPage.release();
+    QTRY_COMPARE(shownPages(), total - 1);
+    QVERIFY(d.isRenderingPreview());
+    const QList<int> firstPages{0, 1, 2, 3, 4};
+    QCOMPARE(barsOfPdf(TWPDFCollectionView::documentData(d.pdfView->document()), total),
+             firstPages);
+    QCOMPARE(barsOfThumbnails(d.collectionView, total), firstPages);
+    QCOMPARE(d.statusPagesLabel->text(),
+             QStringLiteral("5 %1").arg(AppStrings::localized("pages")));
+    QVERIFY(d.pdfView->notice().isEmpty());
+
+    // The working document keeps its pages until the rendering is complete and shown.
+    QVERIFY(!dropThumbnails(d.collectionView, {3}, 0));
+    setRightClickedIndex(d.collectionView, 1);
+    d.deletePage(d.contextDeletePageItem);
+    const QList<int> allPages{0, 1, 2, 3, 4, 5};
+    QCOMPARE(barsOfPdf(fileBytes(VLFaxFileManager::filePathForOriginale()), total), allPages);
+
+    lastPage.release();
+    waitForPreview();
+    QCOMPARE(shownPages(), total);
+    QCOMPARE(barsOfPdf(TWPDFCollectionView::documentData(d.pdfView->document()), total),
+             allPages);
+    QCOMPARE(barsOfThumbnails(d.collectionView, total), allPages);
+    QCOMPARE(d.statusPagesLabel->text(),
+             QStringLiteral("6 %1").arg(AppStrings::localized("pages")));
+    QVERIFY(dropThumbnails(d.collectionView, {3}, 0));
+    QCOMPARE(barsOfPdf(fileBytes(VLFaxFileManager::filePathForOriginale()), total),
+             (QList<int>{3, 0, 1, 2, 4, 5}));
 }
 
 void TestIntake::moveDuringRendering_data()
