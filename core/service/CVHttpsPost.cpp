@@ -9,6 +9,8 @@ namespace {
 constexpr qsizetype kMaxHeadSize = 64 * 1024;
 // Replies of the service are small; a peer that sends more is not the service.
 constexpr qint64 kMaxBodySize = 64 * 1024 * 1024;
+// A chunk-size line (a hexadecimal size and extensions nothing here reads).
+constexpr qsizetype kMaxChunkLine = 1024;
 
 } // namespace
 
@@ -64,7 +66,15 @@ void CVHttpsPost::start()
         for (const QSslError& error : errors)
             m_sslErrors.append(error.errorString());
     });
-    m_socket->connectToHostEncrypted(url.host(), quint16(url.port(443)));
+    // In the next turn: a connection that fails at once reports its ending to a caller that
+    // is listening by then.
+    QMetaObject::invokeMethod(
+        this,
+        [this, host = url.host(), port = quint16(url.port(443))] {
+            if (!m_finished)
+                m_socket->connectToHostEncrypted(host, port);
+        },
+        Qt::QueuedConnection);
 }
 
 void CVHttpsPost::writeRequest()
@@ -124,7 +134,11 @@ bool CVHttpsPost::parse()
         finish(Failure::Other, QStringLiteral("The answer is too large"));
         return false;
     }
-    return m_contentLength >= 0 && m_body.size() >= m_contentLength;
+    if (m_contentLength < 0 || m_body.size() < m_contentLength)
+        return false;
+    // Whatever follows the stated length is not part of the answer.
+    m_body.truncate(m_contentLength);
+    return true;
 }
 
 bool CVHttpsPost::parseHead()
@@ -182,22 +196,30 @@ bool CVHttpsPost::parseChunks()
 {
     for (;;) {
         const qsizetype lineEnd = m_buffer.indexOf("\r\n");
-        if (lineEnd < 0)
+        if (lineEnd < 0) {
+            if (m_buffer.size() > kMaxChunkLine)
+                finish(Failure::Other, QStringLiteral("The answer's chunks cannot be read"));
             return false;
+        }
         QByteArray sizeText = m_buffer.left(lineEnd);
         if (const qsizetype semicolon = sizeText.indexOf(';'); semicolon >= 0)
             sizeText.truncate(semicolon);
         bool ok = false;
         const qint64 size = sizeText.trimmed().toLongLong(&ok, 16);
-        if (!ok || size < 0 || m_body.size() + size > kMaxBodySize) {
+        // Compared without adding, so that no size read from the answer can overflow.
+        if (!ok || size < 0 || size > kMaxBodySize - m_body.size()) {
             finish(Failure::Other, QStringLiteral("The answer's chunks cannot be read"));
             return false;
         }
         if (size == 0) {
             // Trailer fields, if any, end with an empty line; nothing in them is used.
-            return m_buffer.indexOf("\r\n\r\n", lineEnd) >= 0;
+            if (m_buffer.indexOf("\r\n\r\n", lineEnd) >= 0)
+                return true;
+            if (m_buffer.size() > kMaxHeadSize)
+                finish(Failure::Other, QStringLiteral("The answer's trailer is too large"));
+            return false;
         }
-        if (m_buffer.size() < lineEnd + 2 + size + 2)
+        if (m_buffer.size() - lineEnd - 4 < size)
             return false;
         m_body += m_buffer.mid(lineEnd + 2, size);
         m_buffer.remove(0, lineEnd + 2 + size + 2);

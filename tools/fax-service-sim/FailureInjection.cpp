@@ -116,7 +116,8 @@ std::optional<FailureInjection> FailureInjection::fromJson(const QJsonObject& ob
             ++kinds;
         } else if (key == QLatin1String("emptyBody") || key == QLatin1String("truncate") ||
                    key == QLatin1String("stall") || key == QLatin1String("drop") ||
-                   key == QLatin1String("dropAnswer") || key == QLatin1String("chunked")) {
+                   key == QLatin1String("dropAnswer") || key == QLatin1String("chunked") ||
+                   key == QLatin1String("hostileChunks")) {
             if (value != QJsonValue(true)) {
                 *error = QStringLiteral("\"%1\" must be true").arg(key);
                 return std::nullopt;
@@ -126,6 +127,7 @@ std::optional<FailureInjection> FailureInjection::fromJson(const QJsonObject& ob
                              : key == QLatin1String("stall")    ? Kind::Stall
                              : key == QLatin1String("drop")     ? Kind::Drop
                              : key == QLatin1String("chunked")  ? Kind::Chunked
+                             : key == QLatin1String("hostileChunks") ? Kind::HostileChunks
                                                                 : Kind::DropAnswer;
             ++kinds;
         } else {
@@ -135,7 +137,8 @@ std::optional<FailureInjection> FailureInjection::fromJson(const QJsonObject& ob
     }
     if (kinds != 1) {
         *error = QStringLiteral("give exactly one of httpStatus, fault, rawBody, emptyBody, "
-                                "truncate, stall, drop, dropAnswer, chunked, statusCode, sessionOutcome, "
+                                "truncate, stall, drop, dropAnswer, chunked, hostileChunks, statusCode, "
+                                "sessionOutcome, "
                                 "status");
         return std::nullopt;
     }

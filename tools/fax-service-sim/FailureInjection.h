@@ -24,6 +24,7 @@ struct FailureInjection
         Drop,
         DropAnswer,
         Chunked,
+        HostileChunks,
         StatusCode,
         SessionOutcome,
         StatusText,

@@ -152,6 +152,11 @@ void FaxServiceSimServer::handleRequest(HttpConnection* connection, const HttpRe
         connection->respondChunked(answer.status, answer.contentType, answer.body);
         return;
     }
+    if (injection && injection->kind == FailureInjection::Kind::HostileChunks) {
+        logLine(what + QStringLiteral(" -> chunk of an impossible size"));
+        connection->respondHostileChunks();
+        return;
+    }
     if (injection && injection->kind == FailureInjection::Kind::DropAnswer) {
         logLine(what + QStringLiteral(" -> %1, answer dropped").arg(answer.status));
         connection->drop();

@@ -212,6 +212,16 @@ void HttpConnection::respondChunked(int status, const QByteArray& contentType,
         QMetaObject::invokeMethod(this, &HttpConnection::readAvailable, Qt::QueuedConnection);
 }
 
+void HttpConnection::respondHostileChunks()
+{
+    if (m_finished)
+        return;
+    m_socket->write("HTTP/1.1 200 OK\r\nServer: fax-service-sim\r\nContent-Type: text/xml\r\n"
+                    "Transfer-Encoding: chunked\r\n\r\n1\r\nA\r\n7fffffffffffffff\r\n" +
+                    QByteArray(64, 'B'));
+    m_awaitingAnswer = false;
+}
+
 void HttpConnection::drop()
 {
     if (m_finished)

@@ -25,6 +25,9 @@ public:
     void respondTruncated(int status, const QByteArray& contentType, const QByteArray& body);
     // The answer in chunks of a few bytes (Transfer-Encoding: chunked), without a length.
     void respondChunked(int status, const QByteArray& contentType, const QByteArray& body);
+    // A chunked answer whose second chunk claims the largest size a 64-bit number can hold,
+    // followed by a little data; the connection stays open.
+    void respondHostileChunks();
     // Closes the connection without an answer.
     void drop();
     // Never answers; the connection stays open until the peer closes it.

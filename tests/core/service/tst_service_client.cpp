@@ -532,6 +532,10 @@ void ServiceClientTest::failures_data()
         {});
     row("session started, answer dropped", Call::SessionStart, {{u"dropAnswer"_s, true}}, {},
         CVErrorCodes::kTransportFailure, {u"Error: "_s});
+    // A chunk size at the end of the 64-bit range is refused, not added up into a negative
+    // length that reads on for ever; what came before it is read as a cut-off answer.
+    row("chunk of an impossible size", Call::Balance, {{u"hostileChunks"_s, true}}, {},
+        CVErrorCodes::kNoReadableValue, {u"200, {"_s, u"decoder: "_s, u"Some error occurred"_s});
     row("stalled session start", Call::SessionStart, {{u"stall"_s, true}}, u"timeout"_s,
         CVErrorCodes::kTimedOut, {u"Error: "_s});
     row("stalled balance", Call::Balance, {{u"stall"_s, true}}, u"timeout"_s,
