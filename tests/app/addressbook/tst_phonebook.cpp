@@ -478,7 +478,7 @@ void TestPhoneBook::mirrorFromAddressBook()
     PhoneBook* book = PhoneBook::sharedInstance();
     QCOMPARE(PhoneBook::sharedInstance(), book);
     // The folder is read off the main thread; the mirror fills in when it is done.
-    QTRY_VERIFY(book->addressBook()->isLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(book->addressBook()->isLoaded(), 60000);
     QStringList shown;
     for (const PhoneBookEntryPtr& entry : book->allEntries())
         shown.append(entry->displayString() + QLatin1Char(' ') + entry->unifiedPhoneNumber());

@@ -15,6 +15,10 @@
 
 namespace {
 
+// Reads run on a worker and changes are read again after a short delay; under the sanitizers on
+// a busy machine that takes several seconds.
+constexpr int kReadTimeoutMs = 60000;
+
 QByteArray pngBytes()
 {
     return TestDocuments::pngBytes(4, 2);
@@ -444,7 +448,7 @@ void TestAddressBook::readsFolderAndLogsBadFiles()
 
     LogCapture log;
     ABAddressBook book(dir.path());
-    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait(60000));
+    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait(kReadTimeoutMs));
     QStringList described;
     for (const ABPerson& person : book.people())
         described.append(person.uniqueId() + QLatin1Char(' ') + text(person, kABLastNameProperty));
@@ -460,7 +464,7 @@ void TestAddressBook::announcesOneChangePerBurst()
     QVERIFY(writeFile(dir.filePath("anna.vcf"), card("anna", "Berg", "1")));
     QVERIFY(writeFile(dir.filePath("sub/kai.vcf"), card("kai", "Adler", "2")));
     ABAddressBook book(dir.path());
-    QTRY_COMPARE(book.people().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(book.people().size(), 2, kReadTimeoutMs);
     QSignalSpy spy(NotificationCenter::defaultCenter(), &NotificationCenter::posted);
 
     // In place, a new file in a subfolder, and a renamed-over file, all in one burst.
@@ -470,7 +474,7 @@ void TestAddressBook::announcesOneChangePerBurst()
     QVERIFY(QFile::rename(dir.filePath("sub/kai.tmp"), dir.filePath("sub/kai.vcf")) ||
             (QFile::remove(dir.filePath("sub/kai.vcf")) &&
              QFile::rename(dir.filePath("sub/kai.tmp"), dir.filePath("sub/kai.vcf"))));
-    QTRY_COMPARE(book.people().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(book.people().size(), 3, kReadTimeoutMs);
     QCOMPARE(changeNotifications(spy, &book), 1);
     const QList<ABPerson> people = book.people();
     QCOMPARE(text(people.at(1), kABLastNameProperty), QStringLiteral("Adler-Kern"));
@@ -479,13 +483,13 @@ void TestAddressBook::announcesOneChangePerBurst()
 
     // Removal.
     QVERIFY(QFile::remove(dir.filePath("anna.vcf")));
-    QTRY_COMPARE(book.people().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(book.people().size(), 2, kReadTimeoutMs);
     QCOMPARE(changeNotifications(spy, &book), 2);
 
     // A new subfolder with a file in it.
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("later")));
     QVERIFY(writeFile(dir.filePath("later/x.vcf"), card("x", "X", "9")));
-    QTRY_COMPARE(book.people().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(book.people().size(), 3, kReadTimeoutMs);
 }
 
 void TestAddressBook::folderThatAppearsLater()
@@ -493,12 +497,12 @@ void TestAddressBook::folderThatAppearsLater()
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("contacts"));
     ABAddressBook book(folder);
-    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait(60000));
+    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait(kReadTimeoutMs));
     QCOMPARE(book.people().size(), 0);
     QSignalSpy spy(NotificationCenter::defaultCenter(), &NotificationCenter::posted);
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(writeFile(folder + QStringLiteral("/a.vcf"), card("a", "A", "1")));
-    QTRY_COMPARE(book.people().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(book.people().size(), 1, kReadTimeoutMs);
     QCOMPARE(changeNotifications(spy, &book), 1);
 }
 
@@ -550,7 +554,7 @@ void TestAddressBook::hostileFilesAreSkipped()
 
     LogCapture log;
     ABAddressBook book(dir.path());
-    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait(60000));
+    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait(kReadTimeoutMs));
     QCOMPARE(lastNames(book.people()), QStringList{"Good"});
     const QStringList skipped =
         log.lines().filter(QStringLiteral("Could not read vCard file at path: ") + hostile);
@@ -569,7 +573,7 @@ void TestAddressBook::watchesFoldersNotFiles()
     }
     const int before = inotifyInstances();
     ABAddressBook book(dir.path());
-    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait(60000));
+    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait(kReadTimeoutMs));
     QCOMPARE(book.people().size(), 600);
     QStringList watched = book.watchedFolders();
     watched.sort();
@@ -579,7 +583,7 @@ void TestAddressBook::watchesFoldersNotFiles()
     // A file written in place is still seen through its folder.
     QSignalSpy spy(NotificationCenter::defaultCenter(), &NotificationCenter::posted);
     QVERIFY(writeFile(dir.filePath("sub2/p2.vcf"), card("p2", "Changed", "1")));
-    QTRY_VERIFY(lastNames(book.people()).contains(QStringLiteral("Changed")));
+    QTRY_VERIFY_WITH_TIMEOUT(lastNames(book.people()).contains(QStringLiteral("Changed")), kReadTimeoutMs);
     QCOMPARE(changeNotifications(spy, &book), 1);
 }
 
@@ -595,7 +599,7 @@ void TestAddressBook::foldersBeyondTheBudgetAreLeftOut()
     QVERIFY(writeFile(dir.filePath(far), card("far", "Far", "1")));
     LogCapture log;
     ABAddressBook book(dir.path());
-    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait(60000));
+    QVERIFY(QSignalSpy(&book, &ABAddressBook::loaded).wait(kReadTimeoutMs));
     QCOMPARE(book.watchedFolders().size(), ABAddressBook::kMaxFolders);
     QCOMPARE(lastNames(book.people()), (QStringList{"Near", "Top"}));
     QCOMPARE(log.lines().filter(QStringLiteral("folders; the rest is not read")).size(), 1);
