@@ -163,6 +163,11 @@ void HttpConnection::respond(int status, const QByteArray& contentType, const QB
         return;
     writeHead(status, contentType, body.size(), extraHeaders, m_closeAfterAnswer);
     m_socket->write(body);
+    answerWritten();
+}
+
+void HttpConnection::answerWritten()
+{
     m_awaitingAnswer = false;
     if (m_closeAfterAnswer) {
         m_finished = true;
@@ -202,14 +207,7 @@ void HttpConnection::respondChunked(int status, const QByteArray& contentType,
         m_socket->write(QByteArray::number(chunk.size(), 16) + ";part\r\n" + chunk + "\r\n");
     }
     m_socket->write("0\r\n\r\n");
-    m_awaitingAnswer = false;
-    if (m_closeAfterAnswer) {
-        m_finished = true;
-        m_socket->disconnectFromHost();
-        return;
-    }
-    if (!m_buffer.isEmpty())
-        QMetaObject::invokeMethod(this, &HttpConnection::readAvailable, Qt::QueuedConnection);
+    answerWritten();
 }
 
 void HttpConnection::respondHostileChunks()

@@ -38,6 +38,8 @@ Q_SIGNALS:
 
 private:
     void readAvailable();
+    // After an answer is written: closes, or reads a request that already waits.
+    void answerWritten();
     // 1: a request was taken from the buffer; 0: more data needed; -1: the request is bad
     // (answered and closed).
     int takeRequest(HttpRequest* request);
