@@ -354,7 +354,7 @@ void AppDelegate::installPrintQueueInBackground()
     auto* watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
         watcher->deleteLater();
-        MWPreferencesController::sharedController()->pdfServiceSetup();
+        preferencesController()->pdfServiceSetup();
         Q_EMIT printQueueChecked();
     });
     watcher->setFuture(QtConcurrent::run([] {

@@ -124,6 +124,8 @@ public:
     TerminateReply applicationShouldTerminate();
 
     void connectPreferencesActions(); // AppDelegate_Preferences.cpp
+    // The preferences window's controller, its account set-up end answered here.
+    class MWPreferencesController* preferencesController();
 
     // Shows the main window again (after it was closed) and brings it to the front.
     void showMainWindow();
@@ -480,6 +482,7 @@ protected:
 
 private:
     void connectActions();
+    bool m_preferencesWired = false;
     void installPrintQueueInBackground();
     void onNotification(const QString& name, QObject* object);
 

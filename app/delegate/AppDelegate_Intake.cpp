@@ -162,7 +162,8 @@ QString blankPagesNotice(const QList<int>& pages, const QList<VLPDFGenerator::Bl
 
 void AppDelegate::connectIntakeActions()
 {
-    pdfView->setDelegate(this);
+    connect(pdfView, &DragDropPDFView::fileDropped, this,
+            [this](const QString& path) { processFaxFileForPath(path, false); });
     createDocumentTypeControls();
 
     connect(m_ui->actionNewFax, &QAction::triggered, this,

@@ -16,10 +16,21 @@ void AppDelegate::connectPreferencesActions()
         m_ui->actionPreferences->setShortcut(QKeySequence::Preferences);
 }
 
+MWPreferencesController* AppDelegate::preferencesController()
+{
+    MWPreferencesController* controller = MWPreferencesController::sharedController();
+    if (!m_preferencesWired) {
+        m_preferencesWired = true;
+        connect(controller, &MWPreferencesController::accountSetUpEnded, this,
+                [this, controller] { accountSetUpDidEnd(controller); });
+    }
+    return controller;
+}
+
 void AppDelegate::addManualPreferences(QObject* sender)
 {
     Q_UNUSED(sender)
-    MWPreferencesController::sharedController()->addPreferences();
+    preferencesController()->addPreferences();
 }
 
 void AppDelegate::accountSetUpDidEnd(QObject* sender)
@@ -36,5 +47,5 @@ void AppDelegate::accountSetUpDidEnd(QObject* sender)
 void AppDelegate::openPreferences(QObject* sender)
 {
     Q_UNUSED(sender)
-    MWPreferencesController::sharedController()->openPreferenceWindow();
+    preferencesController()->openPreferenceWindow();
 }

@@ -1,7 +1,5 @@
 #include "app/views/DragDropPDFView.h"
 
-#include "app/delegate/AppDelegate.h"
-
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -100,6 +98,6 @@ void DragDropPDFView::dropEvent(QDropEvent* event)
     event->setDropAction(Qt::CopyAction);
     event->accept();
     const QString path = droppedFilePath(event->mimeData());
-    if (!path.isEmpty() && m_delegate)
-        m_delegate->processFaxFileForPath(path, false);
+    if (!path.isEmpty())
+        Q_EMIT fileDropped(path);
 }

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QPdfView>
-#include <QPointer>
 
-class AppDelegate;
 class QDragEnterEvent;
 class QDragLeaveEvent;
 class QDragMoveEvent;
@@ -12,7 +10,7 @@ class QLabel;
 class QMimeData;
 
 // The main page view: shows the working document's fax-look rendering, one page below the
-// other, and takes in a file of any type dropped on it through its delegate's intake.
+// other, and hands a file of any type dropped on it on with fileDropped().
 class DragDropPDFView : public QPdfView
 {
     Q_OBJECT
@@ -21,15 +19,16 @@ public:
     explicit DragDropPDFView(QWidget* parent = nullptr);
     ~DragDropPDFView() override;
 
-    [[nodiscard]] AppDelegate* delegate() const { return m_delegate; }
-    void setDelegate(AppDelegate* delegate) { m_delegate = delegate; }
-
     // A line shown above the pages (empty: none), for what the pages themselves cannot say.
     void setNotice(const QString& text);
     [[nodiscard]] QString notice() const;
 
     // The local file a drop of `mimeData` would take in; empty when it offers none.
     [[nodiscard]] static QString droppedFilePath(const QMimeData* mimeData);
+
+Q_SIGNALS:
+    // A local file was dropped on the view.
+    void fileDropped(const QString& path);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -41,6 +40,5 @@ protected:
 private:
     void placeNotice();
 
-    QPointer<AppDelegate> m_delegate;
     QLabel* m_notice = nullptr;
 };

@@ -4,7 +4,6 @@
 
 #include "app/addressbook/NamedImages.h"
 #include "app/base/AppStrings.h"
-#include "app/delegate/AppDelegate.h"
 #include "app/workflow/TWPDFServices.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/service/CVErrorCodes.h"
@@ -534,10 +533,8 @@ bool MWPreferencesController::windowShouldClose()
         return false;
     UserDefaults::standardUserDefaults().synchronize();
     NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("ACTIVATESETTINGS"));
-    if (_isNewProfile) {
-        if (AppDelegate* delegate = AppDelegate::instance())
-            delegate->accountSetUpDidEnd(this);
-    }
+    if (_isNewProfile)
+        Q_EMIT accountSetUpEnded();
     return true;
 }
 

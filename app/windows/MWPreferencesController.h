@@ -83,6 +83,8 @@ public:
 Q_SIGNALS:
     // An install or removal of the print queue, started by the window's button, has ended.
     void pdfServiceChanged();
+    // The window closed after a first account set-up.
+    void accountSetUpEnded();
 
 public Q_SLOTS:
     void faxLineChanged(QObject* sender = nullptr);
