@@ -4,6 +4,7 @@
 
 #include "app/addressbook/PhoneBook.h"
 #include "app/base/AppStrings.h"
+#include "app/roles/ReportFileWriter.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/InterfaceTexts.h"
 #include "app/views/TWPDFCollectionView.h"
@@ -41,6 +42,10 @@ AppDelegate::AppDelegate(QObject* parent)
     , m_ui(std::make_unique<Ui::MainWindow>())
 {
     s_instance = this;
+    m_sendWorkflow = new SendWorkflow(this);
+    connectSendWorkflow();
+    m_reportWriter = new ReportFileWriter(this);
+    connectReportWriter();
     auto* mainWindow = new QMainWindow;
     mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
     m_ui->setupUi(mainWindow);
@@ -57,11 +62,15 @@ AppDelegate::~AppDelegate()
         if (client)
             client->setDelegate(nullptr);
     }
-    for (const QPointer<VLFaxConnection>& job : std::as_const(m_sendJobs)) {
-        if (job)
-            job->setDelegate(nullptr);
-    }
+    // The jobs lose their delegate before the windows go.
+    delete m_sendWorkflow;
+    m_sendWorkflow = nullptr;
     delete window;
+}
+
+bool AppDelegate::isSending() const
+{
+    return m_sendWorkflow && m_sendWorkflow->isSending();
 }
 
 AppDelegate* AppDelegate::instance()

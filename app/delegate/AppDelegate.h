@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/roles/SendWorkflow.h"
 #include "app/views/TWPDFCollectionViewDragDelegate.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/VLPDFGenerator.h"
@@ -54,7 +55,7 @@ class DragDropPDFView;
 class PopupBubble;
 class TWPDFCollectionView;
 class TokenSearchField;
-class VLWebView;
+class ReportFileWriter;
 class FaxHistoryModel;
 class VLManagedObjectContext;
 class VLFaxConnection;
@@ -219,7 +220,9 @@ public:
     QPointer<QWidget> failedNotificationView;
 
     // Whether a send has recipients left (progress mode stays on until then).
-    [[nodiscard]] bool isSending() const { return m_sendsInProgress > 0; }
+    [[nodiscard]] bool isSending() const;
+    // The send workflow: the jobs and the count of their outcomes.
+    [[nodiscard]] SendWorkflow* sendWorkflow() const { return m_sendWorkflow; }
 
 Q_SIGNALS:
     // "quitOnSuccess": the application is asked to quit now, one second after the last
@@ -324,11 +327,9 @@ public:
 
     // Makes the report window on first use (its list fetches the history then).
     void loadReportWindow();
-    // A report's HTML from the report builder: laid out in reportWebView, then written into the
-    // fax's report file. Reports that arrive while one is loading wait their turn.
+    // A report's HTML from the report builder, handed to the report writer, which draws it
+    // and writes it into the fax's report file. Reports wait their turn.
     void renderPDFReport(const QString& html, Fax* fax) override;
-    // reportWebView finished loading: its PDF goes into the report file of its fax.
-    void webViewDidFinishLoad();
     void saveFaxReport(const QByteArray& pdfData, Fax* fax);
     void showSelectedFaxReport();
     // Where a fax's report file is read: in its own report folder when its bookmark resolves
@@ -340,14 +341,15 @@ public:
     // Closed transmissions whose report file is missing (the application ended before it was
     // written) get their report now. Called at start-up.
     void writeMissingReports();
-    // Reports waiting for reportWebView (the one in progress excluded).
-    [[nodiscard]] int pendingReportCount() const { return int(m_pendingReports.size()); }
-    // Whether a report is loading, being drawn or waiting.
+    // Reports waiting for the writer (the one being drawn excluded).
+    [[nodiscard]] int pendingReportCount() const;
+    // Whether a report is being drawn or waiting.
     [[nodiscard]] bool isWritingReports() const;
+    // The report files' writer.
+    [[nodiscard]] ReportFileWriter* reportWriter() const { return m_reportWriter; }
 
     QTableView* reportTableView = nullptr;
     QPdfView* reportPDFView = nullptr;
-    VLWebView* reportWebView = nullptr;
     QLineEdit* reportSearchField = nullptr;
     FaxHistoryModel* faxArrayController = nullptr;
 
@@ -442,10 +444,9 @@ public:
     QString sffOutput;
     QString destinationABRecordID;
     QPointer<VLFaxConnection> globalFaxConnection;
-    // The clients and jobs this delegate answers for; their delegate is cleared when it goes, so
-    // a late answer reaches no freed object.
+    // The clients this delegate answers for; their delegate is cleared when it goes, so a late
+    // answer reaches no freed object.
     QList<QPointer<CVRestConnection>> m_restClients;
-    QList<QPointer<VLFaxConnection>> m_sendJobs;
     Fax* currentFax = nullptr;
     Connection* currentConnection = nullptr;
 
@@ -569,32 +570,18 @@ private:
     void reportCouldNotBeSaved(const Fax* fax);
     // `body` goes under the title (the recipient, the cause of a failure).
     QWidget* makeOutcomeView(bool sent, const QString& title, const QString& body);
-    // Whether the user default "quitOnSuccess" is set and true.
-    static bool quitsOnSuccess();
-    void loadNextReport();
-    struct PendingReport
-    {
-        QString html;
-        QPointer<Fax> fax;
-    };
-    QList<PendingReport> m_pendingReports;
-    QString m_loadingReportHtml;
-    bool m_drawingReport = false; // the loaded report is being drawn into PDF off the main thread
+    ReportFileWriter* m_reportWriter = nullptr; // a child object
+    void connectReportWriter();
     std::shared_ptr<Ui::ReportWindow> m_reportUi; // shared: its deleter is made where the type is known
     QMenu* m_reportMenu = nullptr;
     QPointer<Fax> m_reportClickedFax; // the fax of the row under the last context click
-    int m_sendsInProgress = 0; // send jobs that have not reported all-done
-    bool m_successQuitPending = false;
-    bool m_sendHadFailure = false;
-    QString m_lastOutcomeTitle;
-    // The recipients of the send in progress and the outcomes told so far, in order.
-    int m_sendRecipientCount = 0;
-    struct SendOutcome
-    {
-        QString number;
-        bool sent = false;
-    };
-    QList<SendOutcome> m_sendOutcomes;
+    SendWorkflow* m_sendWorkflow = nullptr; // a child object
+    void connectSendWorkflow();
+    void showRecipientSent(const QString& title, const QString& number, bool quitOnSuccess,
+                           bool quits);
+    void showRecipientFailed(const QString& title, const QString& number,
+                             const QString& reasonTitle);
+    void showSendFinished(const SendWorkflow::Summary& summary);
 
     // Cover sheet
     struct CoverSheetParts;

@@ -6,7 +6,8 @@
 
 #include "app/base/AppStrings.h"
 #include "app/models/FaxHistoryModel.h"
-#include "app/views/VLWebView.h"
+#include "app/roles/ReportFileWriter.h"
+#include "app/roles/ScopedFolderAccess.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/VLPDFGenerator.h"
@@ -40,28 +41,6 @@
 
 namespace {
 
-// Holds a report folder's security scope while a file in it is used.
-class ScopedFolderAccess
-{
-public:
-    explicit ScopedFolderAccess(QString folder)
-        : m_folder(std::move(folder))
-    {
-        if (!m_folder.isEmpty())
-            SecurityScopedBookmark::startAccessingSecurityScopedResource(m_folder);
-    }
-    ~ScopedFolderAccess()
-    {
-        if (!m_folder.isEmpty())
-            SecurityScopedBookmark::stopAccessingSecurityScopedResource(m_folder);
-    }
-    ScopedFolderAccess(const ScopedFolderAccess&) = delete;
-    ScopedFolderAccess& operator=(const ScopedFolderAccess&) = delete;
-
-private:
-    QString m_folder;
-};
-
 // Whether the file exists and its folder lets it be removed.
 bool isDeletableFile(const QString& path)
 {
@@ -93,7 +72,6 @@ void AppDelegate::loadReportWindow()
     reportWindow = reportForm;
     reportTableView = m_reportUi->reportTableView;
     reportPDFView = m_reportUi->reportPDFView;
-    reportWebView = m_reportUi->reportWebView;
     reportSearchField = m_reportUi->searchField;
 
     // Not a child of the view: a document destroyed inside the view's destruction reaches into it.
@@ -101,7 +79,6 @@ void AppDelegate::loadReportWindow()
     reportPDFView->setPageMode(QPdfView::PageMode::MultiPage);
     reportPDFView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     reportPDFView->setAccessibleName(AppStrings::localized("report"));
-    reportWebView->hide();
 
     faxArrayController = new FaxHistoryModel(managedObjectContext(), this);
     reportTableView->setModel(faxArrayController);
@@ -186,145 +163,47 @@ void AppDelegate::loadReportWindow()
     deleteShortcut->setShortcutContext(Qt::WidgetShortcut);
     reportTableView->addAction(deleteShortcut);
     connect(deleteShortcut, &QAction::triggered, this, [this] { deleteReport(nullptr); });
-
-    connect(reportWebView, &VLWebView::didFinishLoad, this, &AppDelegate::webViewDidFinishLoad);
 }
 
 void AppDelegate::renderPDFReport(const QString& html, Fax* fax)
 {
-    loadReportWindow();
-    m_pendingReports.append({html, fax});
-    if (!reportWebView->isLoading() && !m_drawingReport)
-        loadNextReport();
+    m_reportWriter->writeReport(html, fax);
 }
 
 bool AppDelegate::isWritingReports() const
 {
-    return m_drawingReport || !m_pendingReports.isEmpty()
-        || (reportWebView && reportWebView->isLoading());
+    return m_reportWriter->isWriting();
 }
 
-void AppDelegate::loadNextReport()
+int AppDelegate::pendingReportCount() const
 {
-    if (m_pendingReports.isEmpty())
-        return;
-    const PendingReport next = m_pendingReports.takeFirst();
-    m_loadingReportHtml = next.html;
-    reportWebView->setRepresentedObject(next.fax.data());
-    reportWebView->loadHTMLString(next.html);
+    return m_reportWriter->pendingReportCount();
 }
 
-void AppDelegate::webViewDidFinishLoad()
+void AppDelegate::connectReportWriter()
 {
-    // The page is drawn into PDF on a worker thread (a long report takes a while); the report
-    // file is then written here, and the next report loads.
-    m_drawingReport = true;
-    const QPointer<Fax> fax = qobject_cast<Fax*>(reportWebView->representedObject());
-    auto* drawing = new QFutureWatcher<QByteArray>(this);
-    connect(drawing, &QFutureWatcher<QByteArray>::finished, this, [this, drawing, fax] {
-        const QByteArray pdfData = drawing->result();
-        drawing->deleteLater();
-        m_drawingReport = false;
-        saveFaxReport(pdfData, fax.data());
-        loadNextReport();
+    connect(m_reportWriter, &ReportFileWriter::reportNotSaved, this,
+            [this](const Fax* fax) { reportCouldNotBeSaved(fax); });
+    connect(m_reportWriter, &ReportFileWriter::reportWritten, this, [this] {
+        showSelectedFaxReport();
+        saveAction(this);
     });
-    drawing->setFuture(QtConcurrent::run(&VLWebView::pdfDataForHtml, m_loadingReportHtml));
 }
 
 void AppDelegate::saveFaxReport(const QByteArray& pdfData, Fax* fax)
 {
-    // A fax deleted while its report waited has no report file any more.
-    if (!fax || !fax->managedObjectContext())
-        return;
-    const QString reportPath = VLFaxFileManager::writeReportFileForData(pdfData);
-    QList<QUrl> sources{QUrl::fromLocalFile(reportPath)};
-    // The sent pages are the fax's own kept copy: "_processedFaxFile.pdf" may already hold the
-    // next recipient's rendering.
-    if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("saveSendDocument"))) {
-        sources.append(
-            QUrl::fromLocalFile(VLFaxFileManager::filePathForTemporarySendFaxFile(fax->file())));
-    }
-    if (!VLFaxFileManager::bareFileName(fax->file()).isEmpty()) {
-        VLPDFGenerator::combinePDFURLs(sources, VLFaxFileManager::fileURLForSendFaxFile(fax->file()), true);
-        QString folder;
-        const QString written = reportFilePathForFax(fax, &folder);
-        const ScopedFolderAccess access(folder);
-        // A full disk can leave a cut-off file behind: only a readable report counts.
-        QPdfDocument check;
-        if (reportPath.isEmpty() || written.isEmpty()
-            || check.load(written) != QPdfDocument::Error::None || check.pageCount() < 1)
-            reportCouldNotBeSaved(fax);
-    }
-    showSelectedFaxReport();
-    saveAction(this);
+    m_reportWriter->saveReport(pdfData, fax);
 }
 
 QString AppDelegate::reportFilePathForFax(const Fax* fax, QString* scopedFolder)
 {
-    if (scopedFolder)
-        scopedFolder->clear();
-    if (!fax)
-        return QString();
-    const QString name = VLFaxFileManager::bareFileName(fax->file());
-    if (name.isEmpty())
-        return QString();
-    const QByteArray bookmark = fax->fileURL();
-    if (!bookmark.isEmpty()) {
-        QString error;
-        const QString folder = SecurityScopedBookmark::resolve(bookmark, &error);
-        if (!folder.isEmpty() && error.isEmpty()) {
-            if (scopedFolder)
-                *scopedFolder = folder;
-            return QDir(folder).filePath(name);
-        }
-    }
-    return QDir(QDir(OBApplicationHelper::applicationSupportFolder()).filePath(QStringLiteral("Documents")))
-        .filePath(name);
+    return ReportFileWriter::reportFilePathForFax(fax, scopedFolder);
 }
 
 void AppDelegate::writeMissingReports()
 {
-    VLManagedObjectContext* context = managedObjectContext();
-    if (!context)
-        return;
-    VLFetchRequest request(QLatin1String(Fax::kEntityName));
-    request.sortDescriptors = {{QStringLiteral("date"), true}};
-    request.relationshipKeyPathsForPrefetching = {QStringLiteral("connections")};
-    const std::optional<QList<Fax*>> faxes = context->fetchObjects<Fax>(request);
-    if (!faxes)
-        return;
-    // Where reports are written now, besides where each fax's own bookmark says.
-    QString writingFolder;
-    const QByteArray bookmark = UserDefaults::standardUserDefaults().dataForKey(
-        QStringLiteral("faxReportSavePathData"));
-    if (!bookmark.isEmpty())
-        writingFolder = SecurityScopedBookmark::resolve(bookmark);
-    for (Fax* fax : *faxes) {
-        const QList<Connection*> connections = fax->connections();
-        // An open transmission is closed, with its report, by the session state poller.
-        const bool closed = !connections.isEmpty()
-            && std::all_of(connections.cbegin(), connections.cend(),
-                           [](const Connection* connection) { return !connection->reason().isNull(); });
-        if (!closed)
-            continue;
-        const QString name = VLFaxFileManager::bareFileName(fax->file());
-        if (name.isEmpty())
-            continue;
-        QString folder;
-        const QString path = reportFilePathForFax(fax, &folder);
-        {
-            const ScopedFolderAccess access(folder);
-            if (QFileInfo::exists(path))
-                continue;
-        }
-        if (!writingFolder.isEmpty()) {
-            const ScopedFolderAccess access(writingFolder);
-            if (QFileInfo::exists(QDir(writingFolder).filePath(name)))
-                continue;
-        }
-        systemLog(QStringLiteral("The report of %1 is missing; it is written again.").arg(name));
+    for (Fax* fax : ReportFileWriter::faxesMissingReports(managedObjectContext()))
         VLFaxReport::generateFaxReportForFax(fax, this);
-    }
 }
 
 void AppDelegate::showSelectedFaxReport()

@@ -7,6 +7,7 @@
 #include "app/addressbook/PhoneBook.h"
 #include "app/base/AppStrings.h"
 #include "app/models/FaxHistoryModel.h"
+#include "app/roles/SendWorkflow.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/PopupBubble.h"
 #include "app/views/TWPDFCollectionView.h"
@@ -135,30 +136,17 @@ void AppDelegate::sendFax(QObject* sender)
 void AppDelegate::sendFaxTask()
 {
     openStatus();
-    if (m_sendsInProgress++ == 0) {
-        m_successQuitPending = false;
-        m_sendHadFailure = false;
-        m_sendRecipientCount = 0;
-        m_sendOutcomes.clear();
-    }
-    m_sendRecipientCount += int(receiverNumbers.size());
-    validateUserInterfaceItems();
-
-    auto* job = new VLFaxConnection;
-    job->setDelegate(this);
-    m_sendJobs.removeAll(nullptr);
-    m_sendJobs.append(job);
-    job->setDocumentType(_documentType);
-    job->setDocumentTypeThreshold(_documentTypeThreshold);
-    job->setUseCoverSheet(useCoverSheet && useCoverSheet->isChecked());
-    job->setCoverSubject(coverSubject ? coverSubject->toPlainText() : QString());
-
-    QByteArray document;
+    SendWorkflow::Request request;
     QFile original(VLFaxFileManager::filePathForOriginale());
     if (original.open(QIODevice::ReadOnly))
-        document = original.readAll();
-    // The job renders off the main thread and deletes itself once it has reported all-done.
-    job->startSendingFaxForPDFData(document, receiverNumbers);
+        request.document = original.readAll();
+    request.recipients = receiverNumbers;
+    request.useCoverSheet = useCoverSheet && useCoverSheet->isChecked();
+    request.coverSubject = coverSubject ? coverSubject->toPlainText() : QString();
+    request.documentType = _documentType;
+    request.documentTypeThreshold = _documentTypeThreshold;
+    m_sendWorkflow->send(request);
+    validateUserInterfaceItems();
 }
 
 QString AppDelegate::currentReceiverPhoneName() const
@@ -193,114 +181,88 @@ void AppDelegate::closeStatus(QObject* sender)
     updateProgressLabel(AppStrings::localized("receiver"));
 }
 
-bool AppDelegate::quitsOnSuccess()
+void AppDelegate::connectSendWorkflow()
 {
-    const UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    return defaults.hasObjectForKey(QStringLiteral("quitOnSuccess"))
-        && defaults.boolForKey(QStringLiteral("quitOnSuccess"));
+    SendWorkflow* workflow = m_sendWorkflow;
+    connect(workflow, &SendWorkflow::progressed, this,
+            [this](const QString& title) { updateProgressLabel(title); });
+    connect(workflow, &SendWorkflow::recipientSent, this, &AppDelegate::showRecipientSent);
+    connect(workflow, &SendWorkflow::recipientFailed, this, &AppDelegate::showRecipientFailed);
+    connect(workflow, &SendWorkflow::finished, this, &AppDelegate::showSendFinished);
+    connect(workflow, &SendWorkflow::reportReady, this,
+            [this](const QString& html, Fax* fax) { renderPDFReport(html, fax); });
 }
 
 void AppDelegate::changedProgress(double progress, VLFaxProgressState state, const QString& title,
                                   const QString& destinationNumber, const QVariant& errorReason,
                                   const QString& errorReasonTitle, Fax* fax)
 {
-    Q_UNUSED(progress)
-    Q_UNUSED(errorReason)
-    Q_UNUSED(fax)
-    const QString notificationTitle = AppStrings::localized("fax_to").arg(destinationNumber);
-    switch (state) {
-    case VLFaxProgressStateQueued:
-    case VLFaxProgressStateSending:
-        updateProgressLabel(title);
-        break;
-    case VLFaxProgressStateSent: {
-        m_sendOutcomes.append({destinationNumber, true});
-        statusLabel->setText(title);
-        // Progress mode ends with the job's all-done message, not with one recipient's outcome.
-        if (m_sendsInProgress == 0)
-            closeStatus(nullptr);
-        updateProgressLabel(title);
-        m_lastOutcomeTitle = title;
-        loadBalance();
-        if (quitsOnSuccess()) {
-            // The quit text only where the quit follows: the last recipient, and none failed.
-            const bool quits = !m_sendHadFailure && m_sendOutcomes.size() >= m_sendRecipientCount;
-            showNotificationWithTitle(notificationTitle,
-                                      quits ? AppStrings::localized("fax_succeeded_quit") : title);
-            m_successQuitPending = m_successQuitPending || quits;
-            break;
-        }
-        showNotificationWithTitle(notificationTitle, title);
-        showOutcomeBubble(makeOutcomeView(true, title, notificationTitle));
-        break;
-    }
-    case VLFaxProgressStateFailed: {
-        m_sendOutcomes.append({destinationNumber, false});
-        if (m_sendsInProgress == 0)
-            closeStatus(nullptr);
-        m_sendHadFailure = true;
-        m_successQuitPending = false;
-        showNotificationWithTitle(notificationTitle, title);
-        // The cause (a connection failure in words, or the code) under the number.
-        const QString body = errorReasonTitle.isEmpty()
-                                 ? notificationTitle
-                                 : notificationTitle + QLatin1Char('\n') + errorReasonTitle;
-        showOutcomeBubble(makeOutcomeView(false, title, body));
-        statusLabel->setText(title);
-        updateProgressLabel(title);
-        faxStatusLabel->setText(title);
-        m_lastOutcomeTitle = title;
-        break;
-    }
-    }
+    m_sendWorkflow->changedProgress(progress, state, title, destinationNumber, errorReason,
+                                    errorReasonTitle, fax);
 }
 
 void AppDelegate::sendingAllFaxCompleted(VLFaxConnection* connection)
 {
-    Q_UNUSED(connection)
-    // A send started while another ran keeps progress mode on until both are done.
-    if (m_sendsInProgress > 0 && --m_sendsInProgress > 0)
+    m_sendWorkflow->sendingAllFaxCompleted(connection);
+}
+
+void AppDelegate::showRecipientSent(const QString& title, const QString& number,
+                                    bool quitOnSuccess, bool quits)
+{
+    const QString notificationTitle = AppStrings::localized("fax_to").arg(number);
+    statusLabel->setText(title);
+    // Progress mode ends with the job's all-done message, not with one recipient's outcome.
+    if (!isSending())
+        closeStatus(nullptr);
+    updateProgressLabel(title);
+    loadBalance();
+    if (quitOnSuccess) {
+        // The quit text only where the quit follows.
+        showNotificationWithTitle(notificationTitle,
+                                  quits ? AppStrings::localized("fax_succeeded_quit") : title);
         return;
+    }
+    showNotificationWithTitle(notificationTitle, title);
+    showOutcomeBubble(makeOutcomeView(true, title, notificationTitle));
+}
+
+void AppDelegate::showRecipientFailed(const QString& title, const QString& number,
+                                      const QString& reasonTitle)
+{
+    const QString notificationTitle = AppStrings::localized("fax_to").arg(number);
+    if (!isSending())
+        closeStatus(nullptr);
+    showNotificationWithTitle(notificationTitle, title);
+    // The cause (a connection failure in words, or the code) under the number.
+    const QString body = reasonTitle.isEmpty() ? notificationTitle
+                                               : notificationTitle + QLatin1Char('\n') + reasonTitle;
+    showOutcomeBubble(makeOutcomeView(false, title, body));
+    statusLabel->setText(title);
+    updateProgressLabel(title);
+    faxStatusLabel->setText(title);
+}
+
+void AppDelegate::showSendFinished(const SendWorkflow::Summary& summary)
+{
     closeStatus(nullptr);
     validateUserInterfaceItems();
-    // "quitOnSuccess" quits once every recipient has been handled, and only when none failed:
-    // a failure stays on screen for the user to see.
-    const bool quits = m_successQuitPending && !m_sendHadFailure;
-    QString lastText = m_lastOutcomeTitle;
-
-    // With several recipients the last word is the whole send's: how many went out, and which
-    // did not. One recipient's outcome alone would tell a mixed send as sent.
-    if (m_sendRecipientCount > 1 && !m_sendOutcomes.isEmpty()) {
-        QStringList failed;
-        for (const SendOutcome& outcome : std::as_const(m_sendOutcomes)) {
-            if (!outcome.sent)
-                failed.append(outcome.number);
-        }
-        const QString count = AppStrings::localized("fax_sent_count")
-                                  .arg(m_sendOutcomes.size() - failed.size())
-                                  .arg(m_sendRecipientCount);
-        const QString notSent = failed.isEmpty()
-                                    ? QString()
-                                    : AppStrings::localized("fax_not_sent_to")
-                                          .arg(failed.join(QStringLiteral(", ")));
-        lastText = notSent.isEmpty() ? count : count + QStringLiteral(" ") + notSent;
-        statusLabel->setText(lastText);
-        if (!failed.isEmpty())
-            faxStatusLabel->setText(lastText);
-        if (!quits)
-            showOutcomeBubble(makeOutcomeView(failed.isEmpty(), count,
-                                              notSent.isEmpty() ? count : notSent));
+    if (summary.summarised) {
+        statusLabel->setText(summary.lastText);
+        if (!summary.notSent.isEmpty())
+            faxStatusLabel->setText(summary.lastText);
+        if (!summary.quits)
+            showOutcomeBubble(makeOutcomeView(summary.notSent.isEmpty(), summary.count,
+                                              summary.notSent.isEmpty() ? summary.count
+                                                                        : summary.notSent));
     }
-    if (!lastText.isEmpty())
-        updateProgressLabel(lastText);
-    m_lastOutcomeTitle.clear();
-    if (quits) {
+    if (!summary.lastText.isEmpty())
+        updateProgressLabel(summary.lastText);
+    if (summary.quits) {
         QTimer::singleShot(1000, this, [this] {
             Q_EMIT terminationRequestedAfterSuccess();
             terminate();
         });
     }
-    m_successQuitPending = false;
 }
 
 void AppDelegate::reportCouldNotBeSaved(const Fax* fax)

@@ -8,7 +8,7 @@
 #include "app/models/FaxHistoryModel.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/TokenSearchField.h"
-#include "app/views/VLWebView.h"
+#include "app/roles/ReportFileWriter.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/store/Connection.h"
 #include "core/store/Fax.h"
@@ -134,7 +134,7 @@ int benchSend()
     const double toOutcome = meter.longest();
     const double outcomeAt = meter.elapsed();
     spin([&] {
-        return delegate.reportWebView && !delegate.isWritingReports();
+        return delegate.reportWriter()->receivedReportCount() > 0 && !delegate.isWritingReports();
     });
     std::printf("send of 30 pages to 3 recipients: last outcome after %.0f ms (status every 4 s)\n",
                 outcomeAt);

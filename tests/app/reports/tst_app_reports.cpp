@@ -1,7 +1,7 @@
 #include "app/delegate/AppDelegate.h"
 #include "app/models/FaxHistoryModel.h"
 #include "app/views/PopupBubble.h"
-#include "app/views/VLWebView.h"
+#include "app/roles/ReportFileWriter.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/store/Connection.h"
@@ -296,7 +296,7 @@ void TestAppReports::reportsWaitTheirTurn()
     QVERIFY(pageGrey(secondPath, 1) < 200);
     // The selected fax's report is still the one shown.
     QCOMPARE(m_delegate->reportPDFView->document()->pageCount(), pageCount(shownPath));
-    QCOMPARE(m_delegate->reportWebView->representedObject(), second);
+    QCOMPARE(m_delegate->reportWriter()->currentFax(), second);
 }
 
 void TestAppReports::reportFolderAndDocuments()

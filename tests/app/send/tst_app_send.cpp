@@ -4,7 +4,7 @@
 #include "app/views/DragDropPDFView.h"
 #include "app/views/PopupBubble.h"
 #include "app/views/TokenSearchField.h"
-#include "app/views/VLWebView.h"
+#include "app/roles/ReportFileWriter.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/TableInBundle.h"
 #include "core/files/VLFaxFileManager.h"
@@ -302,7 +302,7 @@ void TestAppSend::waitForSendEnd()
     QTRY_VERIFY_WITH_TIMEOUT(!m_delegate->isSending(), kSendTimeoutMs);
     // The last report is written in a later turn than the all-done message.
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_delegate->reportWebView && !m_delegate->isWritingReports(),
+        m_delegate->reportWriter()->receivedReportCount() > 0 && !m_delegate->isWritingReports(),
         kSendTimeoutMs);
 }
 
@@ -586,7 +586,9 @@ void TestAppSend::notificationClickOpensNewestReport()
     m_delegate->sendFax(nullptr);
     waitForSendEnd();
     QTRY_COMPARE(m_server.notifications.size(), 1);
-    QTRY_VERIFY(m_delegate->faxArrayController && m_delegate->faxArrayController->rowCount() == 1);
+    // The report window is made, not shown, so its list can be read.
+    m_delegate->loadReportWindow();
+    QTRY_COMPARE(m_delegate->faxArrayController->rowCount(), 1);
     QVERIFY(!m_delegate->reportWindow->isVisible());
 
     // Clicks on another application's notification, and other actions, are not ours.

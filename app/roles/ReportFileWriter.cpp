@@ -1,0 +1,197 @@
+#include "app/roles/ReportFileWriter.h"
+
+#include "app/roles/ScopedFolderAccess.h"
+#include "core/files/OBApplicationHelper.h"
+#include "core/files/VLFaxFileManager.h"
+#include "core/render/VLPDFGenerator.h"
+#include "core/store/Connection.h"
+#include "core/store/Fax.h"
+#include "core/store/VLManagedObjectContext.h"
+#include "platform/SecurityScopedBookmark.h"
+#include "platform/SystemLog.h"
+#include "platform/UserDefaults.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QTextDocument>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace {
+
+// The width a report is laid out at, in points: one A4 page.
+constexpr qreal kPageWidth = 595.0;
+constexpr qreal kMargin = 28.0;
+
+} // namespace
+
+ReportFileWriter::ReportFileWriter(QObject* parent)
+    : QObject(parent)
+{
+}
+
+ReportFileWriter::~ReportFileWriter() = default;
+
+Fax* ReportFileWriter::currentFax() const
+{
+    return m_currentFax.data();
+}
+
+QByteArray ReportFileWriter::pdfDataForHtml(const QString& html)
+{
+    QTextDocument page;
+    page.setHtml(html);
+    page.setDocumentMargin(kMargin);
+    page.setPageSize(QSizeF(kPageWidth, -1));
+    page.setTextWidth(kPageWidth);
+    // At least one A4 page tall: the report join centres a shorter page, which would put a
+    // short report in the middle of its sheet.
+    const qreal height = std::max<qreal>(page.size().height(), kPageWidth * 841.8 / 595.2);
+
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setCreator(QStringLiteral("Ormelind"));
+    writer.setPageLayout(QPageLayout(QPageSize(QSizeF(kPageWidth, height), QPageSize::Point),
+                                     QPageLayout::Portrait, QMarginsF()));
+    QPainter painter(&writer);
+    page.drawContents(&painter);
+    painter.end();
+    return data;
+}
+
+void ReportFileWriter::writeReport(const QString& html, Fax* fax)
+{
+    ++m_received;
+    m_pendingReports.append({html, fax});
+    if (!m_drawing)
+        drawNextReport();
+}
+
+void ReportFileWriter::drawNextReport()
+{
+    if (m_pendingReports.isEmpty())
+        return;
+    // The page is drawn into PDF on a worker thread (a long report takes a while); the report
+    // file is then written here, and the next report is drawn.
+    const PendingReport next = m_pendingReports.takeFirst();
+    m_drawing = true;
+    m_currentFax = next.fax;
+    const QPointer<Fax> fax = next.fax;
+    auto* drawing = new QFutureWatcher<QByteArray>(this);
+    connect(drawing, &QFutureWatcher<QByteArray>::finished, this, [this, drawing, fax] {
+        const QByteArray pdfData = drawing->result();
+        drawing->deleteLater();
+        m_drawing = false;
+        saveReport(pdfData, fax.data());
+        drawNextReport();
+    });
+    drawing->setFuture(QtConcurrent::run(&ReportFileWriter::pdfDataForHtml, next.html));
+}
+
+void ReportFileWriter::saveReport(const QByteArray& pdfData, Fax* fax)
+{
+    // A fax deleted while its report waited has no report file any more.
+    if (!fax || !fax->managedObjectContext())
+        return;
+    const QString reportPath = VLFaxFileManager::writeReportFileForData(pdfData);
+    QList<QUrl> sources{QUrl::fromLocalFile(reportPath)};
+    // The sent pages are the fax's own kept copy: "_processedFaxFile.pdf" may already hold the
+    // next recipient's rendering.
+    if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("saveSendDocument"))) {
+        sources.append(
+            QUrl::fromLocalFile(VLFaxFileManager::filePathForTemporarySendFaxFile(fax->file())));
+    }
+    if (!VLFaxFileManager::bareFileName(fax->file()).isEmpty()) {
+        VLPDFGenerator::combinePDFURLs(sources, VLFaxFileManager::fileURLForSendFaxFile(fax->file()), true);
+        QString folder;
+        const QString written = reportFilePathForFax(fax, &folder);
+        const ScopedFolderAccess access(folder);
+        // A full disk can leave a cut-off file behind: only a readable report counts.
+        QPdfDocument check;
+        if (reportPath.isEmpty() || written.isEmpty()
+            || check.load(written) != QPdfDocument::Error::None || check.pageCount() < 1)
+            Q_EMIT reportNotSaved(fax);
+    }
+    Q_EMIT reportWritten(fax);
+}
+
+QString ReportFileWriter::reportFilePathForFax(const Fax* fax, QString* scopedFolder)
+{
+    if (scopedFolder)
+        scopedFolder->clear();
+    if (!fax)
+        return QString();
+    const QString name = VLFaxFileManager::bareFileName(fax->file());
+    if (name.isEmpty())
+        return QString();
+    const QByteArray bookmark = fax->fileURL();
+    if (!bookmark.isEmpty()) {
+        QString error;
+        const QString folder = SecurityScopedBookmark::resolve(bookmark, &error);
+        if (!folder.isEmpty() && error.isEmpty()) {
+            if (scopedFolder)
+                *scopedFolder = folder;
+            return QDir(folder).filePath(name);
+        }
+    }
+    return QDir(QDir(OBApplicationHelper::applicationSupportFolder()).filePath(QStringLiteral("Documents")))
+        .filePath(name);
+}
+
+QList<Fax*> ReportFileWriter::faxesMissingReports(VLManagedObjectContext* context)
+{
+    if (!context)
+        return {};
+    VLFetchRequest request(QLatin1String(Fax::kEntityName));
+    request.sortDescriptors = {{QStringLiteral("date"), true}};
+    request.relationshipKeyPathsForPrefetching = {QStringLiteral("connections")};
+    const std::optional<QList<Fax*>> faxes = context->fetchObjects<Fax>(request);
+    if (!faxes)
+        return {};
+    // Where reports are written now, besides where each fax's own bookmark says.
+    QString writingFolder;
+    const QByteArray bookmark = UserDefaults::standardUserDefaults().dataForKey(
+        QStringLiteral("faxReportSavePathData"));
+    if (!bookmark.isEmpty())
+        writingFolder = SecurityScopedBookmark::resolve(bookmark);
+    QList<Fax*> missing;
+    for (Fax* fax : *faxes) {
+        const QList<Connection*> connections = fax->connections();
+        // An open transmission is closed, with its report, by the session state poller.
+        const bool closed = !connections.isEmpty()
+            && std::all_of(connections.cbegin(), connections.cend(),
+                           [](const Connection* connection) { return !connection->reason().isNull(); });
+        if (!closed)
+            continue;
+        const QString name = VLFaxFileManager::bareFileName(fax->file());
+        if (name.isEmpty())
+            continue;
+        QString folder;
+        const QString path = reportFilePathForFax(fax, &folder);
+        {
+            const ScopedFolderAccess access(folder);
+            if (QFileInfo::exists(path))
+                continue;
+        }
+        if (!writingFolder.isEmpty()) {
+            const ScopedFolderAccess access(writingFolder);
+            if (QFileInfo::exists(QDir(writingFolder).filePath(name)))
+                continue;
+        }
+        systemLog(QStringLiteral("The report of %1 is missing; it is written again.").arg(name));
+        missing.append(fax);
+    }
+    return missing;
+}
