@@ -5,6 +5,7 @@
 #include "app/addressbook/PhoneBook.h"
 #include "app/base/AppStrings.h"
 #include "app/roles/ReportFileWriter.h"
+#include "app/roles/ReportWindowController.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/InterfaceTexts.h"
 #include "app/views/TWPDFCollectionView.h"
@@ -50,6 +51,8 @@ AppDelegate::AppDelegate(QObject* parent)
     mainWindow->setAttribute(Qt::WA_DeleteOnClose, false);
     m_ui->setupUi(mainWindow);
     window = mainWindow;
+    m_reportWindow = new ReportWindowController(
+        window, [this] { return managedObjectContext(); }, this);
     awakeFromNib();
 }
 
@@ -342,7 +345,7 @@ void AppDelegate::setToolbarIcons()
 void AppDelegate::setToolbarTitlesVisible(bool visible)
 {
     const Qt::ToolButtonStyle style = visible ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly;
-    for (QWidget* owner : {static_cast<QWidget*>(window), reportWindow, coverWindow}) {
+    for (QWidget* owner : {static_cast<QWidget*>(window), m_reportWindow->window(), coverWindow}) {
         if (!owner)
             continue;
         for (QToolBar* bar : owner->findChildren<QToolBar*>())

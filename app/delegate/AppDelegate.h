@@ -29,7 +29,6 @@
 
 namespace Ui {
 class MainWindow;
-class ReportWindow;
 }
 
 class QButtonGroup;
@@ -56,6 +55,7 @@ class PopupBubble;
 class TWPDFCollectionView;
 class TokenSearchField;
 class ReportFileWriter;
+class ReportWindowController;
 class FaxHistoryModel;
 class VLManagedObjectContext;
 class VLFaxConnection;
@@ -348,10 +348,8 @@ public:
     // The report files' writer.
     [[nodiscard]] ReportFileWriter* reportWriter() const { return m_reportWriter; }
 
-    QTableView* reportTableView = nullptr;
-    QPdfView* reportPDFView = nullptr;
-    QLineEdit* reportSearchField = nullptr;
-    FaxHistoryModel* faxArrayController = nullptr;
+    // The report window: the history list and the report files it shows.
+    [[nodiscard]] ReportWindowController* reportWindowController() const { return m_reportWindow; }
 
 public Q_SLOTS:
     // Actions (the sender is the triggering object, may be none).
@@ -433,7 +431,6 @@ public:
     QTextEdit* coverSubject = nullptr; // the cover page's subject, which a send records
     QToolButton* statusHelp = nullptr;
     QToolBar* toolbar = nullptr;
-    QWidget* reportWindow = nullptr;
     QWidget* coverWindow = nullptr;
     QWidget* tmpCoverSheetView = nullptr;
 
@@ -572,9 +569,7 @@ private:
     QWidget* makeOutcomeView(bool sent, const QString& title, const QString& body);
     ReportFileWriter* m_reportWriter = nullptr; // a child object
     void connectReportWriter();
-    std::shared_ptr<Ui::ReportWindow> m_reportUi; // shared: its deleter is made where the type is known
-    QMenu* m_reportMenu = nullptr;
-    QPointer<Fax> m_reportClickedFax; // the fax of the row under the last context click
+    ReportWindowController* m_reportWindow = nullptr; // a child object
     SendWorkflow* m_sendWorkflow = nullptr; // a child object
     void connectSendWorkflow();
     void showRecipientSent(const QString& title, const QString& number, bool quitOnSuccess,

@@ -1,56 +1,12 @@
-// The report window and the report files.
+// The entry points of the report window and the report files, forwarded to their roles.
 #include "app/delegate/AppDelegate.h"
 
 #include "ui_MainWindow.h"
-#include "ui_ReportWindow.h"
 
-#include "app/base/AppStrings.h"
-#include "app/models/FaxHistoryModel.h"
 #include "app/roles/ReportFileWriter.h"
-#include "app/roles/ScopedFolderAccess.h"
-#include "core/files/OBApplicationHelper.h"
-#include "core/files/VLFaxFileManager.h"
-#include "core/render/VLPDFGenerator.h"
+#include "app/roles/ReportWindowController.h"
 #include "core/report/VLFaxReport.h"
-#include "core/store/Connection.h"
 #include "core/store/Fax.h"
-#include "core/store/VLManagedObjectContext.h"
-#include "platform/SecurityScopedBookmark.h"
-#include "platform/SystemLog.h"
-#include "platform/UserDefaults.h"
-#include "platform/workspace/Workspace.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QFutureWatcher>
-#include <QHeaderView>
-#include <QLineEdit>
-#include <QMainWindow>
-#include <QMenu>
-#include <QPdfDocument>
-#include <QPdfView>
-#include <QStyle>
-#include <QTableView>
-#include <QToolButton>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <algorithm>
-#include <utility>
-
-namespace {
-
-// Whether the file exists and its folder lets it be removed.
-bool isDeletableFile(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return false;
-    return QFileInfo(info.absolutePath()).isWritable();
-}
-
-} // namespace
 
 void AppDelegate::connectReportActions()
 {
@@ -58,111 +14,6 @@ void AppDelegate::connectReportActions()
             [this] { showReportWindow(m_ui->actionReports); });
     connect(m_ui->toolbarItemReports, &QAction::triggered, this,
             [this] { showReportWindow(m_ui->toolbarItemReports); });
-}
-
-void AppDelegate::loadReportWindow()
-{
-    if (reportTableView)
-        return;
-    m_reportUi = std::make_shared<Ui::ReportWindow>();
-    // A window of its own, going with the main window.
-    auto* reportForm = new QWidget(window, Qt::Window);
-    m_reportUi->setupUi(reportForm);
-    reportForm->setWindowTitle(AppStrings::localized("reports"));
-    reportWindow = reportForm;
-    reportTableView = m_reportUi->reportTableView;
-    reportPDFView = m_reportUi->reportPDFView;
-    reportSearchField = m_reportUi->searchField;
-
-    // Not a child of the view: a document destroyed inside the view's destruction reaches into it.
-    reportPDFView->setDocument(new QPdfDocument(this));
-    reportPDFView->setPageMode(QPdfView::PageMode::MultiPage);
-    reportPDFView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    reportPDFView->setAccessibleName(AppStrings::localized("report"));
-
-    faxArrayController = new FaxHistoryModel(managedObjectContext(), this);
-    reportTableView->setModel(faxArrayController);
-    reportTableView->setAccessibleName(AppStrings::localized("reports"));
-    reportTableView->verticalHeader()->hide();
-    QHeaderView* header = reportTableView->horizontalHeader();
-    header->setSectionResizeMode(FaxHistoryModel::DateColumn, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(FaxHistoryModel::NumberColumn, QHeaderView::Stretch);
-    header->setSectionResizeMode(FaxHistoryModel::PagesColumn, QHeaderView::ResizeToContents);
-    // Rows of one height: the view then never measures every row of a long history.
-    reportTableView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    reportTableView->verticalHeader()->setDefaultSectionSize(reportTableView->fontMetrics().height() + 8);
-    header->setSectionResizeMode(FaxHistoryModel::DateColumn, QHeaderView::Interactive);
-    header->resizeSection(FaxHistoryModel::DateColumn,
-                          reportTableView->fontMetrics().horizontalAdvance(
-                              FaxHistoryModel::dateText(QDateTime(QDate(2000, 12, 28), QTime(23, 58))))
-                              + 24);
-    header->setSectionResizeMode(FaxHistoryModel::PagesColumn, QHeaderView::Interactive);
-    header->resizeSection(FaxHistoryModel::PagesColumn,
-                          reportTableView->fontMetrics().horizontalAdvance(
-                              AppStrings::localized("report_column_pages"))
-                              + 24);
-
-    connect(reportTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!reportTableView->selectionModel()->hasSelection()) {
-            reportPDFView->document()->close();
-            return;
-        }
-        showSelectedFaxReport();
-    });
-
-    const struct
-    {
-        QToolButton* button;
-        int segment;
-        const char* key;
-        QStyle::StandardPixmap icon;
-    } segments[] = {
-        {m_reportUi->openSegment, 0, "report_open", QStyle::SP_DialogOpenButton},
-        {m_reportUi->exportSegment, 1, "report_export", QStyle::SP_DialogSaveButton},
-        {m_reportUi->deleteSegment, 2, "report_delete", QStyle::SP_TrashIcon},
-    };
-    for (const auto& segment : segments) {
-        QToolButton* button = segment.button;
-        button->setText(AppStrings::localized(segment.key));
-        button->setAccessibleName(AppStrings::localized(segment.key));
-        button->setIcon(reportForm->style()->standardIcon(segment.icon, nullptr, button));
-        const int index = segment.segment;
-        connect(button, &QToolButton::clicked, this,
-                [this, button, index] { handleReportAction(index, button); });
-    }
-
-    reportSearchField->setPlaceholderText(AppStrings::localized("search_report"));
-    reportSearchField->setAccessibleName(AppStrings::localized("search_report"));
-    connect(reportSearchField, &QLineEdit::textChanged, this,
-            [this] { searchReport(reportSearchField); });
-
-    // The list's context menu; its items act on the row that was clicked.
-    m_reportMenu = new QMenu(reportTableView);
-    const struct
-    {
-        const char* key;
-        void (AppDelegate::*action)(QObject*);
-    } items[] = {
-        {"report_open", &AppDelegate::openReportFile},
-        {"report_reveal", &AppDelegate::revealReportInFinder},
-        {"report_export", &AppDelegate::exportReport},
-        {"report_delete", &AppDelegate::deleteReport},
-    };
-    for (const auto& item : items) {
-        QAction* action = m_reportMenu->addAction(AppStrings::localized(item.key));
-        const auto slot = item.action;
-        connect(action, &QAction::triggered, this, [this, action, slot] { (this->*slot)(action); });
-    }
-    connect(reportTableView, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
-        // The fax itself, not its row: a fax recorded while the menu is open moves the rows.
-        m_reportClickedFax = faxArrayController->faxAtRow(reportTableView->indexAt(position).row());
-        m_reportMenu->popup(reportTableView->viewport()->mapToGlobal(position));
-    });
-    auto* deleteShortcut = new QAction(reportTableView);
-    deleteShortcut->setShortcut(QKeySequence::Delete);
-    deleteShortcut->setShortcutContext(Qt::WidgetShortcut);
-    reportTableView->addAction(deleteShortcut);
-    connect(deleteShortcut, &QAction::triggered, this, [this] { deleteReport(nullptr); });
 }
 
 void AppDelegate::renderPDFReport(const QString& html, Fax* fax)
@@ -206,143 +57,56 @@ void AppDelegate::writeMissingReports()
         VLFaxReport::generateFaxReportForFax(fax, this);
 }
 
+void AppDelegate::loadReportWindow()
+{
+    m_reportWindow->load();
+}
+
 void AppDelegate::showSelectedFaxReport()
 {
-    if (!reportTableView)
-        return;
-    const QModelIndexList selected = reportTableView->selectionModel()->selectedRows();
-    if (selected.isEmpty())
-        return;
-    const Fax* fax = faxArrayController->faxAtRow(selected.constFirst().row());
-    QPdfDocument* document = reportPDFView->document();
-    QString folder;
-    const QString path = reportFilePathForFax(fax, &folder);
-    const ScopedFolderAccess access(folder);
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        document->close();
-        return;
-    }
-    if (document->load(path) != QPdfDocument::Error::None)
-        document->close();
+    m_reportWindow->showSelectedFaxReport();
 }
 
 Fax* AppDelegate::reportFaxForSender(QObject* sender) const
 {
-    if (!reportTableView)
-        return nullptr;
-    auto* action = qobject_cast<QAction*>(sender);
-    if (action && m_reportMenu && m_reportMenu->actions().contains(action)) {
-        Fax* clicked = m_reportClickedFax.data();
-        return faxArrayController->rowOfFax(clicked) >= 0 ? clicked : nullptr;
-    }
-    const QModelIndexList selected = reportTableView->selectionModel()->selectedRows();
-    return faxArrayController->faxAtRow(selected.isEmpty() ? -1 : selected.constFirst().row());
+    return m_reportWindow->faxForSender(sender);
 }
 
 void AppDelegate::handleReportAction(int segment, QObject* sender)
 {
-    switch (segment) {
-    case 0:
-        openReportFile(sender);
-        break;
-    case 1:
-        exportReport(sender);
-        break;
-    case 2:
-        deleteReport(sender);
-        break;
-    default:
-        break;
-    }
+    m_reportWindow->handleAction(segment, sender);
 }
 
 void AppDelegate::searchReport(QObject* sender)
 {
     Q_UNUSED(sender)
-    loadReportWindow();
-    faxArrayController->setFilterText(reportSearchField->text());
+    m_reportWindow->search();
 }
 
 void AppDelegate::openReportFile(QObject* sender)
 {
-    const Fax* fax = reportFaxForSender(sender);
-    if (!fax)
-        return;
-    Workspace::openURL(QUrl::fromLocalFile(reportFilePathForFax(fax)));
+    m_reportWindow->openReportFile(sender);
 }
 
 void AppDelegate::revealReportInFinder(QObject* sender)
 {
-    const Fax* fax = reportFaxForSender(sender);
-    if (!fax)
-        return;
-    Workspace::activateFileViewerSelectingURLs({QUrl::fromLocalFile(reportFilePathForFax(fax))});
+    m_reportWindow->revealReportInFinder(sender);
 }
 
 void AppDelegate::exportReport(QObject* sender)
 {
-    loadReportWindow();
-    QFileDialog panel(reportWindow, AppStrings::localized("report_export"));
-    panel.setObjectName(QStringLiteral("exportPanel"));
-    panel.setFileMode(QFileDialog::Directory);
-    panel.setOption(QFileDialog::ShowDirsOnly, true);
-    panel.setAcceptMode(QFileDialog::AcceptOpen);
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
-        return;
-    if (!reportTableView->selectionModel()->hasSelection())
-        return;
-    const Fax* fax = reportFaxForSender(sender);
-    if (!fax)
-        return;
-    QString folder;
-    const QString source = reportFilePathForFax(fax, &folder);
-    const ScopedFolderAccess access(folder);
-    const QString target =
-        QDir(panel.selectedFiles().constFirst()).filePath(VLFaxFileManager::bareFileName(fax->file()));
-    // An existing file of that name is kept: the copy fails.
-    if (source.isEmpty() || QFileInfo::exists(target) || !QFile::copy(source, target))
-        systemLog(QStringLiteral("Fehler beim Export"));
+    m_reportWindow->exportReport(sender);
 }
 
 void AppDelegate::deleteReport(QObject* sender)
 {
-    if (!reportTableView || !reportTableView->selectionModel()->hasSelection())
-        return;
-    Fax* fax = reportFaxForSender(sender);
-    if (!fax)
-        return;
-    QString folder;
-    const QString path = reportFilePathForFax(fax, &folder);
-    {
-        const ScopedFolderAccess access(folder);
-        if (!folder.isEmpty()) {
-            if (isDeletableFile(path)) {
-                QFile file(path);
-                if (!file.remove())
-                    systemLog(QStringLiteral("Error removing file at path: %1").arg(file.errorString()));
-            }
-        } else {
-            QFile file(path);
-            if (path.isEmpty() || !isDeletableFile(path) || !file.remove())
-                systemLog(QStringLiteral("Faxreport konnte nicht gelöscht werden"));
-        }
-    }
-    VLManagedObjectContext* context = managedObjectContext();
-    if (!context)
-        return;
-    context->deleteObject(fax);
-    // The row goes with the context's change report; a failed save is not shown.
-    context->save();
+    m_reportWindow->deleteReport(sender);
 }
 
 void AppDelegate::showReportWindow(QObject* sender)
 {
     Q_UNUSED(sender)
-    loadReportWindow();
-    reportWindow->show();
-    reportWindow->raise();
-    reportWindow->activateWindow();
-    showSelectedFaxReport();
+    m_reportWindow->show();
 }
 
 void AppDelegate::showSendReport(QObject* sender)
@@ -353,8 +117,5 @@ void AppDelegate::showSendReport(QObject* sender)
         popup->deleteLater();
         popup.clear();
     }
-    loadReportWindow();
-    if (faxArrayController->rowCount() > 0)
-        reportTableView->selectRow(0);
-    showReportWindow(nullptr);
+    m_reportWindow->showNewest();
 }

@@ -7,6 +7,7 @@
 #include "app/addressbook/PhoneBook.h"
 #include "app/base/AppStrings.h"
 #include "app/models/FaxHistoryModel.h"
+#include "app/roles/ReportWindowController.h"
 #include "app/roles/SendWorkflow.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/PopupBubble.h"
@@ -283,10 +284,7 @@ void AppDelegate::showNotificationWithTitle(const QString& title, const QString&
 
 void AppDelegate::userNotificationCenterDidActivateNotification()
 {
-    loadReportWindow();
-    if (faxArrayController->rowCount() > 0)
-        reportTableView->selectRow(0);
-    showReportWindow(nullptr);
+    m_reportWindow->showNewest();
 }
 
 QWidget* AppDelegate::makeOutcomeView(bool sent, const QString& title, const QString& body)

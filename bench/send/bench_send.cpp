@@ -9,6 +9,7 @@
 #include "app/views/DragDropPDFView.h"
 #include "app/views/TokenSearchField.h"
 #include "app/roles/ReportFileWriter.h"
+#include "app/roles/ReportWindowController.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/store/Connection.h"
 #include "core/store/Fax.h"
@@ -187,11 +188,11 @@ int childWindow()
     // The store opens on first use, as the fetch above opens it.
     delegate.loadReportWindow();
     PaintWatch watch;
-    delegate.reportTableView->viewport()->installEventFilter(&watch);
+    delegate.reportWindowController()->tableView()->viewport()->installEventFilter(&watch);
     delegate.showReportWindow(nullptr);
     spin([&] { return watch.painted; });
     const double elapsed = timer.nsecsElapsed() / 1e6;
-    if (delegate.faxArrayController->rowCount() != kFaxes)
+    if (delegate.reportWindowController()->model()->rowCount() != kFaxes)
         return 1;
     std::printf("%.3f\n", elapsed);
     std::fflush(stdout);

@@ -2,6 +2,7 @@
 #include "app/models/FaxHistoryModel.h"
 #include "app/views/PopupBubble.h"
 #include "app/roles/ReportFileWriter.h"
+#include "app/roles/ReportWindowController.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/store/Connection.h"
@@ -192,7 +193,7 @@ void TestAppReports::writeReport(Fax* fax)
 void TestAppReports::select(int row)
 {
     m_delegate->loadReportWindow();
-    m_delegate->reportTableView->selectRow(row);
+    m_delegate->reportWindowController()->tableView()->selectRow(row);
 }
 
 void TestAppReports::modelFollowsTheStore()
@@ -256,18 +257,18 @@ void TestAppReports::search()
     makeFax(QStringLiteral("+3312345"), kBase.addDays(3));
     QVERIFY(context()->save());
     m_delegate->loadReportWindow();
-    m_delegate->reportSearchField->setText(QStringLiteral("zz"));
-    QCOMPARE(m_delegate->faxArrayController->rowCount(), 0);
+    m_delegate->reportWindowController()->searchField()->setText(QStringLiteral("zz"));
+    QCOMPARE(m_delegate->reportWindowController()->model()->rowCount(), 0);
 
-    m_delegate->reportSearchField->setText(text);
+    m_delegate->reportWindowController()->searchField()->setText(text);
     QStringList listed;
-    for (const Fax* fax : m_delegate->faxArrayController->faxes())
+    for (const Fax* fax : m_delegate->reportWindowController()->model()->faxes())
         listed.append(fax->number());
     QCOMPARE(listed, numbers);
     // New faxes that do not match stay out of the list.
     makeFax(QStringLiteral("+1555"), kBase.addDays(9));
     QCoreApplication::processEvents();
-    QCOMPARE(m_delegate->faxArrayController->rowCount(), numbers.size() + (text.isEmpty() ? 1 : 0));
+    QCOMPARE(m_delegate->reportWindowController()->model()->rowCount(), numbers.size() + (text.isEmpty() ? 1 : 0));
 }
 
 void TestAppReports::reportsWaitTheirTurn()
@@ -279,8 +280,8 @@ void TestAppReports::reportsWaitTheirTurn()
     writeReport(shown);
     const QString shownPath = AppDelegate::reportFilePathForFax(shown);
     select(2);
-    QCOMPARE(m_delegate->faxArrayController->faxAtRow(2), shown);
-    QCOMPARE(m_delegate->reportPDFView->document()->pageCount(), 2);
+    QCOMPARE(m_delegate->reportWindowController()->model()->faxAtRow(2), shown);
+    QCOMPARE(m_delegate->reportWindowController()->pdfView()->document()->pageCount(), 2);
 
     // Two reports handed over in one turn, as a send hands over one per closed transmission.
     m_delegate->renderPDFReport(QStringLiteral("<p>first</p>"), first);
@@ -295,7 +296,7 @@ void TestAppReports::reportsWaitTheirTurn()
     QVERIFY(pageGrey(firstPath, 1) > 240);
     QVERIFY(pageGrey(secondPath, 1) < 200);
     // The selected fax's report is still the one shown.
-    QCOMPARE(m_delegate->reportPDFView->document()->pageCount(), pageCount(shownPath));
+    QCOMPARE(m_delegate->reportWindowController()->pdfView()->document()->pageCount(), pageCount(shownPath));
     QCOMPARE(m_delegate->reportWriter()->currentFax(), second);
 }
 
@@ -320,7 +321,7 @@ void TestAppReports::reportFolderAndDocuments()
 
     for (int row = 0; row < 2; ++row) {
         select(row);
-        QCOMPARE(m_delegate->reportPDFView->document()->status(), QPdfDocument::Status::Ready);
+        QCOMPARE(m_delegate->reportWindowController()->pdfView()->document()->status(), QPdfDocument::Status::Ready);
         m_delegate->openReportFile(nullptr);
         m_delegate->revealReportInFinder(nullptr);
     }
@@ -427,8 +428,8 @@ void TestAppReports::deleteReport()
     QCOMPARE(log.lines(), logged);
     QVERIFY(!QFile::exists(path));
     QCOMPARE(allFaxes(), QList<Fax*>{kept});
-    QTRY_COMPARE(m_delegate->faxArrayController->rowCount(), 1);
-    QCOMPARE(m_delegate->faxArrayController->faxAtRow(0), kept);
+    QTRY_COMPARE(m_delegate->reportWindowController()->model()->rowCount(), 1);
+    QCOMPARE(m_delegate->reportWindowController()->model()->faxAtRow(0), kept);
 }
 
 void TestAppReports::contextMenuActsOnClickedRow()
@@ -437,12 +438,12 @@ void TestAppReports::contextMenuActsOnClickedRow()
     makeFax(QStringLiteral("+49301"), kBase);
     QVERIFY(context()->save());
     m_delegate->loadReportWindow();
-    QTableView* table = m_delegate->reportTableView;
-    m_delegate->reportWindow->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_delegate->reportWindow));
+    QTableView* table = m_delegate->reportWindowController()->tableView();
+    m_delegate->reportWindowController()->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_delegate->reportWindowController()->window()));
     QVERIFY(!table->selectionModel()->hasSelection());
 
-    const QPoint rowZero = table->visualRect(m_delegate->faxArrayController->index(0, 1)).center();
+    const QPoint rowZero = table->visualRect(m_delegate->reportWindowController()->model()->index(0, 1)).center();
     Q_EMIT table->customContextMenuRequested(rowZero);
     auto* menu = table->findChild<QMenu*>();
     QVERIFY(menu);
@@ -462,12 +463,12 @@ void TestAppReports::contextMenuKeepsClickedFax()
     QVERIFY(context()->save());
     writeReport(clicked);
     m_delegate->loadReportWindow();
-    QTableView* table = m_delegate->reportTableView;
-    m_delegate->reportWindow->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_delegate->reportWindow));
+    QTableView* table = m_delegate->reportWindowController()->tableView();
+    m_delegate->reportWindowController()->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_delegate->reportWindowController()->window()));
 
     // The user selects the newest fax and opens the context menu on it.
-    const QPoint rowZero = table->visualRect(m_delegate->faxArrayController->index(0, 1)).center();
+    const QPoint rowZero = table->visualRect(m_delegate->reportWindowController()->model()->index(0, 1)).center();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rowZero);
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, rowZero, table->viewport()->mapToGlobal(rowZero));
     QCoreApplication::sendEvent(table->viewport(), &menuEvent);
@@ -479,7 +480,7 @@ void TestAppReports::contextMenuKeepsClickedFax()
     Fax* recorded = makeFax(QStringLiteral("+49303"), kBase.addDays(2));
     QVERIFY(context()->save());
     writeReport(recorded);
-    QTRY_COMPARE(m_delegate->faxArrayController->faxAtRow(0), recorded);
+    QTRY_COMPARE(m_delegate->reportWindowController()->model()->faxAtRow(0), recorded);
 
     const QString clickedReport = AppDelegate::reportFilePathForFax(clicked);
     const QString recordedReport = AppDelegate::reportFilePathForFax(recorded);
@@ -524,10 +525,10 @@ void TestAppReports::showSendReportClosesBubble()
     m_delegate->showSendReport(nullptr);
     QVERIFY(!m_delegate->popup);
     QVERIFY(!bubble->isVisible());
-    QVERIFY(m_delegate->reportWindow->isVisible());
-    QCOMPARE(m_delegate->reportTableView->selectionModel()->selectedRows().size(), 1);
-    QCOMPARE(m_delegate->reportTableView->selectionModel()->selectedRows().constFirst().row(), 0);
-    QCOMPARE(m_delegate->reportPDFView->document()->status(), QPdfDocument::Status::Ready);
+    QVERIFY(m_delegate->reportWindowController()->window()->isVisible());
+    QCOMPARE(m_delegate->reportWindowController()->tableView()->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(m_delegate->reportWindowController()->tableView()->selectionModel()->selectedRows().constFirst().row(), 0);
+    QCOMPARE(m_delegate->reportWindowController()->pdfView()->document()->status(), QPdfDocument::Status::Ready);
 }
 
 void TestAppReports::newestReportIsNeverAnUndatedFax()
@@ -547,13 +548,13 @@ void TestAppReports::newestReportIsNeverAnUndatedFax()
             m_delegate->loadReportWindow();
             makeFax(QStringLiteral("+49307"), QDateTime());
             QVERIFY(context()->save());
-            QTRY_COMPARE(m_delegate->faxArrayController->rowCount(), 5);
+            QTRY_COMPARE(m_delegate->reportWindowController()->model()->rowCount(), 5);
         }
         m_delegate->showSendReport(nullptr);
-        const QModelIndexList selected = m_delegate->reportTableView->selectionModel()->selectedRows();
+        const QModelIndexList selected = m_delegate->reportWindowController()->tableView()->selectionModel()->selectedRows();
         QCOMPARE(selected.size(), 1);
-        QCOMPARE(m_delegate->faxArrayController->faxAtRow(selected.constFirst().row()), newest);
-        QCOMPARE(m_delegate->faxArrayController->faxAtRow(1), dated);
+        QCOMPARE(m_delegate->reportWindowController()->model()->faxAtRow(selected.constFirst().row()), newest);
+        QCOMPARE(m_delegate->reportWindowController()->model()->faxAtRow(1), dated);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/views/PopupBubble.h"
 #include "app/views/TokenSearchField.h"
 #include "app/roles/ReportFileWriter.h"
+#include "app/roles/ReportWindowController.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/TableInBundle.h"
 #include "core/files/VLFaxFileManager.h"
@@ -588,8 +589,8 @@ void TestAppSend::notificationClickOpensNewestReport()
     QTRY_COMPARE(m_server.notifications.size(), 1);
     // The report window is made, not shown, so its list can be read.
     m_delegate->loadReportWindow();
-    QTRY_COMPARE(m_delegate->faxArrayController->rowCount(), 1);
-    QVERIFY(!m_delegate->reportWindow->isVisible());
+    QTRY_COMPARE(m_delegate->reportWindowController()->model()->rowCount(), 1);
+    QVERIFY(!m_delegate->reportWindowController()->window()->isVisible());
 
     // Clicks on another application's notification, and other actions, are not ours.
     QSignalSpy clicks(UserNotificationCenter::defaultUserNotificationCenter(),
@@ -598,12 +599,12 @@ void TestAppSend::notificationClickOpensNewestReport()
     Q_EMIT m_server.ActionInvoked(ours + 7, QStringLiteral("default"));
     Q_EMIT m_server.ActionInvoked(ours, QStringLiteral("other"));
     Q_EMIT m_server.ActionInvoked(ours, QStringLiteral("default"));
-    QTRY_VERIFY(m_delegate->reportWindow->isVisible());
+    QTRY_VERIFY(m_delegate->reportWindowController()->window()->isVisible());
     QCOMPARE(clicks.count(), 1);
-    const QModelIndexList selected = m_delegate->reportTableView->selectionModel()->selectedRows();
+    const QModelIndexList selected = m_delegate->reportWindowController()->tableView()->selectionModel()->selectedRows();
     QCOMPARE(selected.size(), 1);
     QCOMPARE(selected.constFirst().row(), 0);
-    QCOMPARE(m_delegate->reportPDFView->document()->status(), QPdfDocument::Status::Ready);
+    QCOMPARE(m_delegate->reportWindowController()->pdfView()->document()->status(), QPdfDocument::Status::Ready);
     screenshot(QStringLiteral("report-window"));
 }
 
