@@ -4,6 +4,7 @@
 
 #include "app/addressbook/PhoneBook.h"
 #include "app/base/AppStrings.h"
+#include "app/roles/RecipientField.h"
 #include "app/roles/ReportFileWriter.h"
 #include "app/roles/ReportWindowController.h"
 #include "app/views/DragDropPDFView.h"
@@ -206,7 +207,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // Before anything is written: what killed writes left behind may hold the user's documents.
     VLFaxFileManager::removeLeftoverTemporaryFiles();
 
-    _isBound = false;
+    m_recipientField->forgetBinding();
     _documentType = 0;
     _documentTypeThreshold = 2;
     documentPath = QUrl();
@@ -249,7 +250,7 @@ bool AppDelegate::isAppConfigured() const
 
 void AppDelegate::activateSettings()
 {
-    if (!_isBound)
+    if (!m_recipientField->isBound())
         setupPhoneTokens();
 }
 

@@ -54,6 +54,7 @@ class DragDropPDFView;
 class PopupBubble;
 class TWPDFCollectionView;
 class TokenSearchField;
+class RecipientField;
 class ReportFileWriter;
 class ReportWindowController;
 class FaxHistoryModel;
@@ -237,8 +238,8 @@ public:
 
     void connectRecipientFieldActions();
 
-    // The live search's results controller (the main window's array controller).
-    class PhoneEntriesController* O_phoneEntriesController = nullptr;
+    // The recipient field's role: the field's delegate and the live search.
+    [[nodiscard]] RecipientField* recipientField() const { return m_recipientField; }
 
     // The recipient field's delegate. The search of the text after the last ",": names and
     // company beginning with it, number, unified number, nickname or groups containing it, or
@@ -447,7 +448,6 @@ public:
     Fax* currentFax = nullptr;
     Connection* currentConnection = nullptr;
 
-    bool _isBound = false;
     qint64 _documentType = 0;
     qint64 _documentTypeThreshold = 2;
     QRect _coverSheetFrame;
@@ -490,9 +490,7 @@ private:
     void setToolbarIcons();
     QAction* m_receiverItem = nullptr; // the toolbar item holding the recipient field
 
-    // Recipient field (AppDelegate_RecipientField.cpp): answers the field for the delegate;
-    // a child object.
-    class TokenSearchFieldDelegate* m_recipientFieldDelegate = nullptr;
+    RecipientField* m_recipientField = nullptr; // a child object
 
     // Document intake and preview (AppDelegate_Intake.cpp)
     enum class ResetSender

@@ -1,261 +1,83 @@
-// The recipient field's delegate side: live search over the address-book mirror, tokens.
+// The recipient field's entry points, forwarded to its role.
 #include "app/delegate/AppDelegate.h"
 
-#include "app/addressbook/PhoneBook.h"
-#include "app/addressbook/UnifiedPhoneNumber.h"
-#include "app/base/AppStrings.h"
-#include "app/models/PhoneEntriesController.h"
 #include "app/models/PhoneEntryFilter.h"
-#include "app/models/RecipientToken.h"
-#include "app/views/TokenSearchField.h"
-#include "app/views/TokenSearchFieldDelegate.h"
-#include "platform/NotificationCenter.h"
-#include "platform/PhoneNumbers.h"
-#include "platform/UserDefaults.h"
+#include "app/roles/RecipientField.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QMenu>
-
-namespace {
-
-using Key = PhoneBookEntry::Key;
-using Comparison = PhoneEntryFilter::Comparison;
-
-const QString kUnifiedPhoneNumber = QStringLiteral("unifiedPhoneNumber");
-const QString kUniqueID = QStringLiteral("uniqueID");
-const QString kABRecordID = QStringLiteral("ABRecordID");
-// Longer clipboard texts are not offered as a number.
-constexpr qsizetype kMaximumClipboardNumberLength = 24;
-
-// Hands the field's questions to the application delegate.
-class RecipientFieldDelegate : public QObject, public TokenSearchFieldDelegate
-{
-public:
-    explicit RecipientFieldDelegate(AppDelegate* appDelegate)
-        : QObject(appDelegate), m_appDelegate(appDelegate)
-    {
-    }
-
-    PhoneEntryFilter searchPredicateForSearchString(const QString& string) override
-    {
-        return m_appDelegate->searchPredicateForSearchString(string);
-    }
-    void tokenAdded(const QVariant& token) override { m_appDelegate->tokenAdded(token); }
-    QVariant representedObjectForEditingString(TokenSearchField*,
-                                               const QString& editingString) override
-    {
-        return m_appDelegate->representedObjectForEditingString(editingString);
-    }
-    QString displayStringForRepresentedObject(TokenSearchField*, const QVariant& token) override
-    {
-        return m_appDelegate->displayStringForRepresentedObject(token);
-    }
-    QString problemForRepresentedObject(TokenSearchField*, const QVariant& token) override
-    {
-        return m_appDelegate->problemForRepresentedObject(token);
-    }
-    bool hasMenuForRepresentedObject(TokenSearchField*, const QVariant& token) override
-    {
-        return m_appDelegate->hasMenuForRepresentedObject(token);
-    }
-    QMenu* menuForRepresentedObject(TokenSearchField*, const QVariant& token) override
-    {
-        return m_appDelegate->menuForRepresentedObject(token);
-    }
-
-private:
-    AppDelegate* m_appDelegate;
-};
-
-} // namespace
 
 void AppDelegate::connectRecipientFieldActions()
 {
-    auto* fieldDelegate = new RecipientFieldDelegate(this);
-    m_recipientFieldDelegate = fieldDelegate;
-    O_callNumberTextField->setDelegate(fieldDelegate);
-    O_phoneEntriesController = new PhoneEntriesController(this);
-    O_phoneEntriesController->setObjectName(QStringLiteral("O_phoneEntriesController"));
-    connect(NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
-            &AppDelegate::phoneBookDidChange);
-    // The sending line, whose country national numbers are read in, may have changed.
-    connect(NotificationCenter::defaultCenter(), &NotificationCenter::posted, this,
-            [this](const QString& name) {
-                if (name == QLatin1String("ACTIVATESETTINGS"))
-                    O_callNumberTextField->refreshTokens();
-            });
+    m_recipientField = new RecipientField(O_callNumberTextField, this);
 }
 
 QString AppDelegate::problemForRepresentedObject(const QVariant& token) const
 {
-    // The send job's own rule: the number in international form, national numbers read in
-    // the sending line's country.
-    const QString region = PhoneNumbers::dialingRegion(
-        UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("localUri")));
-    if (RecipientToken::isDialable(token, region))
-        return {};
-    return AppStrings::localized("recipient_invalid").arg(RecipientToken::numberOfToken(token));
+    return m_recipientField->problemForRepresentedObject(token);
 }
 
 QStringList AppDelegate::invalidRecipients(const QVariantList& tokens) const
 {
-    QStringList invalid;
-    for (const QVariant& token : tokens) {
-        if (problemForRepresentedObject(token).isEmpty())
-            continue;
-        const QString name = displayStringForRepresentedObject(token);
-        const QString number = RecipientToken::numberOfToken(token);
-        invalid.append(name.isEmpty() || name == number ? number
-                                                        : QStringLiteral("%1 (%2)").arg(name, number));
-    }
-    return invalid;
+    return m_recipientField->invalidRecipients(tokens);
 }
 
 void AppDelegate::setupPhoneTokens()
 {
-    _isBound = true;
-    O_callNumberTextField->setResultsController(O_phoneEntriesController);
-    O_callNumberTextField->setStringValue(QString());
-    O_phoneEntriesController->setSortKey(Key::firstNameSortPersonID);
-    O_phoneEntriesController->setSearchKeys({Key::lastName, Key::firstName, Key::middleName,
-                                             Key::companyName, Key::phoneNumber,
-                                             Key::unifiedPhoneNumber,
-                                             Key::searchableInformation});
-    O_phoneEntriesController->bindContent(PhoneBook::sharedInstance());
+    m_recipientField->setupPhoneTokens();
 }
 
 PhoneEntryFilter AppDelegate::searchPredicateForSearchString(const QString& string) const
 {
-    const QString text = string.mid(string.lastIndexOf(QLatin1Char(',')) + 1);
-    if (text.isEmpty())
-        return PhoneEntryFilter::filterWithValue(false);
-    return PhoneEntryFilter::orFilterWithSubfilters({
-        PhoneEntryFilter::comparison(Key::lastName, Comparison::BeginsWith, text),
-        PhoneEntryFilter::comparison(Key::firstName, Comparison::BeginsWith, text),
-        PhoneEntryFilter::comparison(Key::middleName, Comparison::BeginsWith, text),
-        PhoneEntryFilter::comparison(Key::companyName, Comparison::BeginsWith, text),
-        PhoneEntryFilter::comparison(Key::phoneNumber, Comparison::Contains, text),
-        PhoneEntryFilter::comparison(Key::unifiedPhoneNumber, Comparison::Contains, text),
-        PhoneEntryFilter::comparison(Key::searchableInformation, Comparison::Contains, text),
-        subPredicateForPhoneString(text, QStringLiteral("contains[dc]")),
-    });
+    return m_recipientField->searchPredicateForSearchString(string);
 }
 
 PhoneEntryFilter AppDelegate::subPredicateForPhoneString(const QString& string,
                                                          const QString& operand) const
 {
-    const std::optional<Comparison> comparison = PhoneEntryFilter::comparisonForOperator(operand);
-    if (!comparison)
-        return PhoneEntryFilter::filterWithValue(false);
-    QList<PhoneEntryFilter> variants;
-    for (const QString& variant : possibleUnifiedLocalizedVariantsOfPhoneString(string))
-        variants.append(PhoneEntryFilter::comparison(Key::unifiedPhoneNumber, *comparison, variant));
-    return PhoneEntryFilter::orFilterWithSubfilters(variants);
+    return m_recipientField->subPredicateForPhoneString(string, operand);
 }
 
 QStringList AppDelegate::possibleUnifiedLocalizedVariantsOfPhoneString(const QString& string) const
 {
-    const QString unified = SearchingAdditions::unifiedPhoneNumber(string);
-    return unified.isEmpty() ? QStringList() : QStringList{unified};
+    return m_recipientField->possibleUnifiedLocalizedVariantsOfPhoneString(string);
 }
 
 QVariant AppDelegate::representedObjectForEditingString(const QString& editingString) const
 {
-    return editingString;
+    return m_recipientField->representedObjectForEditingString(editingString);
 }
 
 QString AppDelegate::displayStringForRepresentedObject(const QVariant& token) const
 {
-    const bool entryToken = RecipientToken::isEntryToken(token);
-    const QVariantMap map = token.toMap();
-    const QString id = entryToken ? map.value(kUniqueID).toString() : token.toString();
-    if (const PhoneBookEntryPtr entry = PhoneBook::sharedInstance()->entryForUniqueID(id))
-        return entry->displayStringName();
-    // An entry token whose number left the address book shows the number it carries.
-    return entryToken ? map.value(kUnifiedPhoneNumber).toString() : token.toString();
+    return m_recipientField->displayStringForRepresentedObject(token);
 }
 
 bool AppDelegate::hasMenuForRepresentedObject(const QVariant& token) const
 {
-    return RecipientToken::isEntryToken(token);
+    return m_recipientField->hasMenuForRepresentedObject(token);
 }
 
 QMenu* AppDelegate::menuForRepresentedObject(const QVariant& token)
 {
-    auto* menu = new QMenu(QStringLiteral("TokenMenu"));
-    menu->setObjectName(QStringLiteral("TokenMenu"));
-    PhoneBook* phoneBook = PhoneBook::sharedInstance();
-    const PhoneBookEntryPtr entry =
-        phoneBook->entryForUniqueID(token.toMap().value(kUniqueID).toString());
-    if (entry && !entry->ABRecordID().isEmpty()) {
-        const QString person = entry->ABRecordID();
-        QList<QVariantMap> fieldEntryTokens;
-        for (const QVariant& fieldToken : O_callNumberTextField->objectValue())
-            if (RecipientToken::isEntryToken(fieldToken))
-                fieldEntryTokens.append(fieldToken.toMap());
-        for (const PhoneBookEntryPtr& number : phoneBook->filteredEntriesUsingPredicate(
-                 Predicate::equal(kABRecordID, person))) {
-            QAction* item = menu->addAction(number->phoneString());
-            item->setData(RecipientToken::tokenForEntry(*number));
-            item->setCheckable(true);
-            const bool held = std::any_of(
-                fieldEntryTokens.cbegin(), fieldEntryTokens.cend(), [&](const QVariantMap& t) {
-                    return t.value(kABRecordID).toString() == person
-                        && t.value(kUniqueID).toString() == number->uniqueID();
-                });
-            item->setChecked(held);
-            connect(item, &QAction::triggered, this, [this, item] { changeNumber(item); });
-        }
-    }
-    const QString clipboardText = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
-    const QString number = SearchingAdditions::unifiedPhoneNumber(clipboardText);
-    if (!number.isEmpty() && number.size() <= kMaximumClipboardNumberLength) {
-        menu->addSeparator();
-        QAction* item = menu->addAction(
-            QStringLiteral("%1 %2").arg(AppStrings::localized("clipboard"), number));
-        item->setData(number);
-        connect(item, &QAction::triggered, this, [this, item] { insertPasteboard(item); });
-    }
-    return menu;
+    return m_recipientField->menuForRepresentedObject(token);
 }
 
 void AppDelegate::tokenAdded(const QVariant& token)
 {
-    Q_UNUSED(token)
+    m_recipientField->tokenAdded(token);
 }
 
 void AppDelegate::changeNumber(QAction* menuItem)
 {
-    if (!menuItem)
-        return;
-    const QVariantMap chosen = menuItem->data().toMap();
-    const QString person = chosen.value(kABRecordID).toString();
-    QVariantList tokens;
-    for (const QVariant& token : O_callNumberTextField->tokens()) {
-        const bool samePerson = RecipientToken::isEntryToken(token)
-            && token.toMap().value(kABRecordID).toString() == person;
-        tokens.append(samePerson ? QVariant(chosen) : token);
-    }
-    O_callNumberTextField->setTokens(tokens);
+    m_recipientField->changeNumber(menuItem);
 }
 
 void AppDelegate::insertPasteboard(QAction* menuItem)
 {
-    if (menuItem)
-        O_callNumberTextField->setStringValue(menuItem->data().toString());
+    m_recipientField->insertPasteboard(menuItem);
 }
 
 void AppDelegate::phoneBookDidChange(const QString& name, QObject* object)
 {
-    Q_UNUSED(object)
-    if (name != kPhoneBookDidChangeNotification)
-        return;
-    // The finished tokens only: a text being typed stays as it is.
-    QVariantList tokens = O_callNumberTextField->tokens();
-    if (!tokens.isEmpty()) {
-        if (const PhoneBookEntryPtr entry = PhoneBook::sharedInstance()->entryForNumber(tokens.first()))
-            tokens.first() = RecipientToken::tokenForEntry(*entry);
-    }
-    O_callNumberTextField->setTokens(tokens);
+    m_recipientField->phoneBookDidChange(name, object);
 }

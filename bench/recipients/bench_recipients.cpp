@@ -8,6 +8,7 @@
 // text.
 #include "app/addressbook/PhoneBook.h"
 #include "app/delegate/AppDelegate.h"
+#include "app/roles/RecipientField.h"
 #include "app/models/PhoneEntriesController.h"
 #include "app/views/ResultChildWindow.h"
 #include "app/views/SearchResultView.h"
@@ -140,10 +141,10 @@ int main(int argc, char** argv)
     bind.start();
     app.setupPhoneTokens();
     // The address book is read off the main thread; the list fills in when it is done.
-    while (app.O_phoneEntriesController->contentCount() == 0)
+    while (app.recipientField()->phoneEntriesController()->contentCount() == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::printf("mirror: %lld numbers, binding %lld ms\n",
-                qlonglong(app.O_phoneEntriesController->contentCount()),
+                qlonglong(app.recipientField()->phoneEntriesController()->contentCount()),
                 qlonglong(bind.elapsed()));
 
     ResultChildWindow* list = app.O_callNumberTextField->childWindow();
@@ -185,7 +186,7 @@ int main(int argc, char** argv)
         all.push_back(ms);
         if (round == 0)
             firstRound.push_back(ms);
-        maxHits = std::max(maxHits, app.O_phoneEntriesController->count());
+        maxHits = std::max(maxHits, app.recipientField()->phoneEntriesController()->count());
     };
     for (round = 0; round < 3; ++round) {
         for (const QString& word : words) {
@@ -227,7 +228,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     const PhoneEntryFilter expected = app.searchPredicateForSearchString(burst);
     const bool latest = field->typedText() == burst
-        && app.O_phoneEntriesController->filterPredicate() == expected;
+        && app.recipientField()->phoneEntriesController()->filterPredicate() == expected;
     std::printf("burst of %lld keys: text \"%s\", list of the last text: %s\n",
                 qlonglong(burst.size()), qPrintable(field->typedText()), latest ? "yes" : "NO");
 

@@ -5,6 +5,7 @@
 #include "app/addressbook/PhoneBook.h"
 #include "app/base/AppStrings.h"
 #include "app/delegate/AppDelegate.h"
+#include "app/roles/RecipientField.h"
 #include "app/models/PhoneEntriesController.h"
 #include "app/models/RecipientToken.h"
 #include "app/views/ResultChildWindow.h"
@@ -133,7 +134,7 @@ void TestRecipients::initTestCase()
     QVERIFY(QTest::qWaitForWindowActive(m_app->window));
     m_app->setupPhoneTokens();
     m_field = m_app->O_callNumberTextField;
-    m_controller = m_app->O_phoneEntriesController;
+    m_controller = m_app->recipientField()->phoneEntriesController();
     QVERIFY(m_field && m_controller);
     QCOMPARE(m_field->resultsController(), m_controller);
     QTRY_COMPARE(m_controller->contentCount(), 8);

@@ -1,5 +1,6 @@
 #include "app/base/AppStrings.h"
 #include "app/delegate/AppDelegate.h"
+#include "app/roles/RecipientField.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/PopupBubble.h"
 #include "app/views/TokenSearchField.h"
@@ -645,7 +646,7 @@ void TestStartup::firstStart()
     QVERIFY(preferences->isNewProfile());
     QVERIFY(preferences->_preferencesWindow->isVisible());
     preferences->_preferencesWindow->hide();
-    QVERIFY(!delegate->_isBound);
+    QVERIFY(!delegate->recipientField()->isBound());
     QVERIFY(delegate->popup.isNull()); // no new-fax bubble
     QVERIFY(delegate->_didLaunch);
     QCOMPARE(delegate->_documentType, 0);
@@ -669,7 +670,7 @@ void TestStartup::startWithConfiguredAccount()
     AppDelegate* delegate = makeDelegate();
     QVERIFY(delegate->isAppConfigured());
     delegate->applicationDidFinishLaunching();
-    QVERIFY(delegate->_isBound);
+    QVERIFY(delegate->recipientField()->isBound());
     // A stored NO stays.
     QCOMPARE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("saveSendDocument")),
              false);
@@ -716,11 +717,11 @@ void TestStartup::activateSettingsBindsOnce()
 {
     AppDelegate* delegate = makeDelegate();
     delegate->applicationDidFinishLaunching();
-    QVERIFY(!delegate->_isBound);
+    QVERIFY(!delegate->recipientField()->isBound());
     delegate->O_callNumberTextField->setObjectValue({QStringLiteral("123")});
 
     NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("ACTIVATESETTINGS"));
-    QVERIFY(delegate->_isBound);
+    QVERIFY(delegate->recipientField()->isBound());
     delegate->O_callNumberTextField->setObjectValue({QStringLiteral("456")});
     // Bound already: a second notification does not set the field up again.
     NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("ACTIVATESETTINGS"));
