@@ -5,6 +5,7 @@
 #include "app/addressbook/PhoneBook.h"
 #include "app/base/AppStrings.h"
 #include "app/roles/RecipientField.h"
+#include "app/roles/CoverSheet.h"
 #include "app/roles/ReportFileWriter.h"
 #include "app/roles/ReportWindowController.h"
 #include "app/views/DragDropPDFView.h"
@@ -225,7 +226,7 @@ void AppDelegate::applicationDidFinishLaunching()
     }
 
     destinationNumber = QString();
-    _coverSheetFrame = tmpCoverSheetView ? tmpCoverSheetView->geometry() : QRect();
+    m_coverSheet->rememberEditorFrame();
     _didLaunch = true;
     startSessionStateQueue();
     writeMissingReports();
@@ -346,7 +347,8 @@ void AppDelegate::setToolbarIcons()
 void AppDelegate::setToolbarTitlesVisible(bool visible)
 {
     const Qt::ToolButtonStyle style = visible ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly;
-    for (QWidget* owner : {static_cast<QWidget*>(window), m_reportWindow->window(), coverWindow}) {
+    for (QWidget* owner : {static_cast<QWidget*>(window), m_reportWindow->window(),
+                           m_coverSheet ? m_coverSheet->coverWindow() : nullptr}) {
         if (!owner)
             continue;
         for (QToolBar* bar : owner->findChildren<QToolBar*>())

@@ -54,6 +54,7 @@ class DragDropPDFView;
 class PopupBubble;
 class TWPDFCollectionView;
 class TokenSearchField;
+class CoverSheet;
 class RecipientField;
 class ReportFileWriter;
 class ReportWindowController;
@@ -65,9 +66,11 @@ class Fax;
 class Connection;
 class CVFaxSessionStateQueue;
 
-// The application's central controller: it owns the main window and every other window, makes
-// the core's objects it needs and answers as their delegate. Its roles live in files of their
-// own (AppDelegate_<Role>.cpp); this header gathers what they share.
+// The application's composition root: it owns the main window and the role objects (app/roles:
+// send workflow, report files, report window, recipient field, cover sheet), wires them
+// together and keeps the entry points the rest of the application calls, forwarding each to
+// its role. The preview and the page list still live here (AppDelegate_Intake.cpp,
+// AppDelegate_Thumbnails.cpp).
 class AppDelegate : public QObject,
                     public CVRestConnectionDelegate,
                     public VLFaxConnectionDelegate
@@ -315,10 +318,10 @@ public:
     [[nodiscard]] QSizeF scale() const;
     void updateCoverSheetScaling();
     void windowDidResize(QWidget* resized);
-    // The editor's frame in the backdrop (y down); its unscaled frame is _coverSheetFrame.
+    // The editor's frame in the backdrop (y down).
     [[nodiscard]] QRectF coverEditorFrame() const;
-    // The day a cover page is dated with; today unless a test sets it.
-    std::function<QDate()> coverSheetToday;
+    // The cover-sheet editor.
+    [[nodiscard]] CoverSheet* coverSheet() const { return m_coverSheet; }
 
     // ---------------------------------------------------------------------------------------
     // Report window and report files (AppDelegate_Reports.cpp)
@@ -428,12 +431,8 @@ public:
     QAction* coverSheetMenuItem = nullptr;
     QAction* addPDFMenuItem = nullptr;
     QAction* deletePageMenuItem = nullptr;
-    QCheckBox* useCoverSheet = nullptr;
-    QTextEdit* coverSubject = nullptr; // the cover page's subject, which a send records
     QToolButton* statusHelp = nullptr;
     QToolBar* toolbar = nullptr;
-    QWidget* coverWindow = nullptr;
-    QWidget* tmpCoverSheetView = nullptr;
 
     QPointer<QWidget> popup; // the bubble shown last
     QString destinationNumber;
@@ -450,24 +449,8 @@ public:
 
     qint64 _documentType = 0;
     qint64 _documentTypeThreshold = 2;
-    QRect _coverSheetFrame;
     bool _didLaunch = false;
-    bool _hasCoverSheet = false; // page 1 of the working document is the rendered cover sheet
 
-    // Cover-sheet window outlets: the editor (tmpCover...) and the page drawn from it (cover...).
-    QWidget* coverView = nullptr;
-    QTextEdit* coverTo = nullptr;
-    QTextEdit* coverFrom = nullptr;
-    QTextEdit* coverTextView = nullptr;
-    QLabel* coverToLabel = nullptr;
-    QLabel* coverFromLabel = nullptr;
-    QLabel* coverDateValue = nullptr;
-    QTextEdit* tmpCoverTo = nullptr;
-    QTextEdit* tmpCoverFrom = nullptr;
-    QTextEdit* tmpCoverSubject = nullptr;
-    QTextEdit* tmpCoverTextView = nullptr;
-    QComboBox* coverZoomPopup = nullptr;
-    TWColoredBackgroundView* coverBackdrop = nullptr;
 
 Q_SIGNALS:
     // Start-up has finished (after applicationDidFinishLaunching()).
@@ -576,9 +559,7 @@ private:
                              const QString& reasonTitle);
     void showSendFinished(const SendWorkflow::Summary& summary);
 
-    // Cover sheet
-    struct CoverSheetParts;
-    std::shared_ptr<CoverSheetParts> m_coverSheet;
+    CoverSheet* m_coverSheet = nullptr; // a child object
 
     // Session state poller (AppDelegate_SessionPoller.cpp)
     CVFaxSessionStateQueue* m_sessionStateQueue = nullptr;

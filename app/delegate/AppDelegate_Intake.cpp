@@ -1,5 +1,6 @@
 // Document intake and the fax-look preview.
 #include "app/delegate/AppDelegate.h"
+#include "app/roles/CoverSheet.h"
 
 #include "ui_MainWindow.h"
 #include "ui_ThresholdPopover.h"
@@ -281,19 +282,14 @@ void AppDelegate::newFaxReset(ResetSender kind, const QString& number)
         receiverNumbers.clear();
     }
 
-    for (QTextEdit* field : {tmpCoverTo, tmpCoverFrom, tmpCoverSubject, tmpCoverTextView}) {
-        if (field)
-            field->clear();
-    }
-    if (useCoverSheet)
-        useCoverSheet->setChecked(true);
+    m_coverSheet->reset();
     sendFaxMenuItem->setEnabled(true);
 
     VLFaxFileManager::deleteAllTempFiles();
     workingDocumentChanged();
     clearShownDocument();
     documentPath = QUrl();
-    _hasCoverSheet = false;
+    m_coverSheet->setHasCoverSheet(false);
 
     window->show();
     window->raise();
@@ -360,7 +356,7 @@ bool AppDelegate::applicationOpenFile(const QString& filename)
 void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
 {
     clearShownDocument();
-    _hasCoverSheet = false;
+    m_coverSheet->setHasCoverSheet(false);
     validateUserInterfaceItems();
 
     if (clearNumber)
@@ -541,7 +537,7 @@ VLFaxFileManager::WriteFailure AppDelegate::removePagesAtPositions(const TWPDFIn
     // Without its cover page the document's first page is an ordinary page again, which the
     // next cover sheet must not replace.
     if (positions.first() == 0 && failure == VLFaxFileManager::WriteFailure::None)
-        _hasCoverSheet = false;
+        m_coverSheet->setHasCoverSheet(false);
     collectionView->setRightClickedItemIndex(TWPDFCollectionView::NoIndex);
     workingDocumentChanged();
     return failure;

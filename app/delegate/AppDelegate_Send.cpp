@@ -7,6 +7,7 @@
 #include "app/addressbook/PhoneBook.h"
 #include "app/base/AppStrings.h"
 #include "app/models/FaxHistoryModel.h"
+#include "app/roles/CoverSheet.h"
 #include "app/roles/ReportWindowController.h"
 #include "app/roles/SendWorkflow.h"
 #include "app/views/DragDropPDFView.h"
@@ -142,8 +143,8 @@ void AppDelegate::sendFaxTask()
     if (original.open(QIODevice::ReadOnly))
         request.document = original.readAll();
     request.recipients = receiverNumbers;
-    request.useCoverSheet = useCoverSheet && useCoverSheet->isChecked();
-    request.coverSubject = coverSubject ? coverSubject->toPlainText() : QString();
+    request.useCoverSheet = m_coverSheet->isUsed();
+    request.coverSubject = m_coverSheet->subject();
     request.documentType = _documentType;
     request.documentTypeThreshold = _documentTypeThreshold;
     m_sendWorkflow->send(request);

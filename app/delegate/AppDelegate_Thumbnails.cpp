@@ -1,5 +1,6 @@
 // Page thumbnails and page moves.
 #include "app/delegate/AppDelegate.h"
+#include "app/roles/CoverSheet.h"
 
 #include "app/base/AppStrings.h"
 #include "app/models/PageReorder.h"
@@ -87,7 +88,7 @@ bool AppDelegate::collectionViewCanDragItemsAtIndexes(TWPDFCollectionView* view,
     // Pages whose rendering is still owed stand for no page of the working document.
     if (!shownPagesMatchWorkingDocument())
         return false;
-    if (_hasCoverSheet)
+    if (m_coverSheet->hasCoverSheet())
         return !indexes.isEmpty() && indexes.first() != 0;
     return true;
 }
@@ -102,7 +103,7 @@ Qt::DropAction AppDelegate::collectionViewValidateDrop(TWPDFCollectionView* view
     Q_UNUSED(operation)
     if (!shownPagesMatchWorkingDocument())
         return Qt::IgnoreAction;
-    if (_hasCoverSheet && proposedIndex == 0)
+    if (m_coverSheet->hasCoverSheet() && proposedIndex == 0)
         return Qt::IgnoreAction;
     return Qt::MoveAction;
 }

@@ -1,4 +1,5 @@
 #include "app/delegate/AppDelegate.h"
+#include "app/roles/CoverSheet.h"
 #include "app/views/TWColoredBackgroundView.h"
 #include "core/files/VLFaxFileManager.h"
 #include "platform/keychain/InMemoryKeychain.h"
@@ -67,7 +68,7 @@ private Q_SLOTS:
         VLFaxFileManager::deleteAllTempFiles();
         m_delegate = std::make_unique<AppDelegate>();
         m_delegate->applicationDidFinishLaunching();
-        m_delegate->coverSheetToday = [] { return QDate(2026, 12, 13); };
+        m_delegate->coverSheet()->setToday([] { return QDate(2026, 12, 13); });
     }
 
     void cleanup() { m_delegate.reset(); }
@@ -96,9 +97,9 @@ private Q_SLOTS:
         QFETCH(int, cursor);
         QFETCH(QString, typed);
         QFETCH(QString, expected);
-        QTextEdit* edit = field == QLatin1String("to")     ? m_delegate->tmpCoverTo
-                          : field == QLatin1String("from") ? m_delegate->tmpCoverFrom
-                                                           : m_delegate->tmpCoverSubject;
+        QTextEdit* edit = field == QLatin1String("to")     ? m_delegate->coverSheet()->tmpCoverTo()
+                          : field == QLatin1String("from") ? m_delegate->coverSheet()->tmpCoverFrom()
+                                                           : m_delegate->coverSheet()->tmpCoverSubject();
         edit->setPlainText(text);
         QTextCursor position(edit->document());
         if (cursor < 0)
@@ -117,27 +118,27 @@ private Q_SLOTS:
 
     void pastedLinesLoseOnlyTheLastCharacter()
     {
-        m_delegate->tmpCoverFrom->insertPlainText(QStringLiteral("1\n2\n3\n4\n5"));
-        QCOMPARE(m_delegate->tmpCoverFrom->toPlainText(), QStringLiteral("1\n2\n3\n4\n"));
+        m_delegate->coverSheet()->tmpCoverFrom()->insertPlainText(QStringLiteral("1\n2\n3\n4\n5"));
+        QCOMPARE(m_delegate->coverSheet()->tmpCoverFrom()->toPlainText(), QStringLiteral("1\n2\n3\n4\n"));
     }
 
     void otherCommandsAreLeftToTheField()
     {
-        QVERIFY(!m_delegate->control(m_delegate->tmpCoverSubject, m_delegate->tmpCoverSubject,
+        QVERIFY(!m_delegate->control(m_delegate->coverSheet()->tmpCoverSubject(), m_delegate->coverSheet()->tmpCoverSubject(),
                                      QStringLiteral("cancelOperation:")));
     }
 
     void coverWithoutDocumentBecomesTheDocument()
     {
-        m_delegate->tmpCoverFrom->setPlainText(QStringLiteral("Ada Sender"));
-        m_delegate->tmpCoverSubject->setPlainText(QStringLiteral("Quarterly figures"));
-        m_delegate->tmpCoverTextView->setPlainText(
+        m_delegate->coverSheet()->tmpCoverFrom()->setPlainText(QStringLiteral("Ada Sender"));
+        m_delegate->coverSheet()->tmpCoverSubject()->setPlainText(QStringLiteral("Quarterly figures"));
+        m_delegate->coverSheet()->tmpCoverTextView()->setPlainText(
             QStringLiteral("Привет, שלום")); // Cyrillic and right-to-left Hebrew
-        m_delegate->useCoverSheet->setChecked(true);
+        m_delegate->coverSheet()->useCoverSheet()->setChecked(true);
         m_delegate->coverSheetOK();
 
         QCOMPARE(m_delegate->documentPath, VLFaxFileManager::fileURLForOriginale());
-        QVERIFY(m_delegate->_hasCoverSheet);
+        QVERIFY(m_delegate->coverSheet()->hasCoverSheet());
         const QString document = VLFaxFileManager::filePathForOriginale();
         QCOMPARE(pageSizes(document).size(), 1);
         const QString text = pageText(document, 0);
@@ -148,17 +149,17 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("From:")));
         // An empty To hides its caption on the page only.
         QVERIFY2(!text.contains(QStringLiteral("To:")), qPrintable(text));
-        QVERIFY(!m_delegate->coverToLabel->isHidden());
-        QCOMPARE(m_delegate->coverDateValue->text(), QStringLiteral("13.12.2026"));
-        QCOMPARE(m_delegate->coverSubject->toPlainText(), QStringLiteral("Quarterly figures"));
-        QVERIFY(m_delegate->coverWindow->isHidden());
+        QVERIFY(!m_delegate->coverSheet()->coverToLabel()->isHidden());
+        QCOMPARE(m_delegate->coverSheet()->coverDateValue()->text(), QStringLiteral("13.12.2026"));
+        QCOMPARE(m_delegate->coverSheet()->coverSubject()->toPlainText(), QStringLiteral("Quarterly figures"));
+        QVERIFY(m_delegate->coverSheet()->coverWindow()->isHidden());
     }
 
     void formattingIsCopiedToThePage()
     {
-        m_delegate->tmpCoverTextView->setHtml(QStringLiteral("plain <b>bold</b>"));
+        m_delegate->coverSheet()->tmpCoverTextView()->setHtml(QStringLiteral("plain <b>bold</b>"));
         m_delegate->coverSheetOK();
-        QTextCursor cursor(m_delegate->coverTextView->document());
+        QTextCursor cursor(m_delegate->coverSheet()->coverTextView()->document());
         cursor.setPosition(QStringLiteral("plain b").size());
         QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
     }
@@ -171,14 +172,14 @@ private Q_SLOTS:
         m_delegate->documentPath = VLFaxFileManager::fileURLForOriginale();
         const QString document = VLFaxFileManager::filePathForOriginale();
 
-        m_delegate->tmpCoverTo->setPlainText(QStringLiteral("First Recipient"));
+        m_delegate->coverSheet()->tmpCoverTo()->setPlainText(QStringLiteral("First Recipient"));
         m_delegate->coverSheetOK();
         QList<QSizeF> pages = pageSizes(document);
         QCOMPARE(pages.size(), 5);
         QCOMPARE(pages.mid(1), sizes);
         QVERIFY(pageText(document, 0).contains(QStringLiteral("First Recipient")));
 
-        m_delegate->tmpCoverTo->setPlainText(QStringLiteral("Second Recipient"));
+        m_delegate->coverSheet()->tmpCoverTo()->setPlainText(QStringLiteral("Second Recipient"));
         m_delegate->coverSheetOK();
         pages = pageSizes(document);
         QCOMPARE(pages.size(), 5);
@@ -187,11 +188,11 @@ private Q_SLOTS:
         QVERIFY(cover.contains(QStringLiteral("Second Recipient")));
         QVERIFY(!cover.contains(QStringLiteral("First Recipient")));
 
-        m_delegate->useCoverSheet->setChecked(false);
+        m_delegate->coverSheet()->useCoverSheet()->setChecked(false);
         m_delegate->coverSheetOK();
         QCOMPARE(pageSizes(document), sizes);
         QVERIFY(!QFile::exists(VLFaxFileManager::filePathForFaxCover()));
-        QVERIFY(!m_delegate->_hasCoverSheet);
+        QVERIFY(!m_delegate->coverSheet()->hasCoverSheet());
 
         // Off again with no cover page: nothing changes.
         m_delegate->coverSheetOK();
@@ -222,18 +223,18 @@ private Q_SLOTS:
         QFETCH(int, zoomIndex);
         QFETCH(qreal, bottom);
         QFETCH(QSizeF, size);
-        QCOMPARE(m_delegate->_coverSheetFrame, QRect(0, 0, 600, 800));
-        QWidget* cover = m_delegate->coverWindow;
+        QCOMPARE(m_delegate->coverSheet()->unscaledFrame(), QRect(0, 0, 600, 800));
+        QWidget* cover = m_delegate->coverSheet()->coverWindow();
         cover->show();
         cover->layout()->activate();
-        const int bar = cover->height() - m_delegate->coverBackdrop->height();
+        const int bar = cover->height() - m_delegate->coverSheet()->coverBackdrop()->height();
         cover->resize(windowWidth, backdropHeight + bar);
         cover->layout()->activate();
-        QCOMPARE(m_delegate->coverBackdrop->height(), backdropHeight);
+        QCOMPARE(m_delegate->coverSheet()->coverBackdrop()->height(), backdropHeight);
 
         if (zoomIndex >= 0) {
-            m_delegate->coverZoomPopup->setCurrentIndex(zoomIndex);
-            m_delegate->changeCoverSheetScale(m_delegate->coverZoomPopup);
+            m_delegate->coverSheet()->coverZoomPopup()->setCurrentIndex(zoomIndex);
+            m_delegate->changeCoverSheetScale(m_delegate->coverSheet()->coverZoomPopup());
         } else {
             m_delegate->updateCoverSheetScaling();
         }
@@ -244,7 +245,7 @@ private Q_SLOTS:
         if (zoomIndex >= 0) {
             QCOMPARE(frame.x(), 0.0);
         } else {
-            QCOMPARE(frame.center().x(), m_delegate->coverBackdrop->width() / 2.0);
+            QCOMPARE(frame.center().x(), m_delegate->coverSheet()->coverBackdrop()->width() / 2.0);
             m_delegate->updateCoverSheetScaling();
             QCOMPARE(m_delegate->coverEditorFrame(), frame);
         }
@@ -256,12 +257,12 @@ private Q_SLOTS:
     void resizingTheWindowFitsTheEditor()
     {
         m_delegate->openCoverSheet();
-        QWidget* cover = m_delegate->coverWindow;
-        const int bar = cover->height() - m_delegate->coverBackdrop->height();
+        QWidget* cover = m_delegate->coverSheet()->coverWindow();
+        const int bar = cover->height() - m_delegate->coverSheet()->coverBackdrop()->height();
         cover->resize(480, 900 + bar);
         QTRY_COMPARE(m_delegate->coverEditorFrame(), QRectF(0, 130, 480, 640));
         QVERIFY(QTest::qWaitForWindowActive(cover));
-        QTRY_VERIFY(m_delegate->tmpCoverTo->hasFocus());
+        QTRY_VERIFY(m_delegate->coverSheet()->tmpCoverTo()->hasFocus());
     }
 
     void backdropDrawing()

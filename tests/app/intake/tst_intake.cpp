@@ -2,6 +2,7 @@
 // points on the real main window (offscreen).
 #include "app/base/AppStrings.h"
 #include "app/delegate/AppDelegate.h"
+#include "app/roles/CoverSheet.h"
 #include "app/delegate/OBFaxCommand.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/PopupBubble.h"
@@ -366,11 +367,11 @@ void TestIntake::dropKeepsNumberAndRecipients()
     AppDelegate& d = delegate();
     d.applicationOpenFile(writeFile(QStringLiteral("first.pdf"), numberedPdf(3)));
     waitForPreview();
-    d._hasCoverSheet = true;
+    d.coverSheet()->setHasCoverSheet(true);
     d.destinationNumber = QStringLiteral("030 1234");
     d.O_callNumberTextField->setObjectValue({QStringLiteral("030 1234")});
     d.receiverNumbers = {QStringLiteral("030 1234")};
-    d.useCoverSheet->setChecked(false);
+    d.coverSheet()->useCoverSheet()->setChecked(false);
 
     const QByteArray dropped = numberedPdf(1);
     auto* mime = new QMimeData;
@@ -389,8 +390,8 @@ void TestIntake::dropKeepsNumberAndRecipients()
     QCOMPARE(d.destinationNumber, QStringLiteral("030 1234"));
     QCOMPARE(d.O_callNumberTextField->objectValue(), QVariantList{QStringLiteral("030 1234")});
     QCOMPARE(d.receiverNumbers.size(), 1);
-    QVERIFY(!d.useCoverSheet->isChecked()); // no reset: the cover switch stays
-    QVERIFY(!d._hasCoverSheet);
+    QVERIFY(!d.coverSheet()->useCoverSheet()->isChecked()); // no reset: the cover switch stays
+    QVERIFY(!d.coverSheet()->hasCoverSheet());
     QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), dropped);
     waitForPreview();
     QCOMPARE(d.pdfView->document()->pageCount(), 1);
@@ -765,8 +766,8 @@ void TestIntake::moveDuringRendering()
         d.setOpenPanelChooser([added](QWidget*) { return added; });
         d.addPage();
     } else {
-        d.useCoverSheet->setChecked(true);
-        d.tmpCoverTo->setPlainText(QStringLiteral("Someone"));
+        d.coverSheet()->useCoverSheet()->setChecked(true);
+        d.coverSheet()->tmpCoverTo()->setPlainText(QStringLiteral("Someone"));
         d.coverSheetOK();
     }
     QVERIFY(d.isRenderingPreview());
@@ -895,16 +896,16 @@ void TestIntake::deletingCoverPageClearsCoverFlag()
     AppDelegate& d = delegate();
     d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), barredPdf(total)));
     waitForPreview();
-    d.useCoverSheet->setChecked(true);
-    d.tmpCoverTo->setPlainText(QStringLiteral("Someone"));
+    d.coverSheet()->useCoverSheet()->setChecked(true);
+    d.coverSheet()->tmpCoverTo()->setPlainText(QStringLiteral("Someone"));
     d.coverSheetOK();
     waitForPreview();
-    QVERIFY(d._hasCoverSheet);
+    QVERIFY(d.coverSheet()->hasCoverSheet());
 
     d.collectionView->setRightClickedItemIndex(0);
     d.contextDeletePageItem->trigger();
     waitForPreview();
-    QVERIFY(!d._hasCoverSheet);
+    QVERIFY(!d.coverSheet()->hasCoverSheet());
     // The document's own first page can be moved again, and a new cover goes in front of it.
     QVERIFY(d.collectionViewCanDragItemsAtIndexes(d.collectionView, {0}, nullptr));
     d.coverSheetOK();
@@ -916,20 +917,20 @@ void TestIntake::deletingCoverPageClearsCoverFlag()
 void TestIntake::newFaxEmptiesCoverFields()
 {
     AppDelegate& d = delegate();
-    d.tmpCoverTo->setPlainText(QStringLiteral("Someone"));
-    d.tmpCoverFrom->setPlainText(QStringLiteral("Me"));
-    d.tmpCoverSubject->setPlainText(QStringLiteral("Last subject"));
-    d.tmpCoverTextView->setPlainText(QStringLiteral("Last message"));
-    d.useCoverSheet->setChecked(true);
+    d.coverSheet()->tmpCoverTo()->setPlainText(QStringLiteral("Someone"));
+    d.coverSheet()->tmpCoverFrom()->setPlainText(QStringLiteral("Me"));
+    d.coverSheet()->tmpCoverSubject()->setPlainText(QStringLiteral("Last subject"));
+    d.coverSheet()->tmpCoverTextView()->setPlainText(QStringLiteral("Last message"));
+    d.coverSheet()->useCoverSheet()->setChecked(true);
     d.coverSheetOK();
     waitForPreview();
-    d.useCoverSheet->setChecked(false);
+    d.coverSheet()->useCoverSheet()->setChecked(false);
 
     d.openFaxWindow(d.window->findChild<QAction*>(QStringLiteral("actionNewFax")));
-    for (QTextEdit* field : {d.tmpCoverTo, d.tmpCoverFrom, d.tmpCoverSubject, d.tmpCoverTextView})
+    for (QTextEdit* field : {d.coverSheet()->tmpCoverTo(), d.coverSheet()->tmpCoverFrom(), d.coverSheet()->tmpCoverSubject(), d.coverSheet()->tmpCoverTextView()})
         QVERIFY2(field->toPlainText().isEmpty(), qPrintable(field->toPlainText()));
-    QVERIFY(d.useCoverSheet->isChecked());
-    QVERIFY(!d._hasCoverSheet);
+    QVERIFY(d.coverSheet()->useCoverSheet()->isChecked());
+    QVERIFY(!d.coverSheet()->hasCoverSheet());
 }
 
 void TestIntake::dialResetsWithNumberAndBubble()

@@ -1,4 +1,5 @@
 #include "app/delegate/AppDelegate.h"
+#include "app/roles/CoverSheet.h"
 #include "app/models/PageReorder.h"
 #include "app/models/TWPDFPageToImageValueTransformer.h"
 #include "app/models/TWPDFThumbnailModel.h"
@@ -870,7 +871,7 @@ void TestThumbnails::delegateCoverRules()
     QVERIFY(app.collectionView->dragDelegate());
     TWPDFCollectionView* view = app.collectionView;
 
-    app._hasCoverSheet = true;
+    app.coverSheet()->setHasCoverSheet(true);
     QVERIFY(!app.collectionViewCanDragItemsAtIndexes(view, indexSet({0}), nullptr));
     QVERIFY(!app.collectionViewCanDragItemsAtIndexes(view, indexSet({0, 2}), nullptr));
     QVERIFY(app.collectionViewCanDragItemsAtIndexes(view, indexSet({1, 2}), nullptr));
@@ -882,12 +883,12 @@ void TestThumbnails::delegateCoverRules()
     index = 1;
     QCOMPARE(app.collectionViewValidateDrop(view, nullptr, index, operation), Qt::MoveAction);
 
-    app._hasCoverSheet = false;
+    app.coverSheet()->setHasCoverSheet(false);
     QVERIFY(app.collectionViewCanDragItemsAtIndexes(view, indexSet({0}), nullptr));
     index = 0;
     QCOMPARE(app.collectionViewValidateDrop(view, nullptr, index, operation), Qt::MoveAction);
     // Through the view, the delegate's answers win.
-    app._hasCoverSheet = true;
+    app.coverSheet()->setHasCoverSheet(true);
     QVERIFY(!view->collectionViewCanDragItemsAtIndexes(indexSet({0}), nullptr));
     QCOMPARE(view->collectionViewValidateDrop(nullptr, index, operation), Qt::IgnoreAction);
 }
@@ -955,7 +956,7 @@ void TestThumbnails::dropBehindCoverPage()
 {
     MainWindowFixture fixture;
     fixture.show("ABCDE", "ABCDE");
-    fixture.app._hasCoverSheet = true;
+    fixture.app.coverSheet()->setHasCoverSheet(true);
     TWPDFCollectionView* view = fixture.app.collectionView;
     QTRY_COMPARE(view->items()->rowCount(), 5);
     QVERIFY(!fixture.drop(indexSet({0}), 3));
