@@ -244,31 +244,19 @@ public:
     // The recipient field's role: the field's delegate and the live search.
     [[nodiscard]] RecipientField* recipientField() const { return m_recipientField; }
 
-    // The recipient field's delegate. The search of the text after the last ",": names and
-    // company beginning with it, number, unified number, nickname or groups containing it, or
-    // a unified number containing its unified form.
+    // Forwarded to the recipient field (RecipientField), which says what each does.
     [[nodiscard]] class PhoneEntryFilter searchPredicateForSearchString(const QString& string) const;
-    // "unifiedPhoneNumber <operand> v" for each variant v of the string, ORed; the filter that
-    // no entry satisfies when there is none or the operand is unknown.
     [[nodiscard]] class PhoneEntryFilter subPredicateForPhoneString(const QString& string,
                                                                     const QString& operand) const;
-    // The string's unified number when it is not empty.
     [[nodiscard]] QStringList possibleUnifiedLocalizedVariantsOfPhoneString(
         const QString& string) const;
     [[nodiscard]] QVariant representedObjectForEditingString(const QString& editingString) const;
-    // An entry's name; a typed number as typed; a token whose entry is gone: its number.
     [[nodiscard]] QString displayStringForRepresentedObject(const QVariant& token) const;
     [[nodiscard]] bool hasMenuForRepresentedObject(const QVariant& token) const;
-    // Why nothing can be sent to `token` (its number does not parse); empty when it can.
     [[nodiscard]] QString problemForRepresentedObject(const QVariant& token) const;
-    // The display texts of the tokens among `tokens` that nothing can be sent to.
     [[nodiscard]] QStringList invalidRecipients(const QVariantList& tokens) const;
-    // The person's numbers (the field's one checked) and the clipboard's number; a new menu
-    // that the caller owns.
     [[nodiscard]] class QMenu* menuForRepresentedObject(const QVariant& token);
     void tokenAdded(const QVariant& token);
-    // After the mirror was rebuilt: a typed first token that is now an entry's number becomes
-    // that entry's token; every token's text is looked up again.
     void phoneBookDidChange(const QString& name, QObject* object);
 
     // ---------------------------------------------------------------------------------------
@@ -307,10 +295,8 @@ public:
     // Puts the cover page in front of the working document (replacing an existing one), or
     // takes it out, then renders the preview again.
     void refreshCoverSheet(bool add, bool existing);
-    // The line limit of the editor's To and From fields, after each change of `control`.
+    // Forwarded to the cover-sheet editor (CoverSheet), which says what each does.
     void controlTextDidChange(QObject* control);
-    // A command typed in one of the editor's fields; true when handled here ("insertNewline:"
-    // inserts a line break rather than ending editing).
     bool control(QObject* sender, QTextEdit* textView, const QString& command);
     void changeCoverSheetScale(QComboBox* popup);
     void setScale(const QSizeF& factors);
@@ -318,7 +304,6 @@ public:
     [[nodiscard]] QSizeF scale() const;
     void updateCoverSheetScaling();
     void windowDidResize(QWidget* resized);
-    // The editor's frame in the backdrop (y down).
     [[nodiscard]] QRectF coverEditorFrame() const;
     // The cover-sheet editor.
     [[nodiscard]] CoverSheet* coverSheet() const { return m_coverSheet; }
