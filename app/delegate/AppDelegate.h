@@ -265,7 +265,8 @@ public:
 
     void connectThumbnailActions();
     // The thumbnail view's drag delegate (set at launch): the cover page stays first while
-    // _hasCoverSheet is set, and a drop writes the new page order to the working files.
+    // the working document starts with the cover page, and a drop writes the new page order to
+    // the working files.
     bool collectionViewCanDragItemsAtIndexes(TWPDFCollectionView* view,
                                              const TWPDFIndexSet& indexes,
                                              const QMouseEvent* event);
