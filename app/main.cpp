@@ -1,5 +1,6 @@
 #include "app/delegate/ApplicationMain.h"
 
+#include "platform/NativeFileName.h"
 #include "platform/ResourceFolder.h"
 
 #include <QApplication>
@@ -8,6 +9,9 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // Qt has taken its own options out of argv; the rest are kept as bytes, since a file name
+    // need not be UTF-8.
+    NativeFileName::keepProcessArguments(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("calnivo"));
     QApplication::setApplicationName(QStringLiteral("Ormelind"));
     QApplication::setDesktopFileName(QStringLiteral("ormelind"));

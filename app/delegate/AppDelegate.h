@@ -542,6 +542,9 @@ private:
     QByteArray m_shownRendering; // the bytes m_shownDocument reads
     OpenPanelChooser m_openPanelChooser;
     QPointer<QMessageBox> m_pluginErrorSheet;
+    // While a command line is carried out: a file it names that cannot be read is the user's
+    // own, so its sheet says why rather than offering the print plug-in.
+    bool m_commandLineIntake = false;
     QObject* m_scriptingService = nullptr;
 
     // Hand-overs (AppDelegate_HandOver.cpp)

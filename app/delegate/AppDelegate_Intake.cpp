@@ -12,8 +12,10 @@
 #include "app/views/TokenSearchField.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/FaxPreviewPages.h"
+#include "core/render/PageTreeRepair.h"
 #include "core/render/VLFaxHelper.h"
 #include "core/render/VLPDFGenerator.h"
+#include "platform/NativeFileName.h"
 #include "platform/RegularFile.h"
 #include "platform/ResourceFolder.h"
 #include "platform/SystemLog.h"
@@ -43,6 +45,7 @@
 #include <QPdfPageNavigator>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTextEdit>
@@ -373,7 +376,10 @@ void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
         if (m_pluginErrorSheet)
             m_pluginErrorSheet->close();
         ensureWorkingFolder();
-        VLFaxFileManager::writeOriginaleFileForData(*bytes, &failure);
+        // A false page count is put right in the working document, so its pages are the ones
+        // that page moves, deletions and the send see.
+        VLFaxFileManager::writeOriginaleFileForData(
+            PageTreeRepair::withTruePageCount(*bytes).value_or(*bytes), &failure);
         workingDocumentChanged();
         documentPath = VLFaxFileManager::fileURLForOriginale();
         processSFFForData(QByteArray());
@@ -388,15 +394,23 @@ void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
             sheet->setWindowModality(Qt::WindowModal);
             sheet->setIcon(QMessageBox::Warning);
             sheet->setText(AppStrings::localized("plugin_error_header"));
-            sheet->setInformativeText(AppStrings::localized("plugin_error_body"));
             sheet->setTextFormat(Qt::PlainText);
-            QPushButton* refresh =
-                sheet->addButton(AppStrings::localized("refresh"), QMessageBox::AcceptRole);
-            sheet->addButton(AppStrings::localized("cancel"), QMessageBox::RejectRole);
-            sheet->setDefaultButton(refresh);
-            connect(sheet, &QMessageBox::buttonClicked, this, [this, refresh](QAbstractButton* b) {
-                pluginErrorAlertDidEnd(b == refresh ? 1 : 0);
-            });
+            if (m_commandLineIntake) {
+                sheet->setInformativeText(AppStrings::localized("document_unreadable_body")
+                                              .arg(NativeFileName::display(path), reason));
+                sheet->setDefaultButton(
+                    sheet->addButton(AppStrings::localized("ok"), QMessageBox::AcceptRole));
+            } else {
+                sheet->setInformativeText(AppStrings::localized("plugin_error_body"));
+                QPushButton* refresh =
+                    sheet->addButton(AppStrings::localized("refresh"), QMessageBox::AcceptRole);
+                sheet->addButton(AppStrings::localized("cancel"), QMessageBox::RejectRole);
+                sheet->setDefaultButton(refresh);
+                connect(sheet, &QMessageBox::buttonClicked, this,
+                        [this, refresh](QAbstractButton* b) {
+                            pluginErrorAlertDidEnd(b == refresh ? 1 : 0);
+                        });
+            }
             m_pluginErrorSheet = sheet;
             sheet->open();
         }
@@ -837,6 +851,7 @@ void AppDelegate::handleCommandLine(const QStringList& arguments, const QString&
         return QDir::cleanPath(base.absoluteFilePath(path));
     };
 
+    const QScopedValueRollback commandLineIntake(m_commandLineIntake, true);
     QString faxFile;
     QString faxNumber;
     bool faxAsked = false;

@@ -6,6 +6,7 @@
 #include "core/render/FaxG4Encoder.h"
 #include "core/render/FaxPageRenderer.h"
 #include "core/render/GraphicsAdditions.h"
+#include "core/render/PageTreeRepair.h"
 #include "core/render/QpdfSupport.h"
 #include "platform/SecurityScopedBookmark.h"
 #include "platform/SystemLog.h"
@@ -114,13 +115,21 @@ struct BlankPage
 };
 
 // Renders every page of `data` and writes the output; the caller holds the render lock.
-std::unique_ptr<Poppler::Document> renderFaxDocument(const QByteArray& data, qint64 useType,
+std::unique_ptr<Poppler::Document> renderFaxDocument(const QByteArray& given, qint64 useType,
                                                      qint64 threshold, QList<int>* blankPages,
                                                      QList<VLPDFGenerator::BlankReason>* reasons,
                                                      const VLPDFGenerator::PageHandOver& pageDone)
 {
     using FaxPageRenderer::Source;
     const QString path = VLFaxFileManager::filePathForProcessedFaxFile();
+    QByteArray data = given;
+    int truePages = 0;
+    if (std::optional<QByteArray> repaired = PageTreeRepair::withTruePageCount(given, &truePages)) {
+        systemLog(QStringLiteral("Fax rendering: the document's page count is false; its %1 "
+                                 "pages are rendered")
+                      .arg(truePages));
+        data = *std::move(repaired);
+    }
     QString openFailure;
     std::unique_ptr<Source> first = Source::open(data, &openFailure);
     if (!first)

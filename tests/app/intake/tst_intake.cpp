@@ -59,7 +59,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +140,16 @@ QByteArray barredPdf(int total, int first = 0, int count = -1)
     });
 }
 
+// barredPdf(total) whose page tree claims `count` pages (one digit, so no offset moves).
+QByteArray falselyCountedPdf(int total, int count)
+{
+    QByteArray pdf = barredPdf(total);
+    const QByteArray truth = "/Count " + QByteArray::number(total);
+    if (total > 9 || count > 9 || pdf.count(truth) != 1)
+        return {};
+    return pdf.replace(truth, "/Count " + QByteArray::number(count));
+}
+
 // The page of barredPdf() an image shows; -1 for a page without a bar (a cover page).
 int barOf(const QImage& picture, int total)
 {
@@ -206,6 +218,8 @@ private Q_SLOTS:
     void requestDuringRenderingRunsAfterWithCurrentValues();
     void previewWaitsForRenderLock();
     void blankPagesAreShown();
+    void falsePageCount_data();
+    void falsePageCount();
     void firstPagesShownWhileLaterPagesRender();
 
     void moveDuringRendering_data();
@@ -226,6 +240,8 @@ private Q_SLOTS:
 
     void commandLine_data();
     void commandLine();
+    void commandLineUnreadableFileSaysWhy_data();
+    void commandLineUnreadableFileSaysWhy();
 
     void scriptingOverSessionBus();
 
@@ -1108,6 +1124,36 @@ void TestIntake::unknownCodeWritesLogLine()
     QVERIFY(!sheet());
 }
 
+// A page tree whose /Count is false: the preview and the working document hold the pages
+// really there, in their order.
+void TestIntake::falsePageCount_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("too large") << 9;
+    QTest::newRow("too small") << 1;
+    QTest::newRow("zero") << 0;
+}
+
+void TestIntake::falsePageCount()
+{
+    QFETCH(int, count);
+    constexpr int total = 3;
+    const QByteArray pdf = falselyCountedPdf(total, count);
+    QVERIFY(!pdf.isEmpty());
+    AppDelegate& d = delegate();
+    d.applicationOpenFile(writeFile(QStringLiteral("miscounted.pdf"), pdf));
+    waitForPreview();
+
+    QVERIFY(d.pdfView->document());
+    QCOMPARE(d.pdfView->document()->pageCount(), total);
+    QCOMPARE(barsOfPdf(TWPDFCollectionView::documentData(d.pdfView->document()), total),
+             (QList<int>{0, 1, 2}));
+    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("3 pages"));
+    QCOMPARE(barsOfPdf(fileBytes(VLFaxFileManager::filePathForOriginale()), total),
+             (QList<int>{0, 1, 2}));
+    QVERIFY(!sheet());
+}
+
 void TestIntake::commandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -1156,6 +1202,48 @@ void TestIntake::commandLine()
     }
     waitForPreview();
     QCOMPARE(d.pdfView->document()->pageCount(), pages);
+}
+
+// A file the user names on the command line that cannot be read: the sheet names it and says
+// why; the print plug-in has nothing to do with it.
+void TestIntake::commandLineUnreadableFileSaysWhy_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << QStringList{"ormelind", "nothing.pdf"}
+                             << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("missing, after --") << QStringList{"ormelind", "--", "nothing.pdf"}
+                                       << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("a folder") << QStringList{"ormelind", "folder.pdf"} << "a folder";
+    QTest::newRow("--fax") << QStringList{"ormelind", "--fax", "nothing.pdf"}
+                           << QString::fromLocal8Bit(std::strerror(ENOENT));
+}
+
+void TestIntake::commandLineUnreadableFileSaysWhy()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, reason);
+    AppDelegate& d = delegate();
+    QVERIFY(QDir().mkpath(m_files->filePath(QStringLiteral("folder.pdf"))));
+
+    d.handleCommandLine(arguments, m_files->path());
+
+    QMessageBox* box = sheet();
+    QVERIFY(box);
+    QCOMPARE(box->text(), AppStrings::localized("plugin_error_header"));
+    const QString path = m_files->filePath(arguments.constLast());
+    QCOMPARE(box->informativeText(),
+             AppStrings::localized("document_unreadable_body").arg(path, reason));
+    QVERIFY(box->informativeText().contains(path));
+    QCOMPARE(box->buttons().size(), 1);
+    box->buttons().constFirst()->click();
+    QTRY_VERIFY(!sheet());
+    QVERIFY(m_opened.isEmpty());
+
+    // Through the print path the sheet still offers the plug-in.
+    OBFaxCommand(QStringLiteral("fado"), QStringLiteral("fado"), path).performDefaultImplementation();
+    QVERIFY(sheet());
+    QCOMPARE(sheet()->informativeText(), AppStrings::localized("plugin_error_body"));
 }
 
 void TestIntake::scriptingOverSessionBus()

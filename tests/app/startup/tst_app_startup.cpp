@@ -16,7 +16,9 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/NativeFileName.h"
 #include "platform/SystemLog.h"
+#include "platform/instance/SingleInstance.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "platform/scripting/ScriptingService.h"
 #include "support/FakeCupsClients.h"
@@ -50,6 +52,10 @@
 #include <poppler-qt6.h>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -150,6 +156,8 @@ private Q_SLOTS:
     void handOversBeforeStartUpAreKept_data();
     void handOversBeforeStartUpAreKept();
     void printedDocumentOutlastsFirstSetUp();
+    void fileNameNotUtf8_data();
+    void fileNameNotUtf8();
 
     void quitWithoutChanges();
     void quitAfterFailedSave_data();
@@ -900,6 +908,101 @@ void TestStartup::handOversBeforeStartUpAreKept()
             passed << line;
     }
     QCOMPARE(passed.size(), passedOver);
+}
+
+// A file name that is not UTF-8 (Latin-1, as an old archive or another system leaves it), in a
+// folder that is not UTF-8 either, named at the start or by a later start that hands its
+// command line over: the very file opens. One that is not there gets the sheet that says so.
+void TestStartup::fileNameNotUtf8_data()
+{
+    QTest::addColumn<bool>("handedOver");
+    QTest::addColumn<bool>("relative");
+    QTest::addColumn<bool>("present");
+
+    QTest::newRow("at the start") << false << false << true;
+    QTest::newRow("at the start, relative") << false << true << true;
+    QTest::newRow("handed over") << true << false << true;
+    QTest::newRow("handed over, relative") << true << true << true;
+    QTest::newRow("at the start, missing") << false << false << false;
+    QTest::newRow("handed over, missing") << true << true << false;
+}
+
+void TestStartup::fileNameNotUtf8()
+{
+    QFETCH(bool, handedOver);
+    QFETCH(bool, relative);
+    QFETCH(bool, present);
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (handedOver && !bus.isConnected())
+        QSKIP("no session bus (tests/run-isolated gives one)");
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    const QByteArray folder = QFile::encodeName(top.path()) + "/r\xe9sum\xe9s";
+    QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray name = "\xe9t\xe9 2024.pdf";
+    const QByteArray file = folder + '/' + name;
+    const QByteArray pdf = TestDocuments::makePdf({QSizeF(595, 842), QSizeF(595, 842)});
+    if (present) {
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, pdf.constData(), size_t(pdf.size())), ssize_t(pdf.size()));
+        ::close(fd);
+    }
+
+    // The program's argv as the system gives it, from within that folder.
+    char previous[4096];
+    QVERIFY(::getcwd(previous, sizeof previous));
+    QCOMPARE(::chdir(folder.constData()), 0);
+    const auto back = qScopeGuard([&previous] { QCOMPARE(::chdir(previous), 0); });
+    const QByteArray named = relative ? name : file;
+    const char* argv[] = {"ormelind", named.constData()};
+    const QStringList arguments = NativeFileName::arguments(2, argv);
+    const QString workingDirectory = NativeFileName::currentDirectory();
+    QVERIFY(!workingDirectory.isEmpty());
+
+    AppDelegate* delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    const QString service = QStringLiteral("com.calnivo.Ormelind.TestNotUtf8");
+    const auto disconnect = qScopeGuard([] {
+        QDBusConnection::disconnectFromBus(QStringLiteral("running"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("later"));
+    });
+    std::unique_ptr<SingleInstance> running;
+    if (handedOver) {
+        running = std::make_unique<SingleInstance>(
+            nullptr, QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("running")),
+            service);
+        QCOMPARE(running->start({QStringLiteral("ormelind")}, QStringLiteral("/")),
+                 SingleInstance::Outcome::Registered);
+        connect(running.get(), &SingleInstance::commandLineReceived, delegate,
+                &AppDelegate::handOverCommandLine);
+        SingleInstance later(
+            nullptr, QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("later")),
+            service);
+        QCOMPARE(later.start(arguments, workingDirectory), SingleInstance::Outcome::Forwarded);
+    } else {
+        delegate->handleCommandLine(arguments, workingDirectory);
+    }
+
+    const auto errorSheet = [delegate] {
+        return delegate->window->findChild<QMessageBox*>(QStringLiteral("pluginErrorSheet"));
+    };
+    if (!present) {
+        QTRY_VERIFY(errorSheet());
+        QVERIFY(delegate->documentPath.isEmpty());
+        // Named as well as a text can: the bytes that are not UTF-8 are shown as such.
+        QVERIFY2(errorSheet()->informativeText().contains(
+                     QStringLiteral("/r\uFFFDsum\uFFFDs/\uFFFDt\uFFFD 2024.pdf")),
+                 qPrintable(errorSheet()->informativeText()));
+        QCOMPARE(errorSheet()->buttons().size(), 1);
+        return;
+    }
+    QTRY_VERIFY(delegate->documentPath.isValid());
+    QFile working(VLFaxFileManager::filePathForOriginale());
+    QVERIFY(working.open(QIODevice::ReadOnly));
+    QCOMPARE(working.readAll(), pdf);
+    QVERIFY(!errorSheet());
 }
 
 // A print job that starts the program before an account exists: the document waits through
