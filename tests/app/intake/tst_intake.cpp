@@ -47,6 +47,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSemaphore>
@@ -140,14 +141,39 @@ QByteArray barredPdf(int total, int first = 0, int count = -1)
     });
 }
 
-// barredPdf(total) whose page tree claims `count` pages (one digit, so no offset moves).
-QByteArray falselyCountedPdf(int total, int count)
+// The pages of barredPdf(3), written by hand with a page tree whose root claims `count` pages:
+// the first two pages sit in an inner node, and every page takes its size from the root.
+QByteArray falselyCountedPdf(int count)
 {
-    QByteArray pdf = barredPdf(total);
-    const QByteArray truth = "/Count " + QByteArray::number(total);
-    if (total > 9 || count > 9 || pdf.count(truth) != 1)
-        return {};
-    return pdf.replace(truth, "/Count " + QByteArray::number(count));
+    constexpr int total = 3;
+    QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 8 0 R] /Count " + QByteArray::number(count)
+            + " /MediaBox [0 0 595 842] >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 6 0 R] /Count 2 >>"};
+    for (int page = 0; page < total; ++page) {
+        const int height = 842 * (page + 1) / (total + 1);
+        const QByteArray content =
+            "0 0 0 rg 0 " + QByteArray::number(842 - height) + " 595 " + QByteArray::number(height) + " re f";
+        const int parent = page < 2 ? 3 : 2;
+        objects << "<< /Type /Page /Parent " + QByteArray::number(parent) + " 0 R /Contents "
+                       + QByteArray::number(objects.size() + 2) + " 0 R >>"
+                << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
+                       + "\nendstream";
+    }
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1)
+           + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
 }
 
 // The page of barredPdf() an image shows; -1 for a page without a bar (a cover page).
@@ -1130,16 +1156,17 @@ void TestIntake::falsePageCount_data()
 {
     QTest::addColumn<int>("count");
     QTest::newRow("too large") << 9;
+    QTest::newRow("far too large") << 2000000000;
     QTest::newRow("too small") << 1;
     QTest::newRow("zero") << 0;
+    QTest::newRow("negative") << -3;
 }
 
 void TestIntake::falsePageCount()
 {
     QFETCH(int, count);
     constexpr int total = 3;
-    const QByteArray pdf = falselyCountedPdf(total, count);
-    QVERIFY(!pdf.isEmpty());
+    const QByteArray pdf = falselyCountedPdf(count);
     AppDelegate& d = delegate();
     d.applicationOpenFile(writeFile(QStringLiteral("miscounted.pdf"), pdf));
     waitForPreview();
@@ -1151,7 +1178,21 @@ void TestIntake::falsePageCount()
     QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("3 pages"));
     QCOMPARE(barsOfPdf(fileBytes(VLFaxFileManager::filePathForOriginale()), total),
              (QList<int>{0, 1, 2}));
+    const std::unique_ptr<Poppler::Document> working =
+        Poppler::Document::load(VLFaxFileManager::filePathForOriginale());
+    QVERIFY(working);
+    QCOMPARE(working->numPages(), total);
+    for (int i = 0; i < total; ++i)
+        QCOMPARE(working->page(i)->pageSizeF(), QSizeF(595, 842)); // still the root's size
     QVERIFY(!sheet());
+
+    // The renderer, as a send uses it, takes the pages there from the false tree itself.
+    QByteArray rendering;
+    const std::unique_ptr<Poppler::Document> rendered =
+        VLPDFGenerator::generatePDFWithData(pdf, QString(), 0, 2, &rendering);
+    QVERIFY(rendered);
+    QCOMPARE(rendered->numPages(), total);
+    QCOMPARE(barsOfPdf(rendering, total), (QList<int>{0, 1, 2}));
 }
 
 void TestIntake::commandLine_data()
@@ -1236,14 +1277,18 @@ void TestIntake::commandLineUnreadableFileSaysWhy()
              AppStrings::localized("document_unreadable_body").arg(path, reason));
     QVERIFY(box->informativeText().contains(path));
     QCOMPARE(box->buttons().size(), 1);
+    const QPointer<QMessageBox> closed = box;
     box->buttons().constFirst()->click();
-    QTRY_VERIFY(!sheet());
+    QTRY_VERIFY(!closed);
     QVERIFY(m_opened.isEmpty());
 
     // Through the print path the sheet still offers the plug-in.
     OBFaxCommand(QStringLiteral("fado"), QStringLiteral("fado"), path).performDefaultImplementation();
-    QVERIFY(sheet());
-    QCOMPARE(sheet()->informativeText(), AppStrings::localized("plugin_error_body"));
+    const QPointer<QMessageBox> printPath = sheet();
+    QVERIFY(printPath);
+    QCOMPARE(printPath->informativeText(), AppStrings::localized("plugin_error_body"));
+    printPath->close();
+    QTRY_VERIFY(!printPath);
 }
 
 void TestIntake::scriptingOverSessionBus()

@@ -943,6 +943,11 @@ void TestStartup::fileNameNotUtf8()
     const QByteArray name = "\xe9t\xe9 2024.pdf";
     const QByteArray file = folder + '/' + name;
     const QByteArray pdf = TestDocuments::makePdf({QSizeF(595, 842), QSizeF(595, 842)});
+    // Qt cannot name what is inside to remove it.
+    const auto removeFolder = qScopeGuard([&folder, &file] {
+        ::unlink(file.constData());
+        ::rmdir(folder.constData());
+    });
     if (present) {
         const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         QVERIFY(fd >= 0);
