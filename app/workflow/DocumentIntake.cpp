@@ -1,0 +1,91 @@
+#include "app/workflow/DocumentIntake.h"
+
+#include "platform/RegularFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace {
+
+QMutex s_hookMutex;
+std::function<void()> s_hook;
+
+void callWorkHook()
+{
+    std::function<void()> hook;
+    {
+        QMutexLocker lock(&s_hookMutex);
+        hook = s_hook;
+    }
+    if (hook)
+        hook();
+}
+
+} // namespace
+
+DocumentIntake::DocumentIntake(qint64 maxBytes, QObject* parent)
+    : QObject(parent)
+    , m_maxBytes(maxBytes)
+{
+    m_worker.setMaxThreadCount(1);
+    m_worker.setObjectName(QStringLiteral("DocumentIntake"));
+}
+
+DocumentIntake::~DocumentIntake()
+{
+    // A write under way finishes: the working document is never left to a thread that outlives
+    // its owner.
+    m_worker.waitForDone();
+}
+
+void DocumentIntake::start(const QString& path, const QVariant& tag)
+{
+    const quint64 ticket = ++m_asked;
+    const qint64 maxBytes = m_maxBytes;
+    m_worker.start([this, ticket, path, tag, maxBytes] {
+        callWorkHook();
+        Result result;
+        result.path = path;
+        result.tag = tag;
+        const std::optional<QByteArray> bytes = RegularFile::read(path, maxBytes, &result.reason);
+        if (bytes) {
+            result.read = true;
+            // The working files' folder is made by the history store at start-up; intake must
+            // not depend on that having worked.
+            QDir().mkpath(QFileInfo(VLFaxFileManager::filePathForOriginale()).path());
+            VLFaxFileManager::writeOriginaleFileForData(*bytes, &result.failure);
+        }
+        // This object outlives the job (its destructor waits for it); a call still queued when
+        // it goes is dropped with it.
+        QMetaObject::invokeMethod(
+            this, [this, ticket, result] { deliver(ticket, result); }, Qt::QueuedConnection);
+    });
+}
+
+void DocumentIntake::deliver(quint64 ticket, const Result& result)
+{
+    if (ticket <= m_answered)
+        return; // answered already by finish()
+    if (ticket != m_asked)
+        return; // overtaken by a later intake, which will answer
+    m_answered = ticket;
+    Q_EMIT finished(result);
+}
+
+void DocumentIntake::finish()
+{
+    if (!isRunning())
+        return;
+    m_worker.waitForDone();
+    // The answers are queued for this thread by now; the last one's is given here.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void DocumentIntake::setWorkHook(std::function<void()> hook)
+{
+    QMutexLocker lock(&s_hookMutex);
+    s_hook = std::move(hook);
+}
