@@ -1,17 +1,15 @@
 #include "app/models/PageMoveJob.h"
 
 #include "core/render/VLPDFGenerator.h"
+#include "platform/WorkHook.h"
 
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
 
 namespace PageMoveJob {
 
 namespace {
 
-QMutex s_hookMutex;
-std::function<void()> s_hook;
+WorkHook s_hook;
 
 } // namespace
 
@@ -54,19 +52,12 @@ WorkingFiles moveWorkingFiles(const TWPDFIndexSet& indexes, quint64 toIndex, qsi
 
 void setWorkHook(std::function<void()> hook)
 {
-    QMutexLocker lock(&s_hookMutex);
-    s_hook = std::move(hook);
+    s_hook.set(std::move(hook));
 }
 
 void callWorkHook()
 {
-    std::function<void()> hook;
-    {
-        QMutexLocker lock(&s_hookMutex);
-        hook = s_hook;
-    }
-    if (hook)
-        hook();
+    s_hook.call();
 }
 
 } // namespace PageMoveJob

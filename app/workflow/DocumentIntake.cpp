@@ -1,28 +1,15 @@
 #include "app/workflow/DocumentIntake.h"
 
 #include "platform/RegularFile.h"
+#include "platform/WorkHook.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 
 namespace {
 
-QMutex s_hookMutex;
-std::function<void()> s_hook;
-
-void callWorkHook()
-{
-    std::function<void()> hook;
-    {
-        QMutexLocker lock(&s_hookMutex);
-        hook = s_hook;
-    }
-    if (hook)
-        hook();
-}
+WorkHook s_hook;
 
 } // namespace
 
@@ -46,7 +33,7 @@ void DocumentIntake::start(const QString& path, const QVariant& tag)
     const quint64 ticket = ++m_asked;
     const qint64 maxBytes = m_maxBytes;
     m_worker.start([this, ticket, path, tag, maxBytes] {
-        callWorkHook();
+        s_hook.call();
         Result result;
         result.path = path;
         result.tag = tag;
@@ -86,6 +73,5 @@ void DocumentIntake::finish()
 
 void DocumentIntake::setWorkHook(std::function<void()> hook)
 {
-    QMutexLocker lock(&s_hookMutex);
-    s_hook = std::move(hook);
+    s_hook.set(std::move(hook));
 }
