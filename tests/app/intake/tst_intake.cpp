@@ -422,7 +422,8 @@ void TestIntake::secondDropWhileFirstIsTakenIn()
     DocumentIntake::setWorkHook([&] {
         onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
         entered.release();
-        release.acquire();
+        if (!onMainThread) // held on a worker only: the main thread would never be released
+            release.acquire();
     });
     auto resetHook = qScopeGuard([&release] {
         release.release(2);

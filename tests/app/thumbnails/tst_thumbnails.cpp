@@ -1072,7 +1072,8 @@ struct HeldMoveWork
         PageMoveJob::setWorkHook([this] {
             onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
             entered.release();
-            release.acquire();
+            if (!onMainThread) // held on a worker only: the main thread would never be released
+                release.acquire();
         });
     }
     ~HeldMoveWork() { PageMoveJob::setWorkHook({}); }
