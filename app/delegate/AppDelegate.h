@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/views/TWPDFCollectionViewDragDelegate.h"
+#include "app/workflow/DocumentIntake.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/VLPDFGenerator.h"
 #include "core/send/VLFaxConnectionDelegate.h"
@@ -275,14 +276,19 @@ public:
     Qt::DropAction collectionViewValidateDrop(TWPDFCollectionView* view, const QDropEvent* info,
                                               quint64& proposedIndex,
                                               TWPDFDropOperation& operation);
-    // Before a drop is carried out: the working document is put in the new order in memory;
-    // when that cannot be done the move is refused with a message and nothing moves.
+    // Before a drop is carried out: moves are made only while the shown pages stand for the
+    // working document. The move's work (PageMoveJob, on a worker) writes "_orgfile.pdf" in the
+    // new order and "_processedFaxFile.pdf" from the shown, reordered document; nothing is
+    // rendered, and it never waits for a rendering under way (which is then done again).
     bool collectionViewShouldMovePagesAtIndexes(TWPDFCollectionView* view,
                                                 const TWPDFIndexSet& indexes, quint64 toIndex);
-    // Writes "_orgfile.pdf" in the new order and "_processedFaxFile.pdf" from the shown,
-    // already reordered document; nothing is rendered, and the main thread never waits for a
-    // rendering under way (which is then done again in the new order).
-    void draggingMovedPDFDocumentPagesAtIndexes(const TWPDFIndexSet& indexes, quint64 toIndex);
+    // Takes up a move's work on the main thread: a working document that could not be
+    // reordered refuses the move with a message (nothing moved); written files make the shown
+    // pages stand for the working document again, or are rendered when the view could not
+    // follow.
+    void draggingMovedPDFDocumentPagesAtIndexes(const TWPDFIndexSet& indexes, quint64 toIndex,
+                                                const TWPDFPageMoveOutcome& outcome,
+                                                bool shownMoved);
     // Whether the shown pages are those of the working document as it is now (no rendering of
     // a changed working document is owed). Pages are moved and deleted only then.
     [[nodiscard]] bool shownPagesMatchWorkingDocument() const;
@@ -322,12 +328,16 @@ public:
 
     // Makes the report window on first use (its list fetches the history then).
     void loadReportWindow();
+    // Only what draws reports (reportWebView), without the report window.
+    void loadReportDrawing();
     // A report's HTML from the report builder: laid out in reportWebView, then written into the
     // fax's report file. Reports that arrive while one is loading wait their turn.
     void renderPDFReport(const QString& html, Fax* fax) override;
     // reportWebView finished loading: its PDF goes into the report file of its fax.
     void webViewDidFinishLoad();
+    // The report's file work (ReportJoin, on a worker), then reportFileDone() here.
     void saveFaxReport(const QByteArray& pdfData, Fax* fax);
+    void reportFileDone(Fax* fax, bool saved);
     void showSelectedFaxReport();
     // Where a fax's report file is read: in its own report folder when its bookmark resolves
     // (`scopedFolder` is then that folder), else in "Documents" of the application support
@@ -519,6 +529,10 @@ private:
     // The working document's pages changed (taken in, added to, deleted from, cover put in or
     // out, reset): the shown pages no longer stand for them until the next rendering is shown.
     void workingDocumentChanged();
+    // Waits for a page move and a document intake under way and takes them up: for whoever is
+    // about to change the working document.
+    void settleWorkingDocument();
+    void documentTakenIn(const DocumentIntake::Result& result);
     void showPageMoveRefused();
     // The pages at these 0-based positions go from the working document (highest first).
     VLFaxFileManager::WriteFailure removePagesAtPositions(const TWPDFIndexSet& positions);
@@ -530,14 +544,8 @@ private:
     quint64 m_shownWorkingGeneration = 0; // the working generation the shown pages stand for
     bool m_previewPartial = false; // the shown pages are the first of a rendering under way
     std::shared_ptr<GrowingPreview> m_growingPreview; // of the rendering under way, if any
-    struct PreparedMove
-    {
-        TWPDFIndexSet indexes;
-        quint64 toIndex = 0;
-        QByteArray working; // "_orgfile.pdf" in the new order
-    };
-    std::optional<PreparedMove> m_preparedMove;
     QPointer<QMessageBox> m_pageMoveSheet;
+    DocumentIntake* m_documentIntake = nullptr; // a child object
     QPdfDocument* m_shownDocument = nullptr;
     QByteArray m_shownRendering; // the bytes m_shownDocument reads
     OpenPanelChooser m_openPanelChooser;

@@ -234,6 +234,7 @@ void AppDelegate::refreshCoverSheet(bool add, bool existing)
 {
     const QUrl coverURL = VLFaxFileManager::fileURLForFaxCover();
     VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
+    settleWorkingDocument(); // the cover goes in front of the document as it is now
     if (add) {
         if (!documentPath.isEmpty()) {
             failure = VLPDFGenerator::combineCoverSheet(coverURL, documentPath, documentPath, existing);

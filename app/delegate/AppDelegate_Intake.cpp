@@ -12,7 +12,6 @@
 #include "app/views/TokenSearchField.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/FaxPreviewPages.h"
-#include "core/render/PageTreeRepair.h"
 #include "core/render/VLFaxHelper.h"
 #include "core/render/VLPDFGenerator.h"
 #include "platform/NativeFileName.h"
@@ -167,6 +166,8 @@ void AppDelegate::connectIntakeActions()
 {
     pdfView->setDelegate(this);
     createDocumentTypeControls();
+    m_documentIntake = new DocumentIntake(kMaxDocumentBytes, this);
+    connect(m_documentIntake, &DocumentIntake::finished, this, &AppDelegate::documentTakenIn);
 
     connect(m_ui->actionNewFax, &QAction::triggered, this,
             [this] { openFaxWindow(m_ui->actionNewFax); });
@@ -291,6 +292,7 @@ void AppDelegate::newFaxReset(ResetSender kind, const QString& number)
         useCoverSheet->setChecked(true);
     sendFaxMenuItem->setEnabled(true);
 
+    settleWorkingDocument(); // their files go now, not after
     VLFaxFileManager::deleteAllTempFiles();
     workingDocumentChanged();
     clearShownDocument();
@@ -361,6 +363,7 @@ bool AppDelegate::applicationOpenFile(const QString& filename)
 
 void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
 {
+    collectionView->finishPageMove(); // its files are replaced now, not after
     clearShownDocument();
     _hasCoverSheet = false;
     validateUserInterfaceItems();
@@ -368,23 +371,30 @@ void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
     if (clearNumber)
         newFaxReset(ResetSender::Other, QString());
 
-    QString reason;
-    const std::optional<QByteArray> bytes = readDocumentFile(path, &reason);
-    VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
-    if (bytes) {
+    // Read and written on a worker; the window answers meanwhile. A later document overtakes
+    // this one.
+    // The answer comes later: what kind of intake this was travels with it.
+    m_documentIntake->start(path, QVariantList{clearNumber, m_commandLineIntake});
+
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void AppDelegate::documentTakenIn(const DocumentIntake::Result& result)
+{
+    const QVariantList tag = result.tag.toList();
+    const bool clearNumber = tag.value(0).toBool();
+    const bool commandLineIntake = tag.value(1).toBool();
+    if (result.read) {
         // The sheet of an earlier document that could not be read no longer applies.
         if (m_pluginErrorSheet)
             m_pluginErrorSheet->close();
-        ensureWorkingFolder();
-        // A false page count is put right in the working document, so its pages are the ones
-        // that page moves, deletions and the send see.
-        VLFaxFileManager::writeOriginaleFileForData(
-            PageTreeRepair::withTruePageCount(*bytes).value_or(*bytes), &failure);
         workingDocumentChanged();
         documentPath = VLFaxFileManager::fileURLForOriginale();
         processSFFForData(QByteArray());
     } else {
-        systemLog(QStringLiteral("Cannot read the document %1: %2").arg(path, reason));
+        systemLog(QStringLiteral("Cannot read the document %1: %2").arg(result.path, result.reason));
         if (clearNumber) {
             if (m_pluginErrorSheet)
                 m_pluginErrorSheet->close();
@@ -395,9 +405,9 @@ void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
             sheet->setIcon(QMessageBox::Warning);
             sheet->setText(AppStrings::localized("plugin_error_header"));
             sheet->setTextFormat(Qt::PlainText);
-            if (m_commandLineIntake) {
+            if (commandLineIntake) {
                 sheet->setInformativeText(AppStrings::localized("document_unreadable_body")
-                                              .arg(NativeFileName::display(path), reason));
+                                              .arg(NativeFileName::display(result.path), result.reason));
                 sheet->setDefaultButton(
                     sheet->addButton(AppStrings::localized("ok"), QMessageBox::AcceptRole));
             } else {
@@ -415,16 +425,19 @@ void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
             sheet->open();
         }
     }
-
-    window->show();
-    window->raise();
-    window->activateWindow();
     // A sheet stays in front of its window, also where no window manager keeps it there.
     if (m_pluginErrorSheet) {
         m_pluginErrorSheet->raise();
         m_pluginErrorSheet->activateWindow();
     }
-    showWriteFailure(failure);
+    showWriteFailure(result.failure);
+}
+
+void AppDelegate::settleWorkingDocument()
+{
+    collectionView->finishPageMove();
+    if (m_documentIntake)
+        m_documentIntake->finish();
 }
 
 void AppDelegate::pluginErrorAlertDidEnd(int returnCode)
@@ -488,6 +501,7 @@ void AppDelegate::addPage(QObject* sender)
     if (chosen.isEmpty())
         return;
 
+    settleWorkingDocument(); // the pages are added to the document as it is now
     if (documentPath.isEmpty()) {
         if (destinationNumber.isEmpty())
             O_callNumberTextField->setFocus(Qt::OtherFocusReason);
@@ -599,7 +613,8 @@ void AppDelegate::changeThreshold(QObject* sender)
 
 bool AppDelegate::isRenderingPreview() const
 {
-    return m_previewRunning || m_previewPending;
+    return m_previewRunning || m_previewPending
+        || (m_documentIntake && m_documentIntake->isRunning());
 }
 
 void AppDelegate::setPreviewPageHook(std::function<void(int pageIndex)> hook)
@@ -813,13 +828,13 @@ void AppDelegate::setShownDocument(QPdfDocument* document, const QByteArray& ren
 
 bool AppDelegate::shownPagesMatchWorkingDocument() const
 {
-    return !m_previewPartial && m_shownWorkingGeneration == m_workingGeneration;
+    return !m_previewPartial && m_shownWorkingGeneration == m_workingGeneration
+        && !collectionView->isMovingPages();
 }
 
 void AppDelegate::workingDocumentChanged()
 {
     ++m_workingGeneration;
-    m_preparedMove.reset();
 }
 
 void AppDelegate::clearShownDocument()

@@ -5,6 +5,7 @@
 #include "ui_ReportWindow.h"
 
 #include "app/base/AppStrings.h"
+#include "app/workflow/ReportJoin.h"
 #include "app/models/FaxHistoryModel.h"
 #include "app/views/VLWebView.h"
 #include "core/files/OBApplicationHelper.h"
@@ -93,7 +94,9 @@ void AppDelegate::loadReportWindow()
     reportWindow = reportForm;
     reportTableView = m_reportUi->reportTableView;
     reportPDFView = m_reportUi->reportPDFView;
-    reportWebView = m_reportUi->reportWebView;
+    // Reports are drawn by a page layout of their own, made before this window if a send
+    // needed it first; the form's is not used.
+    loadReportDrawing();
     reportSearchField = m_reportUi->searchField;
 
     // Not a child of the view: a document destroyed inside the view's destruction reaches into it.
@@ -101,7 +104,7 @@ void AppDelegate::loadReportWindow()
     reportPDFView->setPageMode(QPdfView::PageMode::MultiPage);
     reportPDFView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     reportPDFView->setAccessibleName(AppStrings::localized("report"));
-    reportWebView->hide();
+    m_reportUi->reportWebView->hide();
 
     faxArrayController = new FaxHistoryModel(managedObjectContext(), this);
     reportTableView->setModel(faxArrayController);
@@ -187,12 +190,23 @@ void AppDelegate::loadReportWindow()
     reportTableView->addAction(deleteShortcut);
     connect(deleteShortcut, &QAction::triggered, this, [this] { deleteReport(nullptr); });
 
+}
+
+void AppDelegate::loadReportDrawing()
+{
+    if (reportWebView)
+        return;
+    // A send writes its reports without building the report window (its list, its page view
+    // and the fetch of the whole history), which would hold the window up in mid-send.
+    reportWebView = new VLWebView(window);
+    reportWebView->setObjectName(QStringLiteral("reportDrawingView"));
+    reportWebView->hide();
     connect(reportWebView, &VLWebView::didFinishLoad, this, &AppDelegate::webViewDidFinishLoad);
 }
 
 void AppDelegate::renderPDFReport(const QString& html, Fax* fax)
 {
-    loadReportWindow();
+    loadReportDrawing();
     m_pendingReports.append({html, fax});
     if (!reportWebView->isLoading() && !m_drawingReport)
         loadNextReport();
@@ -224,9 +238,7 @@ void AppDelegate::webViewDidFinishLoad()
     connect(drawing, &QFutureWatcher<QByteArray>::finished, this, [this, drawing, fax] {
         const QByteArray pdfData = drawing->result();
         drawing->deleteLater();
-        m_drawingReport = false;
         saveFaxReport(pdfData, fax.data());
-        loadNextReport();
     });
     drawing->setFuture(QtConcurrent::run(&VLWebView::pdfDataForHtml, m_loadingReportHtml));
 }
@@ -234,29 +246,39 @@ void AppDelegate::webViewDidFinishLoad()
 void AppDelegate::saveFaxReport(const QByteArray& pdfData, Fax* fax)
 {
     // A fax deleted while its report waited has no report file any more.
-    if (!fax || !fax->managedObjectContext())
+    if (!fax || !fax->managedObjectContext() || VLFaxFileManager::bareFileName(fax->file()).isEmpty()) {
+        reportFileDone(fax, true);
         return;
-    const QString reportPath = VLFaxFileManager::writeReportFileForData(pdfData);
-    QList<QUrl> sources{QUrl::fromLocalFile(reportPath)};
+    }
+    ReportJoin::Job job;
+    job.reportPages = pdfData;
     // The sent pages are the fax's own kept copy: "_processedFaxFile.pdf" may already hold the
     // next recipient's rendering.
-    if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("saveSendDocument"))) {
-        sources.append(
-            QUrl::fromLocalFile(VLFaxFileManager::filePathForTemporarySendFaxFile(fax->file())));
-    }
-    if (!VLFaxFileManager::bareFileName(fax->file()).isEmpty()) {
-        VLPDFGenerator::combinePDFURLs(sources, VLFaxFileManager::fileURLForSendFaxFile(fax->file()), true);
-        QString folder;
-        const QString written = reportFilePathForFax(fax, &folder);
-        const ScopedFolderAccess access(folder);
-        // A full disk can leave a cut-off file behind: only a readable report counts.
-        QPdfDocument check;
-        if (reportPath.isEmpty() || written.isEmpty()
-            || check.load(written) != QPdfDocument::Error::None || check.pageCount() < 1)
+    if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("saveSendDocument")))
+        job.keptPages.append(VLFaxFileManager::filePathForTemporarySendFaxFile(fax->file()));
+    job.destination = VLFaxFileManager::fileURLForSendFaxFile(fax->file());
+    job.written = reportFilePathForFax(fax, &job.writtenFolder);
+    // Joined and read back on a worker; the next report waits for it.
+    auto* writing = new QFutureWatcher<bool>(this);
+    connect(writing, &QFutureWatcher<bool>::finished, this,
+            [this, writing, kept = QPointer<Fax>(fax)] {
+                const bool saved = writing->result();
+                writing->deleteLater();
+                reportFileDone(kept.data(), saved);
+            });
+    writing->setFuture(QtConcurrent::run(&ReportJoin::writeReport, job));
+}
+
+void AppDelegate::reportFileDone(Fax* fax, bool saved)
+{
+    m_drawingReport = false;
+    if (fax && fax->managedObjectContext()) {
+        if (!saved)
             reportCouldNotBeSaved(fax);
+        showSelectedFaxReport();
+        saveAction(this);
     }
-    showSelectedFaxReport();
-    saveAction(this);
+    loadNextReport();
 }
 
 QString AppDelegate::reportFilePathForFax(const Fax* fax, QString* scopedFolder)

@@ -243,10 +243,10 @@ enum class BookmarkRule
 
 using WriteFailure = VLFaxFileManager::WriteFailure;
 
-// Moves "_merge.pdf" onto `destination`, replacing it in one step.
-WriteFailure replaceDestination(const QString& destination, BookmarkRule rule)
+// Moves the scratch file `merge` onto `destination`, replacing it in one step.
+WriteFailure replaceDestination(const QString& destination, BookmarkRule rule,
+                                const QString& merge = VLFaxFileManager::filePathForFaxMerge())
 {
-    const QString merge = VLFaxFileManager::filePathForFaxMerge();
     const QByteArray bookmark =
         rule == BookmarkRule::Consult
             ? OBUserDefaults::userDefaults().dataForKey(QStringLiteral("faxReportSavePathData"))
@@ -268,15 +268,14 @@ WriteFailure replaceDestination(const QString& destination, BookmarkRule rule)
     return failure;
 }
 
-// Writes `pdf` to "_merge.pdf"; None, or why it failed (logged).
-WriteFailure writeMerge(QPDF& pdf)
+// Writes `pdf` to the scratch file `merge`; None, or why it failed (logged).
+WriteFailure writeMerge(QPDF& pdf, const QString& merge = VLFaxFileManager::filePathForFaxMerge())
 {
     QString error;
     WriteFailure failure = WriteFailure::None;
-    if (QpdfSupport::write(pdf, VLFaxFileManager::filePathForFaxMerge(), &error, {}, &failure))
+    if (QpdfSupport::write(pdf, merge, &error, {}, &failure))
         return WriteFailure::None;
-    systemLog(
-        QStringLiteral("Error writing %1: %2").arg(VLFaxFileManager::filePathForFaxMerge(), error));
+    systemLog(QStringLiteral("Error writing %1: %2").arg(merge, error));
     return failure == WriteFailure::None ? WriteFailure::Other : failure;
 }
 
@@ -325,17 +324,18 @@ void appendReportPage(QPDF& out, QPDFPageObjectHelper page)
 
 // Writes the joined pages through "_merge.pdf" onto `destination`; a result without any page
 // never replaces it.
-WriteFailure finishJoin(QPDF& out, int added, const QUrl& destination, BookmarkRule rule)
+WriteFailure finishJoin(QPDF& out, int added, const QUrl& destination, BookmarkRule rule,
+                        const QString& merge = VLFaxFileManager::filePathForFaxMerge())
 {
     if (added == 0) {
         systemLog(QStringLiteral("Nothing to join: no page could be read; %1 is left as it is.")
                       .arg(destination.toLocalFile()));
         return WriteFailure::None;
     }
-    const WriteFailure failure = writeMerge(out);
+    const WriteFailure failure = writeMerge(out, merge);
     if (failure != WriteFailure::None)
         return failure;
-    return replaceDestination(destination.toLocalFile(), rule);
+    return replaceDestination(destination.toLocalFile(), rule, merge);
 }
 
 } // namespace
@@ -458,6 +458,14 @@ VLFaxFileManager::WriteFailure VLPDFGenerator::combinePDFURLs(const QList<QUrl>&
                                                               const QUrl& destination,
                                                               bool forReport)
 {
+    return combinePDFURLs(urls, destination, forReport, VLFaxFileManager::filePathForFaxMerge());
+}
+
+VLFaxFileManager::WriteFailure VLPDFGenerator::combinePDFURLs(const QList<QUrl>& urls,
+                                                              const QUrl& destination,
+                                                              bool forReport,
+                                                              const QString& scratchPath)
+{
     std::vector<std::unique_ptr<QPDF>> sources; // read lazily while the result is written
     int added = 0;
     QPDF out;
@@ -488,7 +496,7 @@ VLFaxFileManager::WriteFailure VLPDFGenerator::combinePDFURLs(const QList<QUrl>&
             QStringLiteral("Cannot join the documents: %1").arg(QString::fromLocal8Bit(e.what())));
         return WriteFailure::None;
     }
-    return finishJoin(out, added, destination, BookmarkRule::Consult);
+    return finishJoin(out, added, destination, BookmarkRule::Consult, scratchPath);
 }
 
 VLFaxFileManager::WriteFailure VLPDFGenerator::combineCoverSheet(const QUrl& cover,

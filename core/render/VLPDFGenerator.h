@@ -93,6 +93,11 @@ public:
     // content, and the answer tells why.
     static VLFaxFileManager::WriteFailure combinePDFURLs(const QList<QUrl>& urls,
                                                          const QUrl& destination, bool forReport);
+    // The same through the scratch file `scratchPath` instead of "_merge.pdf", so a join of
+    // one's own (a report's, on a worker) never meets another in the shared file.
+    static VLFaxFileManager::WriteFailure combinePDFURLs(const QList<QUrl>& urls,
+                                                         const QUrl& destination, bool forReport,
+                                                         const QString& scratchPath);
 
     // Page 1 of `cover`, then the pages of `document` (without its page 1 when
     // `hasExistingCoverSheet`), written to "_merge.pdf" and moved onto `destination`. When

@@ -8,6 +8,7 @@
 #include "app/models/TWPDFThumbnailModel.h"
 #include "app/views/TWPDFCollectionView.h"
 #include "app/views/TokenSearchField.h"
+#include "app/workflow/DocumentIntake.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/service/CVHttpsPost.h"
 #include "core/service/CVURLSession.h"
@@ -41,6 +42,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMutexLocker>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThread>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -60,6 +64,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -231,6 +236,7 @@ private Q_SLOTS:
 
     void printPathResetsAndShowsPages();
     void dropKeepsNumberAndRecipients();
+    void secondDropWhileFirstIsTakenIn();
     void dropOfTextFileGivesNoPages();
     void dropOfRemoteAddressIsIgnored();
     void addPageFirstTakesThenAppends();
@@ -389,9 +395,10 @@ void TestIntake::printPathResetsAndShowsPages()
     QVERIFY(d.O_callNumberTextField->objectValue().isEmpty());
     QVERIFY(d.receiverNumbers.isEmpty());
     QVERIFY(!d.popup); // the reset of an intake shows no bubble
+    // The document is read and written on a worker, then rendered.
+    QTRY_VERIFY(d.sffProgressIndicator->isVisible());
     QCOMPARE(d.documentPath, VLFaxFileManager::fileURLForOriginale());
     QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), pdf);
-    QVERIFY(d.sffProgressIndicator->isVisible());
     waitForPreview();
     QVERIFY(!d.sffProgressIndicator->isVisible());
     QVERIFY(d.pdfView->document());
@@ -427,6 +434,7 @@ void TestIntake::dropKeepsNumberAndRecipients()
                     Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
     QVERIFY(drop.isAccepted());
+    waitForPreview(); // the document is read and written on a worker
 
     QCOMPARE(d.destinationNumber, QStringLiteral("030 1234"));
     QCOMPARE(d.O_callNumberTextField->objectValue(), QVariantList{QStringLiteral("030 1234")});
@@ -441,11 +449,50 @@ void TestIntake::dropKeepsNumberAndRecipients()
     delete mime;
 }
 
+// A document is read and written on a worker: the window takes its events meanwhile, and a
+// second drop while the first is under way wins: its pages are the working document and are
+// shown, none of the first's.
+void TestIntake::secondDropWhileFirstIsTakenIn()
+{
+    AppDelegate& d = delegate();
+    const QByteArray old = numberedPdf(2);
+    d.applicationOpenFile(writeFile(QStringLiteral("old.pdf"), old));
+    waitForPreview();
+    QSemaphore entered;
+    QSemaphore release;
+    std::atomic<bool> onMainThread{true};
+    DocumentIntake::setWorkHook([&] {
+        onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        entered.release();
+        if (!onMainThread) // held on a worker only: the main thread would never be released
+            release.acquire();
+    });
+    auto resetHook = qScopeGuard([&release] {
+        release.release(2);
+        DocumentIntake::setWorkHook({});
+    });
+    const QByteArray second = numberedPdf(1);
+    d.processFaxFileForPath(writeFile(QStringLiteral("first.pdf"), numberedPdf(3)), false);
+    QVERIFY(entered.tryAcquire(1, 30000));
+    QVERIFY(!onMainThread);
+    QCoreApplication::processEvents();
+    QVERIFY(d.isRenderingPreview());
+    QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), old);
+    d.processFaxFileForPath(writeFile(QStringLiteral("second.pdf"), second), false);
+    release.release(2);
+    waitForPreview();
+    QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), second);
+    QCOMPARE(d.pdfView->document()->pageCount(), 1);
+    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("1 page"));
+    QCOMPARE(d.collectionView->items()->rowCount(), 1);
+}
+
 void TestIntake::dropOfTextFileGivesNoPages()
 {
     AppDelegate& d = delegate();
     const QByteArray text("just some words, no PDF\n");
     d.processFaxFileForPath(writeFile(QStringLiteral("notes.txt"), text), false);
+    waitForPreview();
     QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), text);
     QCOMPARE(d.documentPath, VLFaxFileManager::fileURLForOriginale());
     waitForPreview();
@@ -479,6 +526,7 @@ void TestIntake::addPageFirstTakesThenAppends()
 
     d.addPage();
     QCOMPARE(asked, 1);
+    waitForPreview(); // the first document is taken in on a worker
     QCOMPARE(d.documentPath, VLFaxFileManager::fileURLForOriginale());
     waitForPreview();
     QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("1 page"));
@@ -510,6 +558,7 @@ void TestIntake::addPageAfterMenuResetTakesDocument()
 
     d.setOpenPanelChooser([&](QWidget*) { return writeFile(QStringLiteral("new.pdf"), numberedPdf(1)); });
     d.addPage();
+    waitForPreview();
     QCOMPARE(pageCountOf(VLFaxFileManager::filePathForOriginale()), 1);
     waitForPreview();
     QCOMPARE(d.pdfView->document()->pageCount(), 1);
@@ -625,6 +674,7 @@ void TestIntake::notConfiguredWritesButDoesNotRender()
     AppDelegate& d = delegate();
     const QByteArray pdf = numberedPdf(1);
     d.processFaxFileForPath(writeFile(QStringLiteral("doc.pdf"), pdf), false);
+    waitForPreview(); // the document is taken in on a worker; no rendering follows
     QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), pdf);
     QVERIFY(!d.isRenderingPreview());
     QVERIFY(!d.sffProgressIndicator->isVisible());
@@ -1004,6 +1054,7 @@ void TestIntake::faxdWithoutNumberTakesDocument()
     d.destinationNumber = QStringLiteral("030 1");
     const QString path = writeFile(QStringLiteral("doc.pdf"), numberedPdf(2));
     OBFaxCommand(QStringLiteral("faxd"), QStringLiteral("faxd"), path).performDefaultImplementation();
+    waitForPreview();
     QCOMPARE(d.destinationNumber, QString());
     QVERIFY(d.O_callNumberTextField->objectValue().isEmpty());
     QCOMPARE(d.documentPath, VLFaxFileManager::fileURLForOriginale());
@@ -1067,6 +1118,7 @@ void TestIntake::unreadablePathShowsSheet()
     d.destinationNumber = QStringLiteral("030 1");
 
     OBFaxCommand(QStringLiteral("fado"), QStringLiteral("fado"), path).performDefaultImplementation();
+    waitForPreview(); // the file is tried on a worker
 
     // The reset happened; the earlier document is gone; the sheet is up.
     QCOMPARE(d.destinationNumber, QString());
@@ -1110,7 +1162,7 @@ void TestIntake::laterDocumentClosesSheetAndCountsItsPages()
 
     // A document that could not be read, then one that opens fine: its sheet goes.
     d.applicationOpenFile(m_files->filePath(QStringLiteral("missing.pdf")));
-    QVERIFY(sheet());
+    QTRY_VERIFY(sheet());
     d.applicationOpenFile(writeFile(QStringLiteral("one.pdf"), numberedPdf(1)));
     QTRY_VERIFY(!sheet());
     waitForPreview();
@@ -1122,8 +1174,8 @@ void TestIntake::sheetSecondButtonOnlyCloses()
 {
     AppDelegate& d = delegate();
     d.newFaxForFile(m_files->filePath(QStringLiteral("missing.pdf")), QStringLiteral("030 5"));
-    QMessageBox* box = sheet();
-    QVERIFY(box);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = sheet()));
     // The number of the command is taken all the same.
     QCOMPARE(d.destinationNumber, QStringLiteral("030 5"));
     QAbstractButton* second = nullptr;
@@ -1234,6 +1286,7 @@ void TestIntake::commandLine()
     d.destinationNumber = QStringLiteral("kept");
 
     d.handleCommandLine(arguments, m_files->path());
+    waitForPreview(); // files are read and written on a worker
 
     QCOMPARE(d.destinationNumber, number);
     QCOMPARE(sheet() != nullptr, sheetShown);

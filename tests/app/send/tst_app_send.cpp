@@ -586,8 +586,9 @@ void TestAppSend::notificationClickOpensNewestReport()
     m_delegate->sendFax(nullptr);
     waitForSendEnd();
     QTRY_COMPARE(m_server.notifications.size(), 1);
-    QTRY_VERIFY(m_delegate->faxArrayController && m_delegate->faxArrayController->rowCount() == 1);
-    QVERIFY(!m_delegate->reportWindow->isVisible());
+    // The report is written without building the report window.
+    QTRY_VERIFY(m_delegate->reportWebView && !m_delegate->isWritingReports());
+    QVERIFY(!m_delegate->reportWindow);
 
     // Clicks on another application's notification, and other actions, are not ours.
     QSignalSpy clicks(UserNotificationCenter::defaultUserNotificationCenter(),
@@ -596,7 +597,7 @@ void TestAppSend::notificationClickOpensNewestReport()
     Q_EMIT m_server.ActionInvoked(ours + 7, QStringLiteral("default"));
     Q_EMIT m_server.ActionInvoked(ours, QStringLiteral("other"));
     Q_EMIT m_server.ActionInvoked(ours, QStringLiteral("default"));
-    QTRY_VERIFY(m_delegate->reportWindow->isVisible());
+    QTRY_VERIFY(m_delegate->reportWindow && m_delegate->reportWindow->isVisible());
     QCOMPARE(clicks.count(), 1);
     const QModelIndexList selected = m_delegate->reportTableView->selectionModel()->selectedRows();
     QCOMPARE(selected.size(), 1);

@@ -893,6 +893,25 @@ void TestVLPDFGenerator::joinKeepsDestinationWhenNothingReadable()
     QVERIFY(!log.lines().isEmpty());
 }
 
+// A report's join on a worker goes through a scratch file of its own: a join of the working
+// document at the same time ("_merge.pdf") is neither read nor moved away by it.
+void TestVLPDFGenerator::joinThroughScratchFileOfItsOwn()
+{
+    const QString merge = VLFaxFileManager::filePathForFaxMerge();
+    const QByteArray meanwhile = makePdf({QSizeF(200, 200)});
+    writeFile(merge, meanwhile);
+    VLFaxFileManager::writeOriginaleFileForData(makePdf({QSizeF(595, 842), QSizeF(612, 792)}));
+    const QString report = m_support + QStringLiteral("/report.pdf");
+    const QString scratch = VLFaxFileManager::filePathForReportJoin();
+    QVERIFY(scratch != merge);
+    QCOMPARE(VLPDFGenerator::combinePDFURLs({VLFaxFileManager::fileURLForOriginale()},
+                                            QUrl::fromLocalFile(report), true, scratch),
+             VLFaxFileManager::WriteFailure::None);
+    QCOMPARE(pageSizes(report).size(), 2);
+    QCOMPARE(readFile(merge), meanwhile);
+    QVERIFY(!QFile::exists(scratch));
+}
+
 void TestVLPDFGenerator::coverSheet_data()
 {
     QTest::addColumn<bool>("hasExistingCoverSheet");
