@@ -110,9 +110,11 @@ public:
     void updateProgressLabel(const QString& text);
     [[nodiscard]] bool isInProgressMode() const;
 
-    // Keeps `bubble` in `popup` as the bubble shown last, makes it key and front and answers
-    // its resign-key message. Every role shows its bubbles through this.
+    // Takes the bubble shown before away, keeps `bubble` in `popup`, makes it key and front and
+    // answers its resign-key message. Every bubble is shown through this and taken away
+    // through dismissPopup(), so at most one is on screen.
     void presentPopup(PopupBubble* bubble);
+    void dismissPopup();
 
     void windowWillClose(QWidget* window);
     void windowDidResignKey(QWidget* window);

@@ -339,15 +339,7 @@ void AppDelegate::showNewFaxHelpBubble()
         central ? central->mapTo(window, QPoint(0, central->height())).y() : window->height();
     const QPointF point(thumbnails.x() + 100, contentBottom - (collectionView->height() + 15));
 
-    if (popup) {
-        popup->hide();
-        popup->deleteLater();
-    }
-    auto* bubble = new PopupBubble(content, point, window, 11, 5.0);
-    bubble->setAttribute(Qt::WA_DeleteOnClose, false);
-    connect(bubble, &PopupBubble::didResignKey, this, [this, bubble] { windowDidResignKey(bubble); });
-    popup = bubble;
-    bubble->makeKeyAndOrderFront();
+    presentPopup(new PopupBubble(content, point, window, 11, 5.0));
 }
 
 bool AppDelegate::applicationOpenFile(const QString& filename)

@@ -359,13 +359,7 @@ void AppDelegate::showOutcomeBubble(QWidget* contentView)
     const qreal thumbnailsWidth = collectionView ? collectionView->frameGeometry().width() : 0;
     const QRect pageFrame = pdfView ? pdfView->frameGeometry() : QRect();
     const QPointF point(thumbnailsWidth + pageFrame.width() - 35, pageFrame.height() + 15);
-    if (popup) {
-        popup->hide();
-        popup->deleteLater();
-    }
     auto* bubble = new PopupBubble(contentView, point, window, 10, 5.0);
     bubble->setObjectName(QStringLiteral("outcomeBubble"));
-    connect(bubble, &PopupBubble::didResignKey, this, [this, bubble] { windowDidResignKey(bubble); });
-    popup = bubble;
-    bubble->makeKeyAndOrderFront();
+    presentPopup(bubble);
 }
