@@ -57,7 +57,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -110,22 +109,6 @@ void callPreviewPageHook(int pageIndex)
     }
     if (hook)
         hook(pageIndex);
-}
-
-constexpr quint64 kNoIndex = quint64(std::numeric_limits<qint64>::max());
-
-template <typename View>
-quint64 rightClickedIndexOf(const View* view)
-{
-    if (!view)
-        return kNoIndex;
-    if constexpr (requires { view->rightClickedItemIndex(); }) {
-        return quint64(view->rightClickedItemIndex());
-    } else {
-        // Until the thumbnail view keeps the index itself it travels as a property.
-        const QVariant index = view->property("rightClickedItemIndex");
-        return index.isValid() ? index.toULongLong() : kNoIndex;
-    }
 }
 
 // The notice over the preview: the pages left blank, grouped by why, and that a fax of this
@@ -493,7 +476,7 @@ void AppDelegate::addPage(QObject* sender)
 
 quint64 AppDelegate::rightClickedItemIndex() const
 {
-    return rightClickedIndexOf(collectionView);
+    return collectionView ? collectionView->rightClickedItemIndex() : TWPDFCollectionView::NoIndex;
 }
 
 void AppDelegate::deletePage(QObject* sender)
@@ -506,7 +489,7 @@ void AppDelegate::deletePage(QObject* sender)
     TWPDFIndexSet positions;
     if (sender && sender == contextDeletePageItem) {
         const quint64 index = rightClickedItemIndex();
-        if (index < kNoIndex)
+        if (index < TWPDFCollectionView::NoIndex)
             positions.append(index);
     } else {
         positions = collectionView->selectedPositions();
