@@ -9,6 +9,8 @@
 #include "app/workflow/TWPDFServices.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/VLFaxFileManager.h"
+#include "core/service/CVRestConnection.h"
+#include "core/service/CVURLSession.h"
 #include "core/store/Connection.h"
 #include "core/store/Fax.h"
 #include "core/store/VLCoreDataController.h"
@@ -135,6 +137,7 @@ private Q_SLOTS:
     void menuValidation();
     void balanceLine_data();
     void balanceLine();
+    void balanceAfterDelegateGone();
     void errorWithMessage();
     void toolbarLabelsAtStart_data();
     void toolbarLabelsAtStart();
@@ -530,6 +533,30 @@ void TestStartup::balanceLine()
     QCOMPARE(delegate->faxStatusLabel->text(),
              keyText("current_balance") + QStringLiteral(": ") + expectedAmount +
                  QStringLiteral(" EUR"));
+}
+
+// The window's delegate goes while its balance request is answered: the answer and the own
+// numbers that come with it reach nothing (under the sanitizers: no freed memory is read).
+void TestStartup::balanceAfterDelegateGone()
+{
+    FaxServiceSim sim;
+    QVERIFY(sim.start());
+    sim.useForService();
+    configureAccount();
+    AppDelegate* delegate = makeDelegate();
+    delegate->loadBalance();
+    QCOMPARE(delegate->m_restClients.size(), 1);
+    const QPointer<CVRestConnection> client = delegate->m_restClients.constFirst();
+    QVERIFY(client);
+
+    // A reply has been read and its message to the delegate is queued: the delegate goes
+    // before that message is delivered.
+    QObject scope;
+    connect(CVURLSession::posts(), &CVURLSessionPosts::postFinished, &scope, [this, &scope] {
+        QMetaObject::invokeMethod(&scope, [this] { m_delegate.reset(); }, Qt::QueuedConnection);
+    });
+    QTRY_VERIFY(!m_delegate);
+    QTRY_VERIFY(client.isNull());
 }
 
 void TestStartup::errorWithMessage()
