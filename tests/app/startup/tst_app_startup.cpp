@@ -9,6 +9,7 @@
 #include "app/workflow/TWPDFServices.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/VLFaxFileManager.h"
+#include "core/service/CVHttpsPost.h"
 #include "core/service/CVRestConnection.h"
 #include "core/service/CVURLSession.h"
 #include "core/store/Connection.h"
@@ -26,6 +27,7 @@
 #include "support/TestDocuments.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QBuffer>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -127,6 +129,8 @@ private Q_SLOTS:
     void statusHelpText_data();
     void statusHelpText();
     void statusHelpTwiceLeavesOneBubble();
+    void bubbleReplacesTheLastOne_data();
+    void bubbleReplacesTheLastOne();
     void bubbleHiddenWhenItLosesKey();
     void closingMainWindowClosesBubble();
 
@@ -356,6 +360,63 @@ void TestStartup::statusHelpTwiceLeavesOneBubble()
     QVERIFY(delegate->popup != first);
     QCOMPARE(visibleBubbles().size(), 1);
     QTRY_VERIFY(first.isNull()); // released
+}
+
+void TestStartup::bubbleReplacesTheLastOne_data()
+{
+    QTest::addColumn<QString>("first"); // "status help", "new-fax help"
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("firstHidden"); // the first lost the keyboard before the second came
+    for (const bool hidden : {false, true}) {
+        const char* suffix = hidden ? ", first hidden" : "";
+        QTest::addRow("new-fax help over status help%s", suffix)
+            << QStringLiteral("status help") << QStringLiteral("new-fax help") << hidden;
+        QTest::addRow("status help over new-fax help%s", suffix)
+            << QStringLiteral("new-fax help") << QStringLiteral("status help") << hidden;
+        QTest::addRow("new-fax help over new-fax help%s", suffix)
+            << QStringLiteral("new-fax help") << QStringLiteral("new-fax help") << hidden;
+    }
+}
+
+// Whatever bubble comes, the one shown before goes: one bubble at most, the old one released.
+void TestStartup::bubbleReplacesTheLastOne()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, firstHidden);
+    AppDelegate* delegate = makeDelegate();
+    QVERIFY(QTest::qWaitForWindowExposed(delegate->window));
+    auto* newFax = delegate->window->findChild<QAction*>(QStringLiteral("actionNewFax"));
+    QVERIFY(newFax);
+    const auto show = [&](const QString& kind) {
+        if (kind == QStringLiteral("status help"))
+            delegate->showStatusHelp(delegate->statusHelp);
+        else
+            delegate->openFaxWindow(newFax);
+    };
+    show(first);
+    QPointer<QWidget> shownFirst = delegate->popup;
+    QVERIFY(shownFirst && shownFirst->isVisible());
+    if (firstHidden) {
+        // A click on the page view, away from the bubble.
+        QWidget* view = delegate->pdfView;
+        QPoint spot;
+        for (const QPoint corner : {QPoint(30, 30), QPoint(view->width() - 30, 30),
+                                    QPoint(view->width() - 30, view->height() - 30)}) {
+            if (!shownFirst->frameGeometry().contains(view->mapToGlobal(corner))) {
+                spot = view->mapTo(delegate->window, corner);
+                break;
+            }
+        }
+        QVERIFY(!spot.isNull());
+        QTest::mouseClick(delegate->window->windowHandle(), Qt::LeftButton, {}, spot);
+        QTRY_VERIFY(!shownFirst->isVisible());
+    }
+    show(second);
+    QVERIFY(delegate->popup && delegate->popup != shownFirst);
+    QVERIFY(delegate->popup->isVisible());
+    QCOMPARE(visibleBubbles().size(), 1);
+    QTRY_VERIFY(shownFirst.isNull());
 }
 
 void TestStartup::bubbleHiddenWhenItLosesKey()
