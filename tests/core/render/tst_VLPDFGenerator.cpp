@@ -556,7 +556,7 @@ void TestVLPDFGenerator::blankPages()
         VLPDFGenerator::generatePDFWithData(input, QString(), 1, 2, nullptr, &background);
     }));
     worker->start();
-    QVERIFY(worker->wait(QDeadlineTimer::Forever));
+    QVERIFY(worker->wait());
     QCOMPARE(background, blank);
     VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds(-1));
 }
@@ -746,7 +746,7 @@ void TestVLPDFGenerator::backgroundRendering()
         workers.back()->start();
     }
     for (const std::unique_ptr<QThread>& worker : workers)
-        QVERIFY(worker->wait(QDeadlineTimer::Forever));
+        QVERIFY(worker->wait());
     QCOMPARE(results[0].pageCount, 2);
     QCOMPARE(results[0].writtenPages, 2);
     QCOMPARE(results[1].pageCount, 3);
