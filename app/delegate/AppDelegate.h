@@ -52,6 +52,7 @@ class QToolButton;
 class QWidget;
 class DragDropPDFView;
 class PopupBubble;
+class Predicate;
 class TWPDFCollectionView;
 class TokenSearchField;
 class VLWebView;
@@ -240,11 +241,11 @@ public:
     // The recipient field's delegate. The search of the text after the last ",": names and
     // company beginning with it, number, unified number, nickname or groups containing it, or
     // a unified number containing its unified form.
-    [[nodiscard]] class PhoneEntryFilter searchPredicateForSearchString(const QString& string) const;
+    [[nodiscard]] Predicate searchPredicateForSearchString(const QString& string) const;
     // "unifiedPhoneNumber <operand> v" for each variant v of the string, ORed; the filter that
     // no entry satisfies when there is none or the operand is unknown.
-    [[nodiscard]] class PhoneEntryFilter subPredicateForPhoneString(const QString& string,
-                                                                    const QString& operand) const;
+    [[nodiscard]] Predicate subPredicateForPhoneString(const QString& string,
+                                                       const QString& operand) const;
     // The string's unified number when it is not empty.
     [[nodiscard]] QStringList possibleUnifiedLocalizedVariantsOfPhoneString(
         const QString& string) const;

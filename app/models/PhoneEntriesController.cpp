@@ -5,6 +5,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 namespace {
@@ -63,7 +64,94 @@ QString folded(const QString& value)
     }
     return Predicate::foldedForComparison(value);
 }
+
+std::optional<PhoneBookEntry::Key> textKeyNamed(const QString& name)
+{
+    using Key = PhoneBookEntry::Key;
+    static const QHash<QString, Key> keys{
+        {QStringLiteral("uniqueID"), Key::uniqueID},
+        {QStringLiteral("sortPersonID"), Key::sortPersonID},
+        {QStringLiteral("firstNameSortPersonID"), Key::firstNameSortPersonID},
+        {QStringLiteral("lastName"), Key::lastName},
+        {QStringLiteral("firstName"), Key::firstName},
+        {QStringLiteral("middleName"), Key::middleName},
+        {QStringLiteral("companyName"), Key::companyName},
+        {QStringLiteral("phoneNumber"), Key::phoneNumber},
+        {QStringLiteral("unifiedPhoneNumber"), Key::unifiedPhoneNumber},
+        {QStringLiteral("phoneLabel"), Key::phoneLabel},
+        {QStringLiteral("ABRecordID"), Key::ABRecordID},
+        {QStringLiteral("searchableInformation"), Key::searchableInformation},
+        {QStringLiteral("phoneString"), Key::phoneString},
+    };
+    const auto found = keys.constFind(name);
+    if (found == keys.cend())
+        return std::nullopt;
+    return *found;
+}
 } // namespace
+
+PhoneEntriesController::FoldedFilter
+PhoneEntriesController::FoldedFilter::fromPredicate(const Predicate& predicate)
+{
+    FoldedFilter filter;
+    const std::function<bool(const Predicate&)> add = [&](const Predicate& part) {
+        switch (part.kind()) {
+        case Predicate::Kind::Constant:
+            filter.everyEntry = filter.everyEntry || part.constantValue();
+            return true;
+        case Predicate::Kind::BeginsWith:
+        case Predicate::Kind::Contains: {
+            const std::optional<PhoneBookEntry::Key> key = textKeyNamed(part.key());
+            if (!key)
+                return false;
+            // An empty text is neither a prefix nor a substring of anything.
+            if (!part.foldedText().isEmpty())
+                filter.clauses.append({*key,
+                                       part.kind() == Predicate::Kind::BeginsWith
+                                           ? Comparison::BeginsWith
+                                           : Comparison::Contains,
+                                       part.foldedText()});
+            return true;
+        }
+        case Predicate::Kind::Or:
+            for (const Predicate& sub : part.subpredicates())
+                if (!add(sub))
+                    return false;
+            return true;
+        case Predicate::Kind::Equal:
+        case Predicate::Kind::And:
+            break;
+        }
+        return false;
+    };
+    if (!add(predicate))
+        return FoldedFilter{false, true, {}};
+    if (filter.everyEntry)
+        filter.clauses.clear();
+    return filter;
+}
+
+bool PhoneEntriesController::FoldedFilter::implies(const FoldedFilter& other) const
+{
+    if (asItStands || other.asItStands)
+        return false;
+    if (other.everyEntry || matchesNoEntry())
+        return true;
+    if (everyEntry)
+        return false;
+    const auto clauseImplies = [](const Clause& clause, const Clause& candidate) {
+        if (clause.key != candidate.key)
+            return false;
+        if (candidate.comparison == Comparison::Contains)
+            return clause.foldedText.contains(candidate.foldedText);
+        return clause.comparison == Comparison::BeginsWith
+            && clause.foldedText.startsWith(candidate.foldedText);
+    };
+    return std::all_of(clauses.begin(), clauses.end(), [&](const Clause& clause) {
+        return std::any_of(other.clauses.begin(), other.clauses.end(),
+                           [&](const Clause& candidate) { return clauseImplies(clause, candidate); });
+    });
+}
 
 PhoneEntriesController::PhoneEntriesController(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -137,9 +225,10 @@ void PhoneEntriesController::resetCaches()
     m_recent.clear();
 }
 
-void PhoneEntriesController::setFilterPredicate(const PhoneEntryFilter& filter)
+void PhoneEntriesController::setFilterPredicate(const Predicate& predicate)
 {
-    m_filter = filter;
+    m_predicate = predicate;
+    m_filter = FoldedFilter::fromPredicate(predicate);
     rearrange();
 }
 
@@ -167,16 +256,23 @@ PhoneEntriesController::Hits PhoneEntriesController::filtered(const Hits* candid
     Hits hits;
     if (m_filter.matchesNoEntry())
         return hits;
-    if (m_filter.matchesEveryEntry()) {
+    if (m_filter.everyEntry) {
         hits.resize(m_content.size());
         std::iota(hits.begin(), hits.end(), 0);
         return hits;
     }
+    if (m_filter.asItStands) {
+        const int n = int(m_content.size());
+        for (int position = 0; position < n; ++position)
+            if (m_predicate.evaluateWithObject(*m_content[size_t(position)]))
+                hits.push_back(position);
+        return hits;
+    }
     // One column of folded values per clause, looked up once.
     std::vector<const FoldedColumn*> columns;
-    for (const PhoneEntryFilter::Clause& clause : m_filter.clauses())
+    for (const FoldedFilter::Clause& clause : std::as_const(m_filter.clauses))
         columns.push_back(&foldedValues(clause.key));
-    const auto& clauses = m_filter.clauses();
+    const auto& clauses = m_filter.clauses;
     const auto test = [&](int position) {
         for (size_t c = 0; c < columns.size(); ++c) {
             const FoldedColumn& column = *columns[c];
@@ -186,7 +282,7 @@ PhoneEntriesController::Hits PhoneEntriesController::filtered(const Hits* candid
                 continue;
             const char16_t* value = column.characters.data() + begin;
             const auto& clause = clauses[qsizetype(c)];
-            if (clause.comparison == PhoneEntryFilter::Comparison::BeginsWith
+            if (clause.comparison == FoldedFilter::Comparison::BeginsWith
                     ? beginsWithFolded(value, length, clause.foldedText)
                     : containsFolded(value, length, clause.foldedText))
                 return true;
@@ -226,7 +322,7 @@ void PhoneEntriesController::rearrange()
                 && (!candidates || cached.hits.size() < candidates->size()))
                 candidates = &cached.hits;
         hits = filtered(candidates);
-        if (!m_filter.matchesNoEntry() && !m_filter.matchesEveryEntry()) {
+        if (!m_filter.matchesNoEntry() && !m_filter.everyEntry && !m_filter.asItStands) {
             if (m_recent.size() == kRecentFilters)
                 m_recent.erase(m_recent.begin());
             m_recent.push_back({m_filter, hits});

@@ -27,7 +27,7 @@ void showAll(PhoneEntriesController& controller, const QList<PhoneBookEntryPtr>&
 {
     controller.setSortKey(PhoneBookEntry::Key::firstNameSortPersonID);
     controller.setContent(content);
-    controller.setFilterPredicate(PhoneEntryFilter::filterWithValue(true));
+    controller.setFilterPredicate(Predicate::predicateWithValue(true));
 }
 
 QColor pixel(const QImage& image, int x, int y)
@@ -74,7 +74,7 @@ void TestResultList::layoutOfGroups()
     QCOMPARE(view.rectForIndex(6), QRectF(0, 0, 400, 20));
     QCOMPARE(view.rectForIndex(-1), QRectF(0, 0, 400, 20));
 
-    controller.setFilterPredicate(PhoneEntryFilter::filterWithValue(false));
+    controller.setFilterPredicate(Predicate::predicateWithValue(false));
     QCOMPARE(view.desiredHeight(), 0.0f);
     QCOMPARE(view.indexForPosition(QPointF(10, 10)), -1);
 }
@@ -184,7 +184,7 @@ void TestResultList::windowFollowsHits()
     ResultChildWindow* list = field->childWindow();
     QVERIFY(!list->isVisible());
 
-    controller.setFilterPredicate(PhoneEntryFilter::filterWithValue(true));
+    controller.setFilterPredicate(Predicate::predicateWithValue(true));
     QVERIFY(list->isVisible());
     QCOMPARE(list->geometry(), ResultChildWindow::frameForView(field, 140));
     QCOMPARE(list->parentWindow(), &window);
@@ -192,22 +192,18 @@ void TestResultList::windowFollowsHits()
 
     // Six hits become two while the selection stays on C1, now the first hit.
     controller.setSelectionIndex(4);
-    controller.setFilterPredicate(PhoneEntryFilter::comparison(
-        PhoneBookEntry::Key::uniqueID, PhoneEntryFilter::Comparison::BeginsWith,
-        QStringLiteral("c")));
+    controller.setFilterPredicate(Predicate::beginsWith(QStringLiteral("uniqueID"), QStringLiteral("c")));
     QCOMPARE(controller.count(), 2);
     QCOMPARE(controller.selectionIndexes(), QList<int>{0});
     QCOMPARE(list->height(), 40);
-    controller.setFilterPredicate(PhoneEntryFilter::comparison(
-        PhoneBookEntry::Key::uniqueID, PhoneEntryFilter::Comparison::BeginsWith,
-        QStringLiteral("b")));
+    controller.setFilterPredicate(Predicate::beginsWith(QStringLiteral("uniqueID"), QStringLiteral("b")));
     QCOMPARE(list->height(), 40); // one hit still takes a band of two rows
 
     // The list follows its window.
     window.move(window.pos() + QPoint(30, 20));
     QTRY_COMPARE(list->geometry(), ResultChildWindow::frameForView(field, 40));
 
-    controller.setFilterPredicate(PhoneEntryFilter::filterWithValue(false));
+    controller.setFilterPredicate(Predicate::predicateWithValue(false));
     QVERIFY(!list->isVisible());
     QCOMPARE(list->parentWindow(), nullptr);
 }
