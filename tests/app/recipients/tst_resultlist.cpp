@@ -53,6 +53,8 @@ private Q_SLOTS:
     void stripesAndSelection();
     void selectionScrollsIntoView();
     void clickSelectsAndDoubleClickChooses();
+    void filterOfAnyForm_data();
+    void filterOfAnyForm();
 };
 
 void TestResultList::layoutOfGroups()
@@ -309,6 +311,51 @@ int runResultListTests(int argc, char** argv)
 {
     TestResultList test;
     return QTest::qExec(&test, argc, argv);
+}
+
+void TestResultList::filterOfAnyForm_data()
+{
+    QTest::addColumn<Predicate>("predicate");
+    const auto text = [](const char* key, const char* value) {
+        return Predicate::beginsWith(QString::fromLatin1(key), QString::fromLatin1(value));
+    };
+    QTest::newRow("comparisons") << Predicate::orPredicateWithSubpredicates(
+        {text("firstName", "a"), Predicate::contains(QStringLiteral("lastName"), QStringLiteral("KIR"))});
+    QTest::newRow("nested or") << Predicate::orPredicateWithSubpredicates(
+        {Predicate::orPredicateWithSubpredicates({text("lastName", "br")}),
+         Predicate::predicateWithValue(false), text("firstName", "")});
+    QTest::newRow("true inside an or") << Predicate::orPredicateWithSubpredicates(
+        {text("firstName", "zz"), Predicate::predicateWithValue(true)});
+    QTest::newRow("equality") << Predicate::equal(QStringLiteral("firstName"), QStringLiteral("Ben"));
+    QTest::newRow("equality inside an or") << Predicate::orPredicateWithSubpredicates(
+        {text("firstName", "c"), Predicate::equal(QStringLiteral("firstName"), QStringLiteral("Ben"))});
+    QTest::newRow("and") << Predicate::andPredicateWithSubpredicates(
+        {text("firstName", "a"), text("uniqueID", "a")});
+    QTest::newRow("key entries do not have") << text("nickname", "a");
+}
+
+// Whatever form the filter predicate has, the controller's hits are the entries it holds for,
+// also between filters it narrows from the last hits.
+void TestResultList::filterOfAnyForm()
+{
+    QFETCH(Predicate, predicate);
+    PhoneEntriesController controller;
+    showAll(controller, abcEntries());
+    const QList<PhoneBookEntryPtr> all = controller.arrangedObjects();
+    const auto expected = [&all](const Predicate& p) {
+        QList<PhoneBookEntryPtr> hits;
+        for (const PhoneBookEntryPtr& entry : all)
+            if (p.evaluateWithObject(*entry))
+                hits.append(entry);
+        return hits;
+    };
+    const Predicate before = Predicate::beginsWith(QStringLiteral("firstName"), QStringLiteral("a"));
+    const Predicate after = Predicate::beginsWith(QStringLiteral("firstName"), QStringLiteral("ad"));
+    for (const Predicate& filter : {before, predicate, after, predicate}) {
+        controller.setFilterPredicate(filter);
+        QCOMPARE(controller.filterPredicate(), filter);
+        QCOMPARE(controller.arrangedObjects(), expected(filter));
+    }
 }
 
 #include "tst_resultlist.moc"
