@@ -64,30 +64,6 @@ QString folded(const QString& value)
     }
     return Predicate::foldedForComparison(value);
 }
-
-std::optional<PhoneBookEntry::Key> textKeyNamed(const QString& name)
-{
-    using Key = PhoneBookEntry::Key;
-    static const QHash<QString, Key> keys{
-        {QStringLiteral("uniqueID"), Key::uniqueID},
-        {QStringLiteral("sortPersonID"), Key::sortPersonID},
-        {QStringLiteral("firstNameSortPersonID"), Key::firstNameSortPersonID},
-        {QStringLiteral("lastName"), Key::lastName},
-        {QStringLiteral("firstName"), Key::firstName},
-        {QStringLiteral("middleName"), Key::middleName},
-        {QStringLiteral("companyName"), Key::companyName},
-        {QStringLiteral("phoneNumber"), Key::phoneNumber},
-        {QStringLiteral("unifiedPhoneNumber"), Key::unifiedPhoneNumber},
-        {QStringLiteral("phoneLabel"), Key::phoneLabel},
-        {QStringLiteral("ABRecordID"), Key::ABRecordID},
-        {QStringLiteral("searchableInformation"), Key::searchableInformation},
-        {QStringLiteral("phoneString"), Key::phoneString},
-    };
-    const auto found = keys.constFind(name);
-    if (found == keys.cend())
-        return std::nullopt;
-    return *found;
-}
 } // namespace
 
 PhoneEntriesController::FoldedFilter
@@ -101,7 +77,7 @@ PhoneEntriesController::FoldedFilter::fromPredicate(const Predicate& predicate)
             return true;
         case Predicate::Kind::BeginsWith:
         case Predicate::Kind::Contains: {
-            const std::optional<PhoneBookEntry::Key> key = textKeyNamed(part.key());
+            const std::optional<PhoneBookEntry::Key> key = PhoneBookEntry::textKeyNamed(part.key());
             if (!key)
                 return false;
             // An empty text is neither a prefix nor a substring of anything.
