@@ -60,6 +60,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
