@@ -53,6 +53,7 @@ class QToolButton;
 class QWidget;
 class DragDropPDFView;
 class PopupBubble;
+class Predicate;
 class TWPDFCollectionView;
 class TokenSearchField;
 class VLWebView;
@@ -111,9 +112,11 @@ public:
     void updateProgressLabel(const QString& text);
     [[nodiscard]] bool isInProgressMode() const;
 
-    // Keeps `bubble` in `popup` as the bubble shown last, makes it key and front and answers
-    // its resign-key message. Every role shows its bubbles through this.
+    // Takes the bubble shown before away, keeps `bubble` in `popup`, makes it key and front and
+    // answers its resign-key message. Every bubble is shown through this and taken away
+    // through dismissPopup(), so at most one is on screen.
     void presentPopup(PopupBubble* bubble);
+    void dismissPopup();
 
     void windowWillClose(QWidget* window);
     void windowDidResignKey(QWidget* window);
@@ -239,11 +242,11 @@ public:
     // The recipient field's delegate. The search of the text after the last ",": names and
     // company beginning with it, number, unified number, nickname or groups containing it, or
     // a unified number containing its unified form.
-    [[nodiscard]] class PhoneEntryFilter searchPredicateForSearchString(const QString& string) const;
+    [[nodiscard]] Predicate searchPredicateForSearchString(const QString& string) const;
     // "unifiedPhoneNumber <operand> v" for each variant v of the string, ORed; the filter that
     // no entry satisfies when there is none or the operand is unknown.
-    [[nodiscard]] class PhoneEntryFilter subPredicateForPhoneString(const QString& string,
-                                                                    const QString& operand) const;
+    [[nodiscard]] Predicate subPredicateForPhoneString(const QString& string,
+                                                       const QString& operand) const;
     // The string's unified number when it is not empty.
     [[nodiscard]] QStringList possibleUnifiedLocalizedVariantsOfPhoneString(
         const QString& string) const;

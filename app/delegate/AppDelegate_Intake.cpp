@@ -59,7 +59,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -112,22 +111,6 @@ void callPreviewPageHook(int pageIndex)
     }
     if (hook)
         hook(pageIndex);
-}
-
-constexpr quint64 kNoIndex = quint64(std::numeric_limits<qint64>::max());
-
-template <typename View>
-quint64 rightClickedIndexOf(const View* view)
-{
-    if (!view)
-        return kNoIndex;
-    if constexpr (requires { view->rightClickedItemIndex(); }) {
-        return quint64(view->rightClickedItemIndex());
-    } else {
-        // Until the thumbnail view keeps the index itself it travels as a property.
-        const QVariant index = view->property("rightClickedItemIndex");
-        return index.isValid() ? index.toULongLong() : kNoIndex;
-    }
 }
 
 // The notice over the preview: the pages left blank, grouped by why, and that a fax of this
@@ -344,15 +327,7 @@ void AppDelegate::showNewFaxHelpBubble()
         central ? central->mapTo(window, QPoint(0, central->height())).y() : window->height();
     const QPointF point(thumbnails.x() + 100, contentBottom - (collectionView->height() + 15));
 
-    if (popup) {
-        popup->hide();
-        popup->deleteLater();
-    }
-    auto* bubble = new PopupBubble(content, point, window, 11, 5.0);
-    bubble->setAttribute(Qt::WA_DeleteOnClose, false);
-    connect(bubble, &PopupBubble::didResignKey, this, [this, bubble] { windowDidResignKey(bubble); });
-    popup = bubble;
-    bubble->makeKeyAndOrderFront();
+    presentPopup(new PopupBubble(content, point, window, 11, 5.0));
 }
 
 bool AppDelegate::applicationOpenFile(const QString& filename)
@@ -529,7 +504,7 @@ void AppDelegate::addPage(QObject* sender)
 
 quint64 AppDelegate::rightClickedItemIndex() const
 {
-    return rightClickedIndexOf(collectionView);
+    return collectionView ? collectionView->rightClickedItemIndex() : TWPDFCollectionView::NoIndex;
 }
 
 void AppDelegate::deletePage(QObject* sender)
@@ -542,7 +517,7 @@ void AppDelegate::deletePage(QObject* sender)
     TWPDFIndexSet positions;
     if (sender && sender == contextDeletePageItem) {
         const quint64 index = rightClickedItemIndex();
-        if (index < kNoIndex)
+        if (index < TWPDFCollectionView::NoIndex)
             positions.append(index);
     } else {
         positions = collectionView->selectedPositions();

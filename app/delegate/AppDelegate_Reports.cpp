@@ -491,11 +491,7 @@ void AppDelegate::showReportWindow(QObject* sender)
 void AppDelegate::showSendReport(QObject* sender)
 {
     Q_UNUSED(sender)
-    if (popup && popup->isVisible()) {
-        popup->close();
-        popup->deleteLater();
-        popup.clear();
-    }
+    dismissPopup();
     loadReportWindow();
     if (faxArrayController->rowCount() > 0)
         reportTableView->selectRow(0);

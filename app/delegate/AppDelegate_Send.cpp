@@ -217,8 +217,6 @@ void AppDelegate::changedProgress(double progress, VLFaxProgressState state, con
         m_sendOutcomes.append({destinationNumber, true});
         statusLabel->setText(title);
         // Progress mode ends with the job's all-done message, not with one recipient's outcome.
-        if (m_sendsInProgress == 0)
-            closeStatus(nullptr);
         updateProgressLabel(title);
         m_lastOutcomeTitle = title;
         loadBalance();
@@ -236,8 +234,6 @@ void AppDelegate::changedProgress(double progress, VLFaxProgressState state, con
     }
     case VLFaxProgressStateFailed: {
         m_sendOutcomes.append({destinationNumber, false});
-        if (m_sendsInProgress == 0)
-            closeStatus(nullptr);
         m_sendHadFailure = true;
         m_successQuitPending = false;
         showNotificationWithTitle(notificationTitle, title);
@@ -359,13 +355,7 @@ void AppDelegate::showOutcomeBubble(QWidget* contentView)
     const qreal thumbnailsWidth = collectionView ? collectionView->frameGeometry().width() : 0;
     const QRect pageFrame = pdfView ? pdfView->frameGeometry() : QRect();
     const QPointF point(thumbnailsWidth + pageFrame.width() - 35, pageFrame.height() + 15);
-    if (popup) {
-        popup->hide();
-        popup->deleteLater();
-    }
     auto* bubble = new PopupBubble(contentView, point, window, 10, 5.0);
     bubble->setObjectName(QStringLiteral("outcomeBubble"));
-    connect(bubble, &PopupBubble::didResignKey, this, [this, bubble] { windowDidResignKey(bubble); });
-    popup = bubble;
-    bubble->makeKeyAndOrderFront();
+    presentPopup(bubble);
 }

@@ -153,6 +153,8 @@ MWPreferencesController::MWPreferencesController()
 
 MWPreferencesController::~MWPreferencesController()
 {
+    if (m_balanceClient)
+        m_balanceClient->setDelegate(nullptr);
     delete _preferencesWindow;
 }
 

@@ -51,17 +51,6 @@ QThreadPool& pagePool()
     return *pool;
 }
 
-// The serial queue of background renderings.
-QThreadPool& backgroundQueue()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *pool;
-}
-
 // Pages leave freed scratch memory behind in the workers' heaps; it is given back once a
 // rendering has ended, so the application does not keep it.
 void giveBackMemory()
@@ -402,56 +391,6 @@ VLPDFGenerator::generatePDFWithData(const QByteArray& data, const QString& heade
             *renderedFile = file.readAll();
     }
     return document;
-}
-
-void VLPDFGenerator::generatePDFInBackground(const QByteArray& data, const QString& header,
-                                             qint64 useType, qint64 threshold, QObject* context,
-                                             std::function<void(int pageCount)> done)
-{
-    generatePDFInBackground(data, header, useType, threshold, context,
-                            [done = std::move(done)](int pageCount, const QList<int>&) {
-                                if (done)
-                                    done(pageCount);
-                            });
-}
-
-void VLPDFGenerator::generatePDFInBackground(
-    const QByteArray& data, const QString& header, qint64 useType, qint64 threshold,
-    QObject* context, std::function<void(int pageCount, const QList<int>& blankPages)> done)
-{
-    // The outcome travels through a connection to `context`, made here while it surely lives:
-    // Qt drops the connection, and any call already queued, when `context` is destroyed, so
-    // the worker never touches a receiver that may be going away on its own thread.
-    struct Outcome
-    {
-        int pageCount = -1;
-        QList<int> blankPages;
-    };
-    // Written by the worker before it deletes the relay; read after the queued call arrives.
-    auto outcome = std::make_shared<Outcome>();
-    QObject* relay = nullptr;
-    if (context) {
-        relay = new QObject;
-        QObject::connect(
-            relay, &QObject::destroyed, context,
-            [done = std::move(done), outcome] {
-                if (done)
-                    done(outcome->pageCount, outcome->blankPages);
-            },
-            Qt::QueuedConnection);
-        relay->moveToThread(nullptr); // taken over by the worker thread, which deletes it
-    }
-    backgroundQueue().start([=] {
-        {
-            const std::unique_ptr<Poppler::Document> document = generatePDFWithData(
-                data, header, useType, threshold, nullptr, &outcome->blankPages);
-            outcome->pageCount = document ? document->numPages() : -1;
-        }
-        if (relay) {
-            relay->moveToThread(QThread::currentThread());
-            delete relay;
-        }
-    });
 }
 
 VLFaxFileManager::WriteFailure VLPDFGenerator::combinePDFURLs(const QList<QUrl>& urls,

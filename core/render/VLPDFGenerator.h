@@ -13,7 +13,6 @@
 #include <memory>
 
 class QImage;
-class QObject;
 namespace Poppler {
 class Document;
 }
@@ -66,19 +65,6 @@ public:
                         QList<int>* blankPages = nullptr,
                         QList<BlankReason>* blankReasons = nullptr,
                         const PageHandOver& pageDone = {});
-
-    // The same rendering off the calling thread: renderings asked for this way run one after
-    // another on a background thread; `done` is then called on `context`'s thread with the
-    // page count of the written file (-1 when it could not be written) and, in the second
-    // form, the pages left blank as above. `done` is not called when `context` was destroyed
-    // meanwhile.
-    static void generatePDFInBackground(const QByteArray& data, const QString& header,
-                                        qint64 useType, qint64 threshold, QObject* context,
-                                        std::function<void(int pageCount)> done);
-    static void
-    generatePDFInBackground(const QByteArray& data, const QString& header, qint64 useType,
-                            qint64 threshold, QObject* context,
-                            std::function<void(int pageCount, const QList<int>& blankPages)> done);
 
     // Held by every rendering while it writes "_processedFaxFile.pdf". Whoever else rewrites
     // that file (a page reorder) takes it too. Never take it while holding it.

@@ -74,8 +74,6 @@
 
 namespace {
 
-constexpr quint64 kNoIndex = quint64(std::numeric_limits<qint64>::max());
-
 // A page per entry, each with its number written large, so pages can be told apart.
 QByteArray numberedPdf(int pages)
 {
@@ -107,27 +105,6 @@ QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-template <typename View>
-void setRightClickedIndex(View* view, quint64 index)
-{
-    if constexpr (requires { view->setRightClickedItemIndex(index); })
-        view->setRightClickedItemIndex(index);
-    else
-        view->setProperty("rightClickedItemIndex", QVariant::fromValue(index));
-}
-
-// Sets the renderer's page time limit where the renderer has one; false otherwise.
-template <typename Generator = VLPDFGenerator>
-bool setPageTimeLimit(std::chrono::milliseconds limit)
-{
-    if constexpr (requires { Generator::setPageTimeLimit(limit); }) {
-        Generator::setPageTimeLimit(limit);
-        return true;
-    } else {
-        return false;
-    }
 }
 
 // Pages `first` to `first + count - 1` of a set of `total`: page i black over the top
@@ -333,7 +310,7 @@ void TestIntake::init()
     d.thresholdPopover->hide();
     d._originalPDFDocument.clear();
     d.setOpenPanelChooser({});
-    setRightClickedIndex(d.collectionView, kNoIndex);
+    d.collectionView->setRightClickedItemIndex(TWPDFCollectionView::NoIndex);
     if (d.popup)
         d.popup->hide();
     d.statusPagesLabel->clear();
@@ -586,7 +563,7 @@ void TestIntake::deletePage_data()
     QTest::newRow("page 2 of 3") << 3 << quint64(1) << 2;
     QTest::newRow("page 1 of 2") << 2 << quint64(0) << 1;
     QTest::newRow("one page") << 1 << quint64(0) << 1;
-    QTest::newRow("no thumbnail hit") << 3 << kNoIndex << 3;
+    QTest::newRow("no thumbnail hit") << 3 << TWPDFCollectionView::NoIndex << 3;
 }
 
 void TestIntake::deletePage()
@@ -597,7 +574,7 @@ void TestIntake::deletePage()
     AppDelegate& d = delegate();
     d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), numberedPdf(pages)));
     waitForPreview();
-    setRightClickedIndex(d.collectionView, index);
+    d.collectionView->setRightClickedItemIndex(index);
     QCOMPARE(d.rightClickedItemIndex(), index);
 
     d.deletePage(d.contextDeletePageItem);
@@ -721,12 +698,11 @@ void TestIntake::previewWaitsForRenderLock()
 
 void TestIntake::blankPagesAreShown()
 {
-    if (!setPageTimeLimit(std::chrono::milliseconds(0)))
-        QSKIP("the renderer does not list the pages it leaves blank yet");
+    VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds(0));
     AppDelegate& d = delegate();
     d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), numberedPdf(2)));
     waitForPreview();
-    setPageTimeLimit(std::chrono::milliseconds(-1));
+    VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds(-1));
     QCOMPARE(d.pdfView->notice(),
              AppStrings::localized("pages_left_blank_time_limit").arg(QStringLiteral("1, 2")) +
                  QLatin1Char(' ') + AppStrings::localized("pages_left_blank_incomplete"));
@@ -806,7 +782,7 @@ void TestIntake::firstPagesShownWhileLaterPagesRender()
 
     // The working document keeps its pages until the rendering is complete and shown.
     QVERIFY(!dropThumbnails(d.collectionView, {3}, 0));
-    setRightClickedIndex(d.collectionView, 1);
+    d.collectionView->setRightClickedItemIndex(1);
     d.deletePage(d.contextDeletePageItem);
     const QList<int> allPages{0, 1, 2, 3, 4, 5};
     QCOMPARE(barsOfPdf(fileBytes(VLFaxFileManager::filePathForOriginale()), total), allPages);

@@ -27,7 +27,7 @@ void showAll(PhoneEntriesController& controller, const QList<PhoneBookEntryPtr>&
 {
     controller.setSortKey(PhoneBookEntry::Key::firstNameSortPersonID);
     controller.setContent(content);
-    controller.setFilterPredicate(PhoneEntryFilter::filterWithValue(true));
+    controller.setFilterPredicate(Predicate::predicateWithValue(true));
 }
 
 QColor pixel(const QImage& image, int x, int y)
@@ -53,6 +53,8 @@ private Q_SLOTS:
     void stripesAndSelection();
     void selectionScrollsIntoView();
     void clickSelectsAndDoubleClickChooses();
+    void filterOfAnyForm_data();
+    void filterOfAnyForm();
 };
 
 void TestResultList::layoutOfGroups()
@@ -74,7 +76,7 @@ void TestResultList::layoutOfGroups()
     QCOMPARE(view.rectForIndex(6), QRectF(0, 0, 400, 20));
     QCOMPARE(view.rectForIndex(-1), QRectF(0, 0, 400, 20));
 
-    controller.setFilterPredicate(PhoneEntryFilter::filterWithValue(false));
+    controller.setFilterPredicate(Predicate::predicateWithValue(false));
     QCOMPARE(view.desiredHeight(), 0.0f);
     QCOMPARE(view.indexForPosition(QPointF(10, 10)), -1);
 }
@@ -184,7 +186,7 @@ void TestResultList::windowFollowsHits()
     ResultChildWindow* list = field->childWindow();
     QVERIFY(!list->isVisible());
 
-    controller.setFilterPredicate(PhoneEntryFilter::filterWithValue(true));
+    controller.setFilterPredicate(Predicate::predicateWithValue(true));
     QVERIFY(list->isVisible());
     QCOMPARE(list->geometry(), ResultChildWindow::frameForView(field, 140));
     QCOMPARE(list->parentWindow(), &window);
@@ -192,22 +194,18 @@ void TestResultList::windowFollowsHits()
 
     // Six hits become two while the selection stays on C1, now the first hit.
     controller.setSelectionIndex(4);
-    controller.setFilterPredicate(PhoneEntryFilter::comparison(
-        PhoneBookEntry::Key::uniqueID, PhoneEntryFilter::Comparison::BeginsWith,
-        QStringLiteral("c")));
+    controller.setFilterPredicate(Predicate::beginsWith(QStringLiteral("uniqueID"), QStringLiteral("c")));
     QCOMPARE(controller.count(), 2);
     QCOMPARE(controller.selectionIndexes(), QList<int>{0});
     QCOMPARE(list->height(), 40);
-    controller.setFilterPredicate(PhoneEntryFilter::comparison(
-        PhoneBookEntry::Key::uniqueID, PhoneEntryFilter::Comparison::BeginsWith,
-        QStringLiteral("b")));
+    controller.setFilterPredicate(Predicate::beginsWith(QStringLiteral("uniqueID"), QStringLiteral("b")));
     QCOMPARE(list->height(), 40); // one hit still takes a band of two rows
 
     // The list follows its window.
     window.move(window.pos() + QPoint(30, 20));
     QTRY_COMPARE(list->geometry(), ResultChildWindow::frameForView(field, 40));
 
-    controller.setFilterPredicate(PhoneEntryFilter::filterWithValue(false));
+    controller.setFilterPredicate(Predicate::predicateWithValue(false));
     QVERIFY(!list->isVisible());
     QCOMPARE(list->parentWindow(), nullptr);
 }
@@ -313,6 +311,51 @@ int runResultListTests(int argc, char** argv)
 {
     TestResultList test;
     return QTest::qExec(&test, argc, argv);
+}
+
+void TestResultList::filterOfAnyForm_data()
+{
+    QTest::addColumn<Predicate>("predicate");
+    const auto text = [](const char* key, const char* value) {
+        return Predicate::beginsWith(QString::fromLatin1(key), QString::fromLatin1(value));
+    };
+    QTest::newRow("comparisons") << Predicate::orPredicateWithSubpredicates(
+        {text("firstName", "a"), Predicate::contains(QStringLiteral("lastName"), QStringLiteral("KIR"))});
+    QTest::newRow("nested or") << Predicate::orPredicateWithSubpredicates(
+        {Predicate::orPredicateWithSubpredicates({text("lastName", "br")}),
+         Predicate::predicateWithValue(false), text("firstName", "")});
+    QTest::newRow("true inside an or") << Predicate::orPredicateWithSubpredicates(
+        {text("firstName", "zz"), Predicate::predicateWithValue(true)});
+    QTest::newRow("equality") << Predicate::equal(QStringLiteral("firstName"), QStringLiteral("Ben"));
+    QTest::newRow("equality inside an or") << Predicate::orPredicateWithSubpredicates(
+        {text("firstName", "c"), Predicate::equal(QStringLiteral("firstName"), QStringLiteral("Ben"))});
+    QTest::newRow("and") << Predicate::andPredicateWithSubpredicates(
+        {text("firstName", "a"), text("uniqueID", "a")});
+    QTest::newRow("key entries do not have") << text("nickname", "a");
+}
+
+// Whatever form the filter predicate has, the controller's hits are the entries it holds for,
+// also between filters it narrows from the last hits.
+void TestResultList::filterOfAnyForm()
+{
+    QFETCH(Predicate, predicate);
+    PhoneEntriesController controller;
+    showAll(controller, abcEntries());
+    const QList<PhoneBookEntryPtr> all = controller.arrangedObjects();
+    const auto expected = [&all](const Predicate& p) {
+        QList<PhoneBookEntryPtr> hits;
+        for (const PhoneBookEntryPtr& entry : all)
+            if (p.evaluateWithObject(*entry))
+                hits.append(entry);
+        return hits;
+    };
+    const Predicate before = Predicate::beginsWith(QStringLiteral("firstName"), QStringLiteral("a"));
+    const Predicate after = Predicate::beginsWith(QStringLiteral("firstName"), QStringLiteral("ad"));
+    for (const Predicate& filter : {before, predicate, after, predicate}) {
+        controller.setFilterPredicate(filter);
+        QCOMPARE(controller.filterPredicate(), filter);
+        QCOMPARE(controller.arrangedObjects(), expected(filter));
+    }
 }
 
 #include "tst_resultlist.moc"

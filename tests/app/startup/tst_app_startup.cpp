@@ -9,6 +9,9 @@
 #include "app/workflow/TWPDFServices.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/VLFaxFileManager.h"
+#include "core/service/CVHttpsPost.h"
+#include "core/service/CVRestConnection.h"
+#include "core/service/CVURLSession.h"
 #include "core/store/Connection.h"
 #include "core/store/Fax.h"
 #include "core/store/VLCoreDataController.h"
@@ -26,6 +29,7 @@
 #include "support/TestDocuments.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QBuffer>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -131,6 +135,8 @@ private Q_SLOTS:
     void statusHelpText_data();
     void statusHelpText();
     void statusHelpTwiceLeavesOneBubble();
+    void bubbleReplacesTheLastOne_data();
+    void bubbleReplacesTheLastOne();
     void bubbleHiddenWhenItLosesKey();
     void closingMainWindowClosesBubble();
 
@@ -141,6 +147,7 @@ private Q_SLOTS:
     void menuValidation();
     void balanceLine_data();
     void balanceLine();
+    void balanceAfterDelegateGone();
     void errorWithMessage();
     void toolbarLabelsAtStart_data();
     void toolbarLabelsAtStart();
@@ -363,6 +370,63 @@ void TestStartup::statusHelpTwiceLeavesOneBubble()
     QTRY_VERIFY(first.isNull()); // released
 }
 
+void TestStartup::bubbleReplacesTheLastOne_data()
+{
+    QTest::addColumn<QString>("first"); // "status help", "new-fax help"
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("firstHidden"); // the first lost the keyboard before the second came
+    for (const bool hidden : {false, true}) {
+        const char* suffix = hidden ? ", first hidden" : "";
+        QTest::addRow("new-fax help over status help%s", suffix)
+            << QStringLiteral("status help") << QStringLiteral("new-fax help") << hidden;
+        QTest::addRow("status help over new-fax help%s", suffix)
+            << QStringLiteral("new-fax help") << QStringLiteral("status help") << hidden;
+        QTest::addRow("new-fax help over new-fax help%s", suffix)
+            << QStringLiteral("new-fax help") << QStringLiteral("new-fax help") << hidden;
+    }
+}
+
+// Whatever bubble comes, the one shown before goes: one bubble at most, the old one released.
+void TestStartup::bubbleReplacesTheLastOne()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, firstHidden);
+    AppDelegate* delegate = makeDelegate();
+    QVERIFY(QTest::qWaitForWindowExposed(delegate->window));
+    auto* newFax = delegate->window->findChild<QAction*>(QStringLiteral("actionNewFax"));
+    QVERIFY(newFax);
+    const auto show = [&](const QString& kind) {
+        if (kind == QStringLiteral("status help"))
+            delegate->showStatusHelp(delegate->statusHelp);
+        else
+            delegate->openFaxWindow(newFax);
+    };
+    show(first);
+    QPointer<QWidget> shownFirst = delegate->popup;
+    QVERIFY(shownFirst && shownFirst->isVisible());
+    if (firstHidden) {
+        // A click on the page view, away from the bubble.
+        QWidget* view = delegate->pdfView;
+        QPoint spot;
+        for (const QPoint corner : {QPoint(30, 30), QPoint(view->width() - 30, 30),
+                                    QPoint(view->width() - 30, view->height() - 30)}) {
+            if (!shownFirst->frameGeometry().contains(view->mapToGlobal(corner))) {
+                spot = view->mapTo(delegate->window, corner);
+                break;
+            }
+        }
+        QVERIFY(!spot.isNull());
+        QTest::mouseClick(delegate->window->windowHandle(), Qt::LeftButton, {}, spot);
+        QTRY_VERIFY(!shownFirst->isVisible());
+    }
+    show(second);
+    QVERIFY(delegate->popup && delegate->popup != shownFirst);
+    QVERIFY(delegate->popup->isVisible());
+    QCOMPARE(visibleBubbles().size(), 1);
+    QTRY_VERIFY(shownFirst.isNull());
+}
+
 void TestStartup::bubbleHiddenWhenItLosesKey()
 {
     AppDelegate* delegate = makeDelegate();
@@ -538,6 +602,30 @@ void TestStartup::balanceLine()
     QCOMPARE(delegate->faxStatusLabel->text(),
              keyText("current_balance") + QStringLiteral(": ") + expectedAmount +
                  QStringLiteral(" EUR"));
+}
+
+// The window's delegate goes while its balance request is answered: the answer and the own
+// numbers that come with it reach nothing (under the sanitizers: no freed memory is read).
+void TestStartup::balanceAfterDelegateGone()
+{
+    FaxServiceSim sim;
+    QVERIFY(sim.start());
+    sim.useForService();
+    configureAccount();
+    AppDelegate* delegate = makeDelegate();
+    delegate->loadBalance();
+    QCOMPARE(delegate->m_restClients.size(), 1);
+    const QPointer<CVRestConnection> client = delegate->m_restClients.constFirst();
+    QVERIFY(client);
+
+    // A reply has been read and its message to the delegate is queued: the delegate goes
+    // before that message is delivered.
+    QObject scope;
+    connect(CVURLSession::posts(), &CVURLSessionPosts::postFinished, &scope, [this, &scope] {
+        QMetaObject::invokeMethod(&scope, [this] { m_delegate.reset(); }, Qt::QueuedConnection);
+    });
+    QTRY_VERIFY(!m_delegate);
+    QTRY_VERIFY(client.isNull());
 }
 
 void TestStartup::errorWithMessage()
