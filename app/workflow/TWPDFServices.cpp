@@ -84,6 +84,11 @@ TWPDFServices::CommandResult runCommand(const QString& program, const QStringLis
     process.setStandardInputFile(QProcess::nullDevice());
     // No terminal to ask a password on: lpadmin started from a terminal would wait there.
     process.setChildProcessModifier([] { ::setsid(); });
+    // The answers are told apart by their English wording, whatever the user's language.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    environment.remove(QStringLiteral("LANGUAGE"));
+    process.setProcessEnvironment(environment);
     process.start(path, arguments);
     if (!process.waitForStarted())
         return result;

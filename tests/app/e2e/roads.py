@@ -667,15 +667,7 @@ def road_german(world):
              "the preferences window closed")
 
     # The main window names the document it holds.
-    world.document = os.path.join(world.root, "letter.pdf")
-    pages.write_document(world.document)
-    world.source_grids = pages.page_grids(world.document, os.path.join(world.root, "source"))
-    world.key("ctrl+o")
-    wait_for(lambda: any(role == "dialog" for role, _ in world.windows()), "the open panel")
-    time.sleep(0.3)
-    world.type(world.document)
-    world.key("Return")
-    wait_processed_pages(world, [0, 1, 2], "the three pages in the preview")
+    open_document(world)
     world.window("letter.pdf – Ormelind")
     read("main-window")
 
