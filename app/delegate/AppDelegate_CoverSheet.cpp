@@ -9,6 +9,7 @@
 
 #include "app/views/ScaledWidgetHost.h"
 #include "app/views/TWColoredBackgroundView.h"
+#include "app/views/InterfaceTexts.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/VLPDFGenerator.h"
 
@@ -122,6 +123,7 @@ void AppDelegate::connectCoverSheetActions()
 
     auto* cover = new QWidget(window, Qt::Window);
     parts.window.setupUi(cover);
+    InterfaceTexts::apply(cover, QStringLiteral("CoverWindow"));
     coverWindow = cover;
     coverBackdrop = parts.window.coverBackdrop;
     useCoverSheet = parts.window.useCoverSheet;
@@ -129,6 +131,7 @@ void AppDelegate::connectCoverSheetActions()
 
     auto* editor = new QWidget;
     parts.editor.setupUi(editor);
+    InterfaceTexts::apply(editor, QStringLiteral("CoverSheetEditor"));
     tmpCoverSheetView = editor;
     tmpCoverTo = parts.editor.tmpCoverTo;
     tmpCoverFrom = parts.editor.tmpCoverFrom;
@@ -153,6 +156,7 @@ void AppDelegate::connectCoverSheetActions()
     auto* page = new QWidget(cover);
     page->hide();
     parts.page.setupUi(page);
+    InterfaceTexts::apply(page, QStringLiteral("CoverSheetPage"));
     page->setFixedSize(page->size());
     QPalette paper = page->palette();
     paper.setColor(QPalette::Window, Qt::white);

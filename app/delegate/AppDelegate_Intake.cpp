@@ -10,6 +10,8 @@
 #include "app/views/PopupBubble.h"
 #include "app/views/TWPDFCollectionView.h"
 #include "app/views/TokenSearchField.h"
+#include "app/views/InterfaceTexts.h"
+#include "app/windows/UserNotices.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/FaxPreviewPages.h"
 #include "core/render/VLFaxHelper.h"
@@ -19,7 +21,6 @@
 #include "platform/ResourceFolder.h"
 #include "platform/SystemLog.h"
 #include "platform/scripting/ScriptingService.h"
-#include "platform/workspace/Workspace.h"
 
 #include <poppler-qt6.h>
 
@@ -228,6 +229,7 @@ void AppDelegate::createDocumentTypeControls()
     auto* popover = new QFrame(window, Qt::Popup);
     Ui::ThresholdPopover form;
     form.setupUi(popover);
+    InterfaceTexts::apply(popover, QStringLiteral("ThresholdPopover"));
     thresholdPopover = popover;
     thresholdControl = form.thresholdControl;
     thresholdControl->setValue(int(_documentTypeThreshold));
@@ -281,6 +283,8 @@ void AppDelegate::newFaxReset(ResetSender kind, const QString& number)
     clearShownDocument();
     documentPath = QUrl();
     _hasCoverSheet = false;
+    statusLabel->clear(); // the last send's outcome
+    window->setWindowTitle(UserNotices::mainWindowTitle(QString()));
 
     window->show();
     window->raise();
@@ -367,6 +371,7 @@ void AppDelegate::documentTakenIn(const DocumentIntake::Result& result)
             m_pluginErrorSheet->close();
         workingDocumentChanged();
         documentPath = VLFaxFileManager::fileURLForOriginale();
+        window->setWindowTitle(UserNotices::mainWindowTitle(QFileInfo(path).fileName()));
         processSFFForData(QByteArray());
     } else {
         systemLog(QStringLiteral("Cannot read the document %1: %2").arg(result.path, result.reason));
@@ -424,7 +429,7 @@ void AppDelegate::pluginErrorAlertDidEnd(int returnCode)
 void AppDelegate::openVelcaroPluginURL()
 {
     const QString package = QDir(ResourceFolder::path()).filePath(QLatin1String(kPluginPackageName));
-    if (!Workspace::openURL(QUrl::fromLocalFile(package)))
+    if (!UserNotices::openOrSay(QUrl::fromLocalFile(package), window))
         systemLog(QStringLiteral("Cannot open %1").arg(package));
 }
 
@@ -771,9 +776,17 @@ void AppDelegate::showPreview(const QByteArray& rendering, const QList<int>& bla
     setShownDocument(document, rendering);
 
     const int pages = document->status() == QPdfDocument::Status::Ready ? document->pageCount() : 0;
-    statusPagesLabel->setText(
-        QStringLiteral("%1 %2").arg(pages).arg(AppStrings::localized(pages < 2 ? "page" : "pages")));
-    pdfView->setNotice(blankPagesNotice(blankPages, blankReasons));
+    if (pages > 0) {
+        statusPagesLabel->setText(QStringLiteral("%1 %2").arg(pages).arg(
+            AppStrings::localized(pages < 2 ? "page" : "pages")));
+        pdfView->setNotice(blankPagesNotice(blankPages, blankReasons));
+    } else {
+        // No count of nothing: the page view says why there are no pages once it knows.
+        statusPagesLabel->clear();
+        pdfView->setNotice(complete && documentPath.isLocalFile()
+                               ? UserNotices::noPagesNotice(documentPath.toLocalFile())
+                               : QString());
+    }
 
     if (sameDocument && page > 0 && pages > 0) {
         navigator->jump(std::min(page, pages - 1), location, navigator->currentZoom());

@@ -8,6 +8,8 @@
 #include "app/workflow/ReportJoin.h"
 #include "app/models/FaxHistoryModel.h"
 #include "app/views/VLWebView.h"
+#include "app/views/InterfaceTexts.h"
+#include "app/windows/UserNotices.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/VLPDFGenerator.h"
@@ -90,6 +92,7 @@ void AppDelegate::loadReportWindow()
     // A window of its own, going with the main window.
     auto* reportForm = new QWidget(window, Qt::Window);
     m_reportUi->setupUi(reportForm);
+    InterfaceTexts::apply(reportForm, QStringLiteral("ReportWindow"));
     reportForm->setWindowTitle(AppStrings::localized("reports"));
     reportWindow = reportForm;
     reportTableView = m_reportUi->reportTableView;
@@ -411,7 +414,7 @@ void AppDelegate::openReportFile(QObject* sender)
     const Fax* fax = reportFaxForSender(sender);
     if (!fax)
         return;
-    Workspace::openURL(QUrl::fromLocalFile(reportFilePathForFax(fax)));
+    UserNotices::openOrSay(QUrl::fromLocalFile(reportFilePathForFax(fax)), reportWindow);
 }
 
 void AppDelegate::revealReportInFinder(QObject* sender)
@@ -440,11 +443,18 @@ void AppDelegate::exportReport(QObject* sender)
     QString folder;
     const QString source = reportFilePathForFax(fax, &folder);
     const ScopedFolderAccess access(folder);
-    const QString target =
-        QDir(panel.selectedFiles().constFirst()).filePath(VLFaxFileManager::bareFileName(fax->file()));
-    // An existing file of that name is kept: the copy fails.
-    if (source.isEmpty() || QFileInfo::exists(target) || !QFile::copy(source, target))
+    // An existing file of that name is kept; the copy goes under a name of its own.
+    const QDir destination(panel.selectedFiles().constFirst());
+    const QString target = destination.filePath(
+        UserNotices::freeFileName(destination, VLFaxFileManager::bareFileName(fax->file())));
+    const QString shown = QDir::toNativeSeparators(target);
+    if (source.isEmpty() || !QFile::copy(source, target)) {
         systemLog(QStringLiteral("Fehler beim Export"));
+        UserNotices::tell(reportWindow, AppStrings::localized("export_failed").arg(shown),
+                          AppStrings::localized("export_failed_detail"));
+        return;
+    }
+    UserNotices::tell(reportWindow, AppStrings::localized("export_done").arg(shown), QString());
 }
 
 void AppDelegate::deleteReport(QObject* sender)

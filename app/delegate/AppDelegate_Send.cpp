@@ -11,6 +11,8 @@
 #include "app/views/PopupBubble.h"
 #include "app/views/TWPDFCollectionView.h"
 #include "app/views/TokenSearchField.h"
+#include "app/views/InterfaceTexts.h"
+#include "app/windows/UserNotices.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/send/VLFaxConnection.h"
 #include "core/store/Fax.h"
@@ -183,7 +185,9 @@ void AppDelegate::openStatus()
     hideToolbarContactSearch();
     const QString text = AppStrings::localized("sendFax").arg(currentReceiverPhoneName());
     statusLabel->setText(text);
-    updateProgressLabel(text);
+    updateProgressLabel(m_sendsInProgress == 0
+                            ? UserNotices::recipientProgress(text, 1, int(receiverNumbers.size()))
+                            : text);
 }
 
 void AppDelegate::closeStatus(QObject* sender)
@@ -211,7 +215,8 @@ void AppDelegate::changedProgress(double progress, VLFaxProgressState state, con
     switch (state) {
     case VLFaxProgressStateQueued:
     case VLFaxProgressStateSending:
-        updateProgressLabel(title);
+        updateProgressLabel(UserNotices::recipientProgress(title, int(m_sendOutcomes.size()) + 1,
+                                                           m_sendRecipientCount));
         break;
     case VLFaxProgressStateSent: {
         m_sendOutcomes.append({destinationNumber, true});
@@ -328,6 +333,7 @@ QWidget* AppDelegate::makeOutcomeView(bool sent, const QString& title, const QSt
     auto* view = new QWidget;
     Ui::OutcomeNotificationView form;
     form.setupUi(view);
+    InterfaceTexts::apply(view, QStringLiteral("OutcomeNotificationView"));
     view->setObjectName(sent ? QStringLiteral("sendNotificationView")
                              : QStringLiteral("failedNotificationView"));
     const QStyle* style = QApplication::style();

@@ -6,6 +6,8 @@
 #include "app/base/AppStrings.h"
 #include "app/delegate/AppDelegate.h"
 #include "app/workflow/TWPDFServices.h"
+#include "app/views/InterfaceTexts.h"
+#include "app/windows/UserNotices.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/service/CVErrorCodes.h"
 #include "core/service/CVRestConnection.h"
@@ -14,7 +16,6 @@
 #include "platform/SecurityScopedBookmark.h"
 #include "platform/UserDefaults.h"
 #include "platform/keychain/KeychainAccess.h"
-#include "platform/workspace/Workspace.h"
 
 #include <QActionGroup>
 #include <QtConcurrent/QtConcurrentRun>
@@ -136,6 +137,7 @@ MWPreferencesController::MWPreferencesController()
     auto* window = new QMainWindow;
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_ui->setupUi(window);
+    InterfaceTexts::apply(window, QStringLiteral("Preferences"));
     _preferencesWindow = window;
     awakeFromNib();
     // Quitting closes every window; this filter sees the quit before the windows do.
@@ -744,5 +746,5 @@ void MWPreferencesController::showHelp(QObject* sender)
         return;
     const QUrl url = helpURL(sender->property("tag").toInt());
     if (url.isValid())
-        Workspace::openURL(url);
+        UserNotices::openOrSay(url, _preferencesWindow);
 }

@@ -22,10 +22,15 @@ Road send-repeated: Send pressed again and again, and held down, while the sessi
         session, told as failed.
 Road huge-image: a PDF of a few hundred bytes whose image claims 2,000,000 x 2,000,000 pixels: the
         preview arrives with that page blank, the window answers, and Quit quits.
+Road german: under a German locale, every window (preferences with both panes, the main window
+        with a document, the cover sheet, the reports) read through the accessibility bus:
+        no name, description or text is one the English catalog has in other words than the
+        German one.
 """
 
 import argparse
 import base64
+import xml.etree.ElementTree as ElementTree
 import sqlite3
 import os
 import signal
@@ -590,8 +595,96 @@ def road_huge_image(world):
         raise RoadFailure("the application was still running 30 seconds after Quit")
 
 
+CATALOGS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "resources",
+                        "translations", "app")
+
+
+def english_only_texts():
+    """The texts the English catalog has and the German one words differently, as a user
+    meets them (no mnemonic marker, no trailing ellipsis)."""
+    def plain(text):
+        text = (text or "").replace("&", "").strip()
+        for tail in ("…", "..."):
+            if text.endswith(tail):
+                text = text[:-len(tail)]
+        return text.strip()
+
+    def read(language):
+        root = ElementTree.parse(os.path.join(CATALOGS, f"Localizable_{language}.ts")).getroot()
+        return {m.get("id"): plain(m.findtext("translation")) for m in root.iter("message")}
+    english, german = read("en"), read("de")
+    return plain, {text for key, text in english.items()
+                   if text and key in german and german[key] != text}
+
+
+def english_in(world, english_only, plain):
+    """Every name, description and text of the application's accessibility tree that is only
+    in the English catalog."""
+    found = set()
+    for node, _ in world.application().walk():
+        texts = []
+        for read in (lambda: node.name, lambda: node.description, node.text):
+            try:
+                texts.append(read())
+            except Exception:  # an object without that interface, or one that went away
+                continue
+        for text in texts:
+            if plain(text) in english_only:
+                try:
+                    role = node.role
+                except Exception:
+                    role = "?"
+                found.add(f"[{role}] {text!r}")
+    return found
+
+
+def road_german(world):
+    plain, english_only = english_only_texts()
+    check(len(english_only) > 50, f"the English catalog's own texts: only {len(english_only)}")
+    world.env.update({"LANG": "de_DE.UTF-8", "LC_ALL": "de_DE.UTF-8", "LANGUAGE": "de"})
+    found = set()
+
+    def read(step):
+        world.shot(step)
+        found.update(english_in(world, english_only, plain))
+
+    # The first start opens the preferences; the account is entered in German captions.
+    world.start_app()
+    preferences = world.window("Einstellungen")
+    account = world.wait_widget(preferences, "the account name field", name="Kontoname")
+    wait_for(lambda: account.has_state(Accessible.STATE_FOCUSED), "the focus in the account name")
+    world.type(world.username)
+    world.key("Tab")
+    world.type(world.password)
+    world.key("Tab")
+    world.wait_widget(preferences, "the fax lines from the service", role="combo box", contains="+49")
+    read("preferences-general")
+    world.click(world.wait_widget(preferences, "the System pane", name="System", role="check box"))
+    world.wait_widget(preferences, "the report folder", name="Berichtsordner", role="text")
+    read("preferences-system")
+    world.key("ctrl+w")
+    wait_for(lambda: not world.application().find(name="Einstellungen", showing=True, max_depth=1),
+             "the preferences window closed")
+
+    # The main window names the document it holds.
+    open_document(world)
+    world.window("letter.pdf – Ormelind")
+    read("main-window")
+
+    world.key("ctrl+k")
+    cover = world.window("Deckblatt")
+    read("cover-sheet")
+    world.click(world.wait_widget(cover, "the OK button", role="push button", name="OK"))
+    wait_processed_pages(world, [None, 0, 1, 2], "the cover page in front of the pages")
+    main = world.window("letter.pdf – Ormelind")
+    world.click(world.wait_widget(main, "the Reports button", name="Berichte", role="push button"))
+    world.window("Berichte")
+    read("reports")
+    check(not found, "English under a German locale:\n  " + "\n  ".join(sorted(found)))
+
+
 ROADS = {"1": road1, "2": road2, "3": road3, "4": road4, "hostile-contacts": road_hostile_contacts,
-         "send-repeated": road_send_repeated, "huge-image": road_huge_image}
+         "send-repeated": road_send_repeated, "huge-image": road_huge_image, "german": road_german}
 ROAD_OPTIONS = {"4": {"bus_in_runtime_folder": True}}
 
 

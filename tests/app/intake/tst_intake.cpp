@@ -214,6 +214,7 @@ private Q_SLOTS:
     void printPathResetsAndShowsPages();
     void dropKeepsNumberAndRecipients();
     void secondDropWhileFirstIsTakenIn();
+    void dropOfTextFileGivesNoPages_data();
     void dropOfTextFileGivesNoPages();
     void dropOfRemoteAddressIsIgnored();
     void addPageFirstTakesThenAppends();
@@ -237,6 +238,7 @@ private Q_SLOTS:
     void deleteRemovesSelectionOrClickedPage();
     void deletingCoverPageClearsCoverFlag();
     void newFaxEmptiesCoverFields();
+    void newFaxForgetsLastDocument();
 
     void dialResetsWithNumberAndBubble();
     void faxdWithoutNumberTakesDocument();
@@ -464,16 +466,29 @@ void TestIntake::secondDropWhileFirstIsTakenIn()
     QCOMPARE(d.collectionView->items()->rowCount(), 1);
 }
 
+void TestIntake::dropOfTextFileGivesNoPages_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("noticeKey");
+
+    QTest::newRow("text") << QByteArray("just some words, no PDF\n") << "document_not_pdf";
+    QTest::newRow("empty") << QByteArray() << "document_empty";
+    QTest::newRow("PDF header, no pages") << QByteArray("%PDF-1.4\n%%EOF\n") << "document_no_pages";
+}
+
 void TestIntake::dropOfTextFileGivesNoPages()
 {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, noticeKey);
     AppDelegate& d = delegate();
-    const QByteArray text("just some words, no PDF\n");
-    d.processFaxFileForPath(writeFile(QStringLiteral("notes.txt"), text), false);
+    d.processFaxFileForPath(writeFile(QStringLiteral("notes.txt"), content), false);
     waitForPreview();
-    QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), text);
+    QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), content);
     QCOMPARE(d.documentPath, VLFaxFileManager::fileURLForOriginale());
     waitForPreview();
-    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("0 page"));
+    // No count of no pages; the page view says why there are none.
+    QCOMPARE(d.statusPagesLabel->text(), QString());
+    QTRY_COMPARE(d.pdfView->notice(), AppStrings::localized(noticeKey));
     QVERIFY(!d.pdfView->document() || d.pdfView->document()->pageCount() == 0);
     QVERIFY(!sheet());
 }
@@ -642,7 +657,8 @@ void TestIntake::thresholdWithoutDocumentShowsNoPages()
     waitForPreview();
     QVERIFY(d.pdfView->document());
     QCOMPARE(d.pdfView->document()->pageCount(), 0);
-    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("0 page"));
+    QCOMPARE(d.statusPagesLabel->text(), QString());
+    QCOMPARE(d.pdfView->notice(), QString()); // nothing was asked for, so nothing went wrong
 }
 
 void TestIntake::notConfiguredWritesButDoesNotRender()
@@ -998,6 +1014,23 @@ void TestIntake::newFaxEmptiesCoverFields()
         QVERIFY2(field->toPlainText().isEmpty(), qPrintable(field->toPlainText()));
     QVERIFY(d.useCoverSheet->isChecked());
     QVERIFY(!d._hasCoverSheet);
+}
+
+void TestIntake::newFaxForgetsLastDocument()
+{
+    AppDelegate& d = delegate();
+    d.applicationOpenFile(writeFile(QStringLiteral("Angebot März.pdf"), numberedPdf(2)));
+    waitForPreview();
+    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("2 pages"));
+    QCOMPARE(d.window->windowTitle(), QStringLiteral("Angebot März.pdf – Ormelind"));
+    d.statusLabel->setText(QStringLiteral("Fax sent")); // the outcome of a send of that document
+
+    d.openFaxWindow(d.window->findChild<QAction*>(QStringLiteral("actionNewFax")));
+    waitForPreview();
+    QCOMPARE(d.statusPagesLabel->text(), QString());
+    QCOMPARE(d.statusLabel->text(), QString());
+    QCOMPARE(d.pdfView->notice(), QString());
+    QCOMPARE(d.window->windowTitle(), QStringLiteral("Ormelind"));
 }
 
 void TestIntake::dialResetsWithNumberAndBubble()
@@ -1370,7 +1403,8 @@ void TestIntake::scriptingOverSessionBus()
     QCOMPARE(call(QStringLiteral("fado"), script, {}), QString());
     QTRY_COMPARE(d.pendingHandOverCount(), 0);
     waitForPreview();
-    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("0 page"));
+    QCOMPARE(d.statusPagesLabel->text(), QString());
+    QCOMPARE(d.pdfView->notice(), AppStrings::localized("document_not_pdf"));
     QVERIFY(!QFile::exists(marker));
 
     QDBusConnection::disconnectFromBus(QStringLiteral("client"));

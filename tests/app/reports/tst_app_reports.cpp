@@ -20,6 +20,8 @@
 #include <QBrush>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -337,7 +339,8 @@ void TestAppReports::exportReport_data()
     QTest::addColumn<bool>("occupied");
     QTest::addColumn<bool>("copied");
     QTest::newRow("into an empty folder") << true << false << true;
-    QTest::newRow("folder holds that name") << true << true << false;
+    // The file there stays; the copy goes under a name of its own, and the user is told which.
+    QTest::newRow("folder holds that name") << true << true << true;
     QTest::newRow("no row selected") << false << false << false;
 }
 
@@ -363,17 +366,25 @@ void TestAppReports::exportReport()
     LogCapture log;
     answerFolderPanel(target.path());
     m_delegate->exportReport(nullptr);
-    QFile result(targetFile);
+    const QString copyFile = occupied
+        ? QDir(target.path()).filePath(QFileInfo(fax->file()).completeBaseName() + " 2.pdf")
+        : targetFile;
+    QFile result(copyFile);
     if (copied) {
         QVERIFY(result.open(QIODevice::ReadOnly));
         QVERIFY(result.readAll().startsWith("%PDF"));
         QVERIFY(log.lines().isEmpty());
-    } else if (occupied) {
-        QVERIFY(result.open(QIODevice::ReadOnly));
-        QCOMPARE(result.readAll(), QByteArray("keep me"));
-        QCOMPARE(log.lines(), QStringList{"Fehler beim Export"});
+        // Where the file went is said in a sheet on the report window.
+        auto* notice = m_delegate->reportWindow->findChild<QMessageBox*>("noticeSheet");
+        QVERIFY(notice);
+        QVERIFY2(notice->text().contains(QDir::toNativeSeparators(copyFile)), qPrintable(notice->text()));
     } else {
         QVERIFY(!result.exists());
+    }
+    if (occupied) {
+        QFile existing(targetFile);
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("keep me"));
     }
 
     // A cancelled panel copies nothing.

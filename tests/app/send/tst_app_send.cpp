@@ -207,6 +207,7 @@ private Q_SLOTS:
     void failure();
     void severalRecipientsToldTruly_data();
     void severalRecipientsToldTruly();
+    void progressNamesRecipientOfCount();
     void connectionFailureToldInWords_data();
     void connectionFailureToldInWords();
     void reportThatCannotBeSavedIsTold();
@@ -637,6 +638,27 @@ void TestAppSend::quitOnSuccessSwitchedOff()
     QTRY_VERIFY_WITH_TIMEOUT(m_delegate->faxStatusLabel->text().contains(QStringLiteral("12.50 EUR")),
                              kSendTimeoutMs);
     QVERIFY(!QTest::qWaitFor([&quit] { return quit.count() > 0; }, 2500));
+}
+
+void TestAppSend::progressNamesRecipientOfCount()
+{
+    // Each session runs long enough to be seen.
+    QVERIFY(m_sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 400}}));
+    putDocument(barDocument(1));
+    const QStringList recipients{QStringLiteral("030 1111111"), QStringLiteral("030 2222222"),
+                                 QStringLiteral("030 3333333")};
+    m_delegate->O_callNumberTextField->setObjectValue(
+        QVariantList(recipients.cbegin(), recipients.cend()));
+
+    m_delegate->sendFax(nullptr);
+    for (int recipient = 1; recipient <= 3; ++recipient) {
+        const QString which = AppStrings::localized("recipient_of").arg(recipient).arg(3);
+        QTRY_VERIFY2(m_delegate->progressLabelText->text().contains(which),
+                     qPrintable(m_delegate->progressLabelText->text()));
+    }
+    waitForSendEnd();
+    QCOMPARE(m_delegate->progressLabelText->text(),
+             AppStrings::localized("fax_sent_count").arg(3).arg(3));
 }
 
 void TestAppSend::severalRecipientsToldTruly_data()
