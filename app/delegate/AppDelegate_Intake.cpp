@@ -371,7 +371,8 @@ void AppDelegate::documentTakenIn(const DocumentIntake::Result& result)
             m_pluginErrorSheet->close();
         workingDocumentChanged();
         documentPath = VLFaxFileManager::fileURLForOriginale();
-        window->setWindowTitle(UserNotices::mainWindowTitle(QFileInfo(path).fileName()));
+        window->setWindowTitle(
+            UserNotices::mainWindowTitle(QFileInfo(NativeFileName::display(result.path)).fileName()));
         processSFFForData(QByteArray());
     } else {
         systemLog(QStringLiteral("Cannot read the document %1: %2").arg(result.path, result.reason));
