@@ -311,7 +311,8 @@ def check_reports(world, faxes, expected_pages):
               f"page(s) then {expected_pages}")
     world.key("ctrl+r")
     reports = world.window("Reports")
-    wait_for(lambda: reports.find(role="table cell"), "the faxes listed in the report window")
+    wait_for(lambda: all(reports.find(role="cell", name=fax["number"]) for fax in faxes),
+             "the faxes listed in the report window")
     world.shot("report-window")
 
 
