@@ -89,7 +89,8 @@ def set_up_account(world):
     world.key("alt+f")
     wait_for(lambda: line_popup.has_state(Accessible.STATE_FOCUSED), "the focus in the fax line popup")
     world.key("alt+Down")
-    time.sleep(0.3)
+    # The popup's list shows its rows once it is open.
+    wait_for(lambda: line_popup.find(role="list item", max_depth=3), "the fax line popup open")
     world.key("Down", "Return")
     wait_for(lambda: world.settings().get("localUri") == SENDING_LINE, "the chosen sending line stored")
     check(world.settings().get("localSipUri", "").startswith(f"sip:{SENDING_LINE}@"),
@@ -127,14 +128,23 @@ def wait_processed_pages(world, expected, what):
         raise RoadFailure(f"{failure}: the preview shows {seen[0] if seen else None}, expected {expected}")
 
 
+def wait_open_panel(world):
+    """Waits for the open panel with the focus in its file name field."""
+    def focused_name_field():
+        app = world.application()
+        dialogs = [child for child in app.children() if child.role == "dialog"] if app else []
+        return any(field.has_state(Accessible.STATE_FOCUSED)
+                   for dialog in dialogs for field in dialog.find_all(role="text"))
+    wait_for(focused_name_field, "the open panel with the focus in its file name")
+
+
 def open_document(world):
     """The user opens the PDF with the open panel (Ctrl+O): its pages become the fax."""
     world.document = os.path.join(world.root, "letter.pdf")
     pages.write_document(world.document)
     world.source_grids = pages.page_grids(world.document, os.path.join(world.root, "source"))
     world.key("ctrl+o")
-    wait_for(lambda: any(role == "dialog" for role, _ in world.windows()), "the open panel")
-    time.sleep(0.3)
+    wait_open_panel(world)
     world.shot("open-panel")
     world.type(world.document)
     world.key("Return")
@@ -155,8 +165,17 @@ def thumbnails(world):
 
 def swap_pages_on_thumbnails(world):
     """The user drags the third page's thumbnail onto the second: pages 1, 3, 2."""
-    items = wait_for(lambda: len(thumbnails(world)) == 3 and thumbnails(world), "three thumbnails")
-    time.sleep(0.5)  # the images fill in
+    wait_for(lambda: len(thumbnails(world)) == 3, "three thumbnails")
+    # The images fill in and may move the rows: the drag starts once two looks agree.
+    seen = []
+
+    def settled():
+        now = [item.extents() for item in thumbnails(world)]
+        settled_now = len(now) == 3 and seen == [now]
+        seen[:] = [now]
+        return settled_now
+    wait_for(settled, "the thumbnails in place", interval=0.3)
+    items = thumbnails(world)
     world.shot("thumbnails")
     world.drag(items[2].center(), items[1].center())
     wait_processed_pages(world, [0, 2, 1], "the pages in the order 1, 3, 2")
@@ -188,8 +207,9 @@ def enter_recipients(world):
     wait_for(lambda: field.has_state(Accessible.STATE_FOCUSED), "the focus in the recipient field")
     world.type("Berg")
     # The result list draws its rows itself; its showing is what can be seen from outside.
-    world.wait_widget(world.application(), "the search results", name="Search results")
-    time.sleep(0.3)
+    results = world.wait_widget(world.application(), "the search results", name="Search results")
+    # The chosen hit is the list's description.
+    wait_for(lambda: "Berger" in results.description, "Anna Berger chosen in the search results")
     world.shot("recipient-search")
     world.key("Return")
     world.type("+49 30 5550 7788,")
@@ -295,8 +315,9 @@ def check_reports(world, faxes, expected_pages):
               f"report of the fax to {fax['number']}: pages match {matches}, expected the report "
               f"page(s) then {expected_pages}")
     world.key("ctrl+r")
-    world.window("Reports")
-    time.sleep(0.5)
+    reports = world.window("Reports")
+    wait_for(lambda: all(reports.find(role="cell", name=fax["number"]) for fax in faxes),
+             "the faxes listed in the report window")
     world.shot("report-window")
 
 
@@ -536,17 +557,21 @@ def road_send_repeated(world):
     type_recipient_with_session_held(world)
     world.xdotool("key", "--delay", "20", *(["ctrl+Return"] * 10))
     world.xdotool("keydown", "ctrl+Return")
-    time.sleep(1.5)
+    time.sleep(1.5)  # held down: the key repeats
     world.xdotool("keyup", "ctrl+Return")
     world.shot("send-pressed-repeatedly")
     wait_for(lambda: world.sim_requests("rondexa.SessionInitiate"), "the session start", timeout=60)
-    # Presses that would send again would have reached the service by now.
-    time.sleep(3)
-    starts = world.sim_requests("rondexa.SessionInitiate")
-    check(len(starts) == 1, f"{len(starts)} session starts for one send")
+    # The presses were queued before the session is let go; the outcome comes only after a
+    # status request that follows them.
     world.sim("/control/step", {"stepMs": 0})
     wait_for(lambda: len(world.notifications()) >= 1, "the outcome of the first send", timeout=60)
     check("sent" in world.notifications()[0]["body"], f"first outcome: {world.notifications()[0]}")
+    # Every send that was started has ended once Send is enabled again.
+    send = world.wait_widget(world.application(), "the Send button", role="push button", name="Send")
+    wait_for(lambda: send.has_state(Accessible.STATE_ENABLED), "Send enabled after the send", timeout=60)
+    starts = world.sim_requests("rondexa.SessionInitiate")
+    check(len(starts) == 1, f"{len(starts)} session starts for one send")
+    check(len(world.notifications()) == 1, f"outcomes of one send: {world.notifications()}")
 
     # The service starts the session, then the connection closes before its answer.
     world.sim("/control/reset", {})
@@ -560,7 +585,8 @@ def road_send_repeated(world):
     faxes = wait_for(lambda: len(history(world)) == 2 and history(world)[1]["reasons"][-1] is not None
                      and history(world), "the second transmission closed", timeout=60)
     check(faxes[1]["reasons"][-1] == "-2", f"the dropped session start's code: {faxes[1]['reasons'][-1]!r}")
-    time.sleep(1)  # the window leaves progress mode with the job's last message
+    send = world.wait_widget(world.application(), "the Send button", role="push button", name="Send")
+    wait_for(lambda: send.has_state(Accessible.STATE_ENABLED), "the window out of progress mode")
     world.shot("connection-dropped")
 
 
@@ -569,8 +595,7 @@ def road_huge_image(world):
     world.document = os.path.join(world.root, "huge-image.pdf")
     pages.write_huge_image_document(world.document)
     world.key("ctrl+o")
-    wait_for(lambda: any(role == "dialog" for role, _ in world.windows()), "the open panel")
-    time.sleep(0.3)
+    wait_open_panel(world)
     world.type(world.document)
     world.key("Return")
 

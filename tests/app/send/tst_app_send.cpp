@@ -47,8 +47,9 @@
 #include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QToolBar>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 
 #include <poppler-qt6.h>
 
@@ -108,7 +109,14 @@ public:
             beforeReport();
         AppDelegate::renderPDFReport(html, fax);
     }
+    void sendingAllFaxCompleted(VLFaxConnection* connection) override
+    {
+        AppDelegate::sendingAllFaxCompleted(connection);
+        if (afterAllDone)
+            afterAllDone();
+    }
     std::function<void()> beforeReport;
+    std::function<void()> afterAllDone;
     QStringList reports;
 };
 
@@ -222,6 +230,13 @@ private:
     void putDocument(const QByteArray& pdf);
     void waitForSendEnd();
     [[nodiscard]] int sessionStarts();
+    // The stand-in's sessions from the `known`-th on, in the order they started.
+    [[nodiscard]] QStringList sessionsFrom(qsizetype known);
+    void holdSessions();
+    void fixSession(const QString& sessionID, const QString& status);
+    // True once a quit asked for at the end of the send would have come: set by a timer
+    // started at the end that runs longer than the application's second.
+    [[nodiscard]] std::shared_ptr<bool> pastQuitTime();
 
     FaxServiceSim m_sim;
     NotificationServer m_server;
@@ -296,6 +311,36 @@ int TestAppSend::sessionStarts()
             ++count;
     }
     return count;
+}
+
+QStringList TestAppSend::sessionsFrom(qsizetype known)
+{
+    const QJsonArray sessions = m_sim.sessions();
+    QStringList ids;
+    for (qsizetype i = known; i < sessions.size(); ++i)
+        ids.append(sessions.at(i).toObject().value(QStringLiteral("SessionID")).toString());
+    return ids;
+}
+
+// Sessions stay "queued" until the test moves them.
+void TestAppSend::holdSessions()
+{
+    QVERIFY(m_sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 600000}}));
+}
+
+void TestAppSend::fixSession(const QString& sessionID, const QString& status)
+{
+    QVERIFY(m_sim.control(QStringLiteral("session"), {{QStringLiteral("SessionID"), sessionID},
+                                                      {QStringLiteral("status"), status}}));
+}
+
+std::shared_ptr<bool> TestAppSend::pastQuitTime()
+{
+    auto past = std::make_shared<bool>(false);
+    m_delegate->afterAllDone = [this, past] {
+        QTimer::singleShot(2000, m_delegate.get(), [past] { *past = true; });
+    };
+    return past;
 }
 
 void TestAppSend::waitForSendEnd()
@@ -438,18 +483,27 @@ void TestAppSend::quitOnSuccessAfterLastRecipient()
     m_delegate->O_callNumberTextField->setObjectValue(
         {QStringLiteral("030 1111111"), QStringLiteral("030 2222222")});
     QSignalSpy quit(m_delegate.get(), &AppDelegate::terminationRequestedAfterSuccess);
+    int quitsAtAllDone = -1;
+    m_delegate->afterAllDone = [&quit, &quitsAtAllDone] { quitsAtAllDone = int(quit.count()); };
+    holdSessions();
+    const qsizetype known = m_sim.sessions().size();
 
     m_delegate->sendFax(nullptr);
-    // The first outcome leaves progress mode on and asks nothing of the application.
+    QTRY_VERIFY_WITH_TIMEOUT(sessionsFrom(known).size() == 1, kSendTimeoutMs);
+    fixSession(sessionsFrom(known).constFirst(), QStringLiteral("sent"));
+    // The first outcome leaves progress mode on and asks nothing of the application; the second
+    // session is held meanwhile.
     QTRY_VERIFY_WITH_TIMEOUT(m_server.notifications.size() == 1, kSendTimeoutMs);
     QVERIFY(m_delegate->isSending());
     QVERIFY(m_delegate->isInProgressMode());
     QCOMPARE(quit.count(), 0);
 
+    QVERIFY(m_sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 0}}));
     waitForSendEnd();
     QVERIFY(!m_delegate->isInProgressMode());
-    QCOMPARE(quit.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 5000);
+    // The quit comes a while after the send has ended, not with it.
+    QCOMPARE(quitsAtAllDone, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, kSendTimeoutMs);
     QCOMPARE(m_server.notifications.size(), 2);
     // Only the last success says that the program quits.
     QCOMPARE(m_server.notifications.at(0).body, TableInBundle::coreLocalizedString("fax_succeeded"));
@@ -625,6 +679,7 @@ void TestAppSend::quitOnSuccessSwitchedOff()
     putDocument(barDocument(1));
     m_delegate->O_callNumberTextField->setObjectValue({QStringLiteral("0301234567")});
     QSignalSpy quit(m_delegate.get(), &AppDelegate::terminationRequestedAfterSuccess);
+    const std::shared_ptr<bool> past = pastQuitTime();
 
     m_delegate->sendFax(nullptr);
     waitForSendEnd();
@@ -634,10 +689,10 @@ void TestAppSend::quitOnSuccessSwitchedOff()
     auto* bubble = qobject_cast<PopupBubble*>(m_delegate->popup.data());
     QVERIFY(bubble);
     QCOMPARE(bubble->contentView(), m_delegate->sendNotificationView.data());
-    // The quit would come one second after the last outcome: wait well past it.
     QTRY_VERIFY_WITH_TIMEOUT(m_delegate->faxStatusLabel->text().contains(QStringLiteral("12.50 EUR")),
                              kSendTimeoutMs);
-    QVERIFY(!QTest::qWaitFor([&quit] { return quit.count() > 0; }, 2500));
+    QTRY_VERIFY_WITH_TIMEOUT(*past, kSendTimeoutMs);
+    QCOMPARE(quit.count(), 0);
 }
 
 void TestAppSend::progressNamesRecipientOfCount()
@@ -697,6 +752,7 @@ void TestAppSend::severalRecipientsToldTruly()
     m_delegate->O_callNumberTextField->setObjectValue(
         QVariantList(recipients.cbegin(), recipients.cend()));
     QSignalSpy quit(m_delegate.get(), &AppDelegate::terminationRequestedAfterSuccess);
+    const std::shared_ptr<bool> past = pastQuitTime();
 
     m_delegate->sendFax(nullptr);
     // A recipient that is no number is named before sending; the user sends anyway.
@@ -729,7 +785,7 @@ void TestAppSend::severalRecipientsToldTruly()
         QCOMPARE(m_server.notifications.constLast().body,
                  AppStrings::localized("fax_succeeded_quit"));
         QVERIFY(!m_delegate->popup);
-        QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, kSendTimeoutMs);
         return;
     }
 
@@ -745,7 +801,8 @@ void TestAppSend::severalRecipientsToldTruly()
     if (!failed.isEmpty())
         QCOMPARE(body->text(), notSent);
     screenshot(QStringLiteral("summary-bubble"));
-    QVERIFY(!QTest::qWaitFor([&quit] { return quit.count() > 0; }, 2500));
+    QTRY_VERIFY_WITH_TIMEOUT(*past, kSendTimeoutMs);
+    QCOMPARE(quit.count(), 0);
 }
 
 void TestAppSend::connectionFailureToldInWords_data()
@@ -838,8 +895,8 @@ void TestAppSend::repeatedSendPressesSendOnce_data()
 void TestAppSend::repeatedSendPressesSendOnce()
 {
     QFETCH(QString, how);
-    // The session runs long enough for every press to fall within it.
-    QVERIFY(m_sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 400}}));
+    // The session is held until every press is done.
+    holdSessions();
     putDocument(barDocument(1));
     m_delegate->O_callNumberTextField->setObjectValue({QStringLiteral("0301234567")});
     m_delegate->validateUserInterfaceItems();
@@ -883,6 +940,7 @@ void TestAppSend::repeatedSendPressesSendOnce()
     const bool offWhileSending = !m_delegate->sendBtn->isEnabled()
                                  && !m_delegate->sendFaxMenuItem->isEnabled()
                                  && !window->findChild<QAction*>(QStringLiteral("toolbarItemSend"))->isEnabled();
+    QVERIFY(m_sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 0}}));
     waitForSendEnd();
 
     QCOMPARE(sessionStarts(), 1);
