@@ -18,6 +18,8 @@ ScaledWidgetHost::ScaledWidgetHost(QWidget* hosted, QWidget* parent)
     setStyleSheet(QStringLiteral("background: transparent"));
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
                    | QPainter::SmoothPixmapTransform);
+    // Partial updates of a scaled, antialiased scene leave hairlines behind at their edges.
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
 }
 
 QSizeF ScaledWidgetHost::scaleFactors() const
