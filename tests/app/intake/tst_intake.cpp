@@ -57,6 +57,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QLayout>
 #include <QTest>
 
 #include <chrono>
@@ -947,7 +948,10 @@ void TestIntake::dialResetsWithNumberAndBubble()
     auto* bubble = qobject_cast<PopupBubble*>(d.popup.data());
     QVERIFY(bubble && bubble->isVisible());
     QCOMPARE(bubble->side(), 11);
-    QCOMPARE(bubble->contentView()->height(), 150);
+    // As tall as its text at the bubble's width (the text's layout is checked with the others
+    // of the desktop's manners).
+    QCOMPARE(bubble->contentView()->height(),
+             bubble->contentView()->layout()->totalHeightForWidth(300));
     QVERIFY(log.lines().filter(QStringLiteral("unknown command")).isEmpty());
 
     // An empty number does nothing.
