@@ -4,6 +4,7 @@
 #include "app/delegate/AppDelegate.h"
 #include "app/models/TWPDFThumbnailModel.h"
 #include "app/views/PopupBubble.h"
+#include "app/views/TWColoredBackgroundView.h"
 #include "app/views/TWPDFCollectionView.h"
 #include "app/windows/MWPreferencesController.h"
 #include "core/files/VLFaxFileManager.h"
@@ -84,6 +85,17 @@ QString accessibleText(QObject* object, QAccessible::Text which = QAccessible::N
     return face ? face->text(which) : QString();
 }
 
+// A look at a window as drawn, kept with the build for a person to see.
+void screenshot(QWidget* widget, const QString& name)
+{
+    const QString folder = QStringLiteral(ORMELIND_TEST_BINARY_DIR "/screenshots");
+    QDir().mkpath(folder);
+    const QString scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+        ? QStringLiteral("-scale") + qEnvironmentVariable("QT_SCALE_FACTOR")
+        : QString();
+    widget->grab().save(QStringLiteral("%1/native-%2%3.png").arg(folder, name, scale));
+}
+
 QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
@@ -136,6 +148,7 @@ private Q_SLOTS:
     void outcomeBubbleHangsFromThePageView();
     void thumbnailsAreDrawnForTheScreen();
     void bubbleBorderIsWhole();
+    void coverPageAtThreeQuartersIsCentred();
 
 private:
     QWidget* openWindow(const QString& which);
@@ -207,6 +220,7 @@ void NativeTest::tabFollowsReadingOrder()
     QFETCH(QStringList, expected);
     QWidget* shown = openWindow(window);
     QVERIFY(showAndActivate(shown));
+    screenshot(shown, window.replace(QLatin1Char(' '), QLatin1Char('-')));
     auto* start = shown->findChild<QWidget*>(first);
     QVERIFY(start);
     QCOMPARE(tabChain(start, int(expected.size())), expected);
@@ -309,6 +323,7 @@ void NativeTest::bubblesAreAnnouncedAlerts()
     auto* help = qobject_cast<PopupBubble*>(m_delegate->popup.data());
     QVERIFY(help && help != bubble && help->isVisible());
     QVERIFY(alerted(help));
+    screenshot(help, QStringLiteral("help-bubble"));
     QCOMPARE(QAccessible::queryAccessibleInterface(help)->text(QAccessible::Name),
              AppStrings::localized("help_newfax"));
     QVERIFY(help->contentView()->isAncestorOf(QApplication::focusWidget()));
@@ -354,6 +369,7 @@ void NativeTest::firstWindowFitsTheScreen()
 {
     QWidget* window = m_delegate->window;
     QVERIFY(showAndActivate(window));
+    screenshot(window, QStringLiteral("main-window"));
     const QRect area = window->screen()->availableGeometry();
     QVERIFY2(area.contains(window->frameGeometry()),
              qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
@@ -418,6 +434,7 @@ void NativeTest::outcomeBubbleHangsFromThePageView()
     QVERIFY2(tip.y() > window->geometry().top() && tip.y() < page.center().y(), qPrintable(where));
     const QRect area = window->screen()->availableGeometry();
     QVERIFY(QRectF(area).contains(bubble->bubbleFrame()));
+    screenshot(bubble, QStringLiteral("outcome-bubble"));
 }
 
 void NativeTest::thumbnailsAreDrawnForTheScreen()
@@ -481,6 +498,22 @@ void NativeTest::bubbleBorderIsWhole()
         QVERIFY2(colour.alpha() > 240 && colour.red() > 220 && colour.blue() > 220,
                  qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(probe.where), colour.name(QColor::HexArgb))));
     }
+}
+
+void NativeTest::coverPageAtThreeQuartersIsCentred()
+{
+    QWidget* shown = openWindow(QStringLiteral("cover sheet"));
+    QVERIFY(showAndActivate(shown));
+    m_delegate->coverZoomPopup->setCurrentIndex(1);
+    m_delegate->changeCoverSheetScale(m_delegate->coverZoomPopup);
+    QTest::keyClicks(m_delegate->tmpCoverTo, QStringLiteral("Ada Lovelace"));
+    const QRectF frame = m_delegate->coverEditorFrame();
+    const QSizeF backdrop = m_delegate->coverBackdrop->size();
+    QCOMPARE(m_delegate->scale(), QSizeF(0.75, 0.75));
+    QVERIFY(qAbs(frame.center().x() - backdrop.width() / 2) <= 0.5);
+    if (frame.height() <= backdrop.height())
+        QVERIFY(qAbs(frame.center().y() - backdrop.height() / 2) <= 0.5);
+    screenshot(shown, QStringLiteral("cover-sheet-75"));
 }
 
 QTEST_MAIN(NativeTest)
