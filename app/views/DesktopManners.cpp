@@ -35,9 +35,11 @@ void fitOnScreen(QWidget* window)
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    // The frame is the window manager's and unknown until shown: room for a title bar.
+    // The frame is the window manager's and unknown until shown: room for a title bar above
+    // and a border on the other sides.
     const int titleBar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
-    const QSize room(area.width(), area.height() - titleBar);
+    const int border = 8;
+    const QSize room(area.width() - 2 * border, area.height() - titleBar - border);
     const QSize wanted = window->size();
     if (wanted.width() <= room.width() && wanted.height() <= room.height())
         return;
@@ -90,10 +92,25 @@ qreal contrast(const QColor& a, const QColor& b)
     return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
 }
 
+namespace {
+std::function<void(QWidget*)>& alertObserver()
+{
+    static std::function<void(QWidget*)> observer;
+    return observer;
+}
+} // namespace
+
+void setAlertObserverForTesting(std::function<void(QWidget*)> observer)
+{
+    alertObserver() = std::move(observer);
+}
+
 void announceAlert(QWidget* widget)
 {
     if (!widget)
         return;
+    if (alertObserver())
+        alertObserver()(widget);
     QAccessibleEvent alert(widget, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
 }

@@ -33,5 +33,7 @@ void fitOnScreen(QWidget* window);
 // Tells assistive technology that `widget` has just come up as an alert, so a screen reader
 // reads it out without the user moving there.
 void announceAlert(QWidget* widget);
+// Tests see each alert here as well (the accessibility bus is off without a reader).
+void setAlertObserverForTesting(std::function<void(QWidget*)> observer);
 
 } // namespace DesktopManners

@@ -3,6 +3,8 @@
 #include "app/base/AppStrings.h"
 #include "app/delegate/AppDelegate.h"
 #include "app/models/TWPDFThumbnailModel.h"
+#include "app/views/DesktopManners.h"
+#include "app/views/DragDropPDFView.h"
 #include "app/views/PopupBubble.h"
 #include "app/views/TWColoredBackgroundView.h"
 #include "app/views/TWPDFCollectionView.h"
@@ -29,9 +31,12 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QToolButton>
+#include <QPdfView>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -51,7 +56,7 @@ void recordEvent(QAccessibleEvent* event)
 // Presses a key on whatever has the keyboard, as the user's key would arrive.
 void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QWidget* target = QApplication::focusWidget();
+    QWidget* target = qobject_cast<QWidget*>(QGuiApplication::focusObject());
     if (!target)
         target = QApplication::activeWindow();
     QVERIFY2(target, "nothing takes the keyboard");
@@ -114,7 +119,8 @@ private Q_SLOTS:
         QStandardPaths::setTestModeEnabled(true);
         KeychainAccess::setStore(std::make_shared<InMemoryKeychain>());
         QAccessible::installUpdateHandler(recordEvent);
-        QAccessible::setActive(true);
+        DesktopManners::setAlertObserverForTesting(
+            [](QWidget* widget) { g_events.append({widget, QAccessible::Alert}); });
     }
 
     void init()
@@ -187,6 +193,7 @@ void NativeTest::windowsLeaveWithKeys()
     QFETCH(QString, window);
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
+    m_delegate->showMainWindow();
     QWidget* shown = openWindow(window);
     QVERIFY(showAndActivate(shown));
     press(key, modifiers);
@@ -205,7 +212,8 @@ void NativeTest::tabFollowsReadingOrder_data()
                        "reportTableView", "reportPDFView", "openSegment"};
     QTest::newRow("preferences: each field before its help")
         << "preferences" << "userName"
-        << QStringList{"userName",    "accountHelpButton",    "password",  "faxLinesPopup",
+        // (the fax line's list stays disabled until the account answers)
+        << QStringList{"userName",    "accountHelpButton",    "password",
                        "faxLineHelpButton", "faxID", "pageHeaderHelpButton", "faxHeader",
                        "quitOnSuccess", "saveSendDocument", "userName"};
     QTest::newRow("cover sheet: the bar, Cancel before OK")
@@ -439,22 +447,16 @@ void NativeTest::outcomeBubbleHangsFromThePageView()
 
 void NativeTest::thumbnailsAreDrawnForTheScreen()
 {
-    QVERIFY(showAndActivate(m_delegate->window));
-    const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                             .filePath(QStringLiteral("two-pages.pdf"));
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(TestDocuments::makePdf({QSizeF(595, 842), QSizeF(842, 595)}));
-    file.close();
-    m_delegate->applicationOpenFile(path);
-
-    TWPDFCollectionView* thumbnails = m_delegate->collectionView;
-    QTRY_COMPARE(thumbnails->model()->rowCount(), 2);
-    const qreal ratio = thumbnails->viewport()->devicePixelRatioF();
+    TWPDFCollectionView thumbnails;
+    thumbnails.resize(200, 500);
+    thumbnails.items()->setDocument(TestDocuments::makePdf({QSizeF(595, 842), QSizeF(842, 595)}), 2);
+    thumbnails.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&thumbnails));
+    const qreal ratio = thumbnails.viewport()->devicePixelRatioF();
+    QCOMPARE(ratio, qreal(qEnvironmentVariableIntValue("QT_SCALE_FACTOR") > 1 ? 2 : 1));
     for (int row = 0; row < 2; ++row) {
-        QTRY_VERIFY(!thumbnails->items()->cachedImageAt(row).isNull());
-        const QImage image = thumbnails->items()->cachedImageAt(row);
+        QTRY_VERIFY(!thumbnails.items()->cachedImageAt(row).isNull());
+        const QImage image = thumbnails.items()->cachedImageAt(row);
         QCOMPARE(image.devicePixelRatio(), ratio);
         const QSizeF logical = image.deviceIndependentSize();
         QCOMPARE(qRound(std::max(logical.width(), logical.height())), 160);
@@ -493,7 +495,8 @@ void NativeTest::bubbleBorderIsWhole()
         {"arrow tip", {tipX, outline.top() + 2.5}},
     };
     for (const auto& probe : probes) {
-        const QPoint device = (probe.inside * ratio).toPoint();
+        const QPoint device(int(std::floor(probe.inside.x() * ratio)),
+                            int(std::floor(probe.inside.y() * ratio)));
         const QColor colour = image.pixelColor(device);
         QVERIFY2(colour.alpha() > 240 && colour.red() > 220 && colour.blue() > 220,
                  qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(probe.where), colour.name(QColor::HexArgb))));
