@@ -517,6 +517,15 @@ void NativeTest::coverPageAtThreeQuartersIsCentred()
     if (frame.height() <= backdrop.height())
         QVERIFY(qAbs(frame.center().y() - backdrop.height() / 2) <= 0.5);
     screenshot(shown, QStringLiteral("cover-sheet-75"));
+    // The page's margin, left of every caption and field, is white from top to bottom: no
+    // hairline where the scaled pieces of the page meet.
+    const QImage page = m_delegate->coverBackdrop->grab(frame.toAlignedRect()).toImage();
+    const int x = int(4 * page.devicePixelRatio());
+    for (int y = 2; y < page.height() - 2; ++y) {
+        const QColor colour = page.pixelColor(x, y);
+        QVERIFY2(qMin(colour.red(), qMin(colour.green(), colour.blue())) >= 250,
+                 qPrintable(QStringLiteral("%1 at %2").arg(colour.name()).arg(y)));
+    }
 }
 
 QTEST_MAIN(NativeTest)
