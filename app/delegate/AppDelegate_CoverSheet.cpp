@@ -189,6 +189,7 @@ void AppDelegate::connectCoverSheetActions()
     connect(parts.window.coverCancelButton, &QPushButton::clicked, this,
             [this] { coverSheetCancel(); });
     DesktopManners::leaveWithKeys(cover, [this] { coverSheetCancel(); });
+    DesktopManners::fitOnScreen(cover);
     connect(coverZoomPopup, &QComboBox::activated, this,
             [this] { changeCoverSheetScale(coverZoomPopup); });
     connect(m_ui->actionCoverSheet, &QAction::triggered, this,

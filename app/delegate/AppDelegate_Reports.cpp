@@ -92,6 +92,7 @@ void AppDelegate::loadReportWindow()
     auto* reportForm = new QWidget(window, Qt::Window);
     m_reportUi->setupUi(reportForm);
     reportForm->setWindowTitle(AppStrings::localized("reports"));
+    DesktopManners::fitOnScreen(reportForm);
     reportWindow = reportForm;
     reportTableView = m_reportUi->reportTableView;
     reportPDFView = m_reportUi->reportPDFView;

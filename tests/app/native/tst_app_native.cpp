@@ -375,6 +375,16 @@ void NativeTest::newFaxHelpFitsItsText()
 
 void NativeTest::firstWindowFitsTheScreen()
 {
+    // The main window, and the report and cover-sheet windows as they open.
+    for (const QString& which : {QStringLiteral("report"), QStringLiteral("cover sheet")}) {
+        QWidget* shown = openWindow(which);
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        const QRect area = shown->screen()->availableGeometry();
+        QVERIFY2(area.contains(shown->frameGeometry()),
+                 qPrintable(QStringLiteral("%1: %2x%3").arg(which).arg(shown->frameGeometry().width())
+                                .arg(shown->frameGeometry().height())));
+        shown->hide();
+    }
     QWidget* window = m_delegate->window;
     QVERIFY(showAndActivate(window));
     screenshot(window, QStringLiteral("main-window"));
