@@ -39,6 +39,15 @@ QColor pixel(const QImage& image, int x, int y)
     return image.pixelColor(x, y);
 }
 
+// The A, B, C list in a view 400 wide, bound to the controller for hits and selection.
+void showBound(SearchResultView& view, PhoneEntriesController& controller)
+{
+    showAll(controller, abcEntries());
+    view.resize(400, 200);
+    view.bind(QStringLiteral("phoneEntries"), &controller);
+    view.bind(QStringLiteral("selectionIndexes"), &controller);
+}
+
 qreal luminance(const QColor& colour)
 {
     const auto channel = [](qreal c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
@@ -339,22 +348,11 @@ void TestResultList::clickSelectsAndDoubleClickChooses()
     QVERIFY(!field->childWindow()->isVisible());
 }
 
-int runResultListTests(int argc, char** argv)
-{
-    TestResultList test;
-    return QTest::qExec(&test, argc, argv);
-}
-
-#include "tst_resultlist.moc"
-
 void TestResultList::rowsReadAloud()
 {
     PhoneEntriesController controller;
-    showAll(controller, abcEntries());
     SearchResultView view;
-    view.resize(400, 200);
-    view.bind(QStringLiteral("phoneEntries"), &controller);
-    view.bind(QStringLiteral("selectionIndexes"), &controller);
+    showBound(view, controller);
 
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
     QVERIFY(list);
@@ -401,14 +399,11 @@ void TestResultList::selectedTextStandsOut()
 {
     QFETCH(QColor, highlight);
     PhoneEntriesController controller;
-    showAll(controller, abcEntries());
     SearchResultView view;
     QPalette palette = view.palette();
     palette.setColor(QPalette::Active, QPalette::Highlight, highlight);
     view.setPalette(palette);
-    view.resize(400, 200);
-    view.bind(QStringLiteral("phoneEntries"), &controller);
-    view.bind(QStringLiteral("selectionIndexes"), &controller);
+    showBound(view, controller);
     controller.setSelectionIndex(1);
     const QImage image = view.grab().toImage();
 
@@ -425,3 +420,11 @@ void TestResultList::selectedTextStandsOut()
         QVERIFY2(measured >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(QLatin1String(what)).arg(measured)));
     }
 }
+
+int runResultListTests(int argc, char** argv)
+{
+    TestResultList test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_resultlist.moc"
