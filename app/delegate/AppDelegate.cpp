@@ -4,6 +4,7 @@
 
 #include "app/addressbook/PhoneBook.h"
 #include "app/base/AppStrings.h"
+#include "app/views/DesktopManners.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/InterfaceTexts.h"
 #include "app/views/TWPDFCollectionView.h"
@@ -46,6 +47,7 @@ AppDelegate::AppDelegate(QObject* parent)
     m_ui->setupUi(mainWindow);
     window = mainWindow;
     awakeFromNib();
+    DesktopManners::fitOnScreen(mainWindow);
 }
 
 AppDelegate::~AppDelegate()

@@ -400,6 +400,8 @@ public Q_SLOTS:
     // Cover-sheet actions (AppDelegate_CoverSheet.cpp)
     void openCoverSheet(QObject* sender = nullptr);
     void coverSheetOK(QObject* sender = nullptr);
+    // Leaves the cover-sheet window without applying: the editor is as the window found it.
+    void coverSheetCancel();
 
     // Report actions (AppDelegate_Reports.cpp)
     // Segment 0: open, 1: export, 2: delete; any other: nothing.

@@ -7,6 +7,8 @@
 #include "ui_CoverWindow.h"
 #include "ui_MainWindow.h"
 
+#include "app/base/AppStrings.h"
+#include "app/views/DesktopManners.h"
 #include "app/views/ScaledWidgetHost.h"
 #include "app/views/TWColoredBackgroundView.h"
 #include "app/views/InterfaceTexts.h"
@@ -39,6 +41,9 @@ struct AppDelegate::CoverSheetParts
     QRectF editorFrame;
     // Filters the editor's key presses (Return) and the backdrop's resizes for the delegate.
     QObject* eventRelay = nullptr;
+    // The editor as the window found it, for leaving without applying.
+    QStringList fieldsWhenOpened;
+    bool usedWhenOpened = true;
 };
 
 namespace {
@@ -184,6 +189,11 @@ void AppDelegate::connectCoverSheetActions()
             [this] { controlTextDidChange(tmpCoverFrom); });
     connect(parts.window.coverOKButton, &QPushButton::clicked, this,
             [this] { coverSheetOK(m_coverSheet->window.coverOKButton); });
+    parts.window.coverCancelButton->setText(AppStrings::localized("cancel"));
+    connect(parts.window.coverCancelButton, &QPushButton::clicked, this,
+            [this] { coverSheetCancel(); });
+    DesktopManners::leaveWithKeys(cover, [this] { coverSheetCancel(); });
+    DesktopManners::fitOnScreen(cover);
     connect(coverZoomPopup, &QComboBox::activated, this,
             [this] { changeCoverSheetScale(coverZoomPopup); });
     connect(m_ui->actionCoverSheet, &QAction::triggered, this,
@@ -198,6 +208,10 @@ void AppDelegate::openCoverSheet(QObject* sender)
     coverBackdrop->setBgColor(QColor(128, 128, 128));
     coverBackdrop->setHasShadow(false);
     coverBackdrop->update();
+    m_coverSheet->fieldsWhenOpened.clear();
+    for (QTextEdit* field : {tmpCoverTo, tmpCoverFrom, tmpCoverSubject, tmpCoverTextView})
+        m_coverSheet->fieldsWhenOpened.append(field->toHtml());
+    m_coverSheet->usedWhenOpened = useCoverSheet->isChecked();
     // The fit needs the backdrop's size, which the window's layout gives it once shown.
     coverWindow->show();
     coverWindow->layout()->activate();
@@ -232,6 +246,16 @@ void AppDelegate::coverSheetOK(QObject* sender)
     coverWindow->hide();
     coverToLabel->setHidden(false);
     coverFromLabel->setHidden(false);
+}
+
+void AppDelegate::coverSheetCancel()
+{
+    const QStringList& saved = m_coverSheet->fieldsWhenOpened;
+    const QList<QTextEdit*> fields{tmpCoverTo, tmpCoverFrom, tmpCoverSubject, tmpCoverTextView};
+    for (qsizetype i = 0; i < fields.size() && i < saved.size(); ++i)
+        fields[i]->setHtml(saved[i]);
+    useCoverSheet->setChecked(m_coverSheet->usedWhenOpened);
+    coverWindow->hide();
 }
 
 void AppDelegate::refreshCoverSheet(bool add, bool existing)
@@ -311,8 +335,10 @@ void AppDelegate::setScale(const QSizeF& factors)
     const QRectF unscaled = m_coverSheet->editorFrame;
     const QSizeF size(unscaled.width() * factors.width(), unscaled.height() * factors.height());
     m_coverSheet->editorHost->setScaleFactors(factors);
-    // Top edge on the backdrop's top edge, at the unscaled x.
-    m_coverSheet->editorFrame = QRectF(QPointF(unscaled.x(), 0), size);
+    // Centred on the backdrop; a page larger than the backdrop keeps its top-left corner.
+    const QPointF topLeft(qMax(0.0, (coverBackdrop->width() - size.width()) * 0.5),
+                          qMax(0.0, (coverBackdrop->height() - size.height()) * 0.5));
+    m_coverSheet->editorFrame = QRectF(topLeft, size);
     m_coverSheet->editorHost->setGeometry(m_coverSheet->editorFrame.toAlignedRect());
     m_coverSheet->editorHost->update();
 }

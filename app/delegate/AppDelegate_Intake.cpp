@@ -315,13 +315,17 @@ void AppDelegate::showNewFaxHelpBubble()
 {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("newFaxHelpView"));
-    content->setFixedSize(300, 150);
     auto* layout = new QVBoxLayout(content);
     auto* label = new QLabel(AppStrings::localized("help_newfax"), content);
     label->setObjectName(QStringLiteral("textLabel"));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Reachable from the keyboard, so a screen reader can read it again.
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(label);
+    // As tall as its text at the bubble's width, however large the desktop's font.
+    content->setFixedSize(300, layout->totalHeightForWidth(300));
 
     // The point: 100 to the right of the thumbnails' left edge, and as far above the bottom of
     // the window's content as the thumbnails are high plus 15.

@@ -7,6 +7,7 @@
 #include "app/base/AppStrings.h"
 #include "app/workflow/ReportJoin.h"
 #include "app/models/FaxHistoryModel.h"
+#include "app/views/DesktopManners.h"
 #include "app/views/VLWebView.h"
 #include "app/views/InterfaceTexts.h"
 #include "app/windows/UserNotices.h"
@@ -29,6 +30,7 @@
 #include <QFutureWatcher>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPdfDocument>
@@ -94,6 +96,7 @@ void AppDelegate::loadReportWindow()
     m_reportUi->setupUi(reportForm);
     InterfaceTexts::apply(reportForm, QStringLiteral("ReportWindow"));
     reportForm->setWindowTitle(AppStrings::localized("reports"));
+    DesktopManners::fitOnScreen(reportForm);
     reportWindow = reportForm;
     reportTableView = m_reportUi->reportTableView;
     reportPDFView = m_reportUi->reportPDFView;
@@ -113,6 +116,9 @@ void AppDelegate::loadReportWindow()
     reportTableView->setModel(faxArrayController);
     reportTableView->setAccessibleName(AppStrings::localized("reports"));
     reportTableView->verticalHeader()->hide();
+    // Tab goes on to the next control; the arrows move within the list.
+    reportTableView->setTabKeyNavigation(false);
+    DesktopManners::leaveWithKeys(reportForm);
     QHeaderView* header = reportTableView->horizontalHeader();
     header->setSectionResizeMode(FaxHistoryModel::DateColumn, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(FaxHistoryModel::NumberColumn, QHeaderView::Stretch);
@@ -144,17 +150,19 @@ void AppDelegate::loadReportWindow()
         QToolButton* button;
         int segment;
         const char* key;
+        const char* themeName;
         QStyle::StandardPixmap icon;
     } segments[] = {
-        {m_reportUi->openSegment, 0, "report_open", QStyle::SP_DialogOpenButton},
-        {m_reportUi->exportSegment, 1, "report_export", QStyle::SP_DialogSaveButton},
-        {m_reportUi->deleteSegment, 2, "report_delete", QStyle::SP_TrashIcon},
+        {m_reportUi->openSegment, 0, "report_open", "document-open", QStyle::SP_DialogOpenButton},
+        {m_reportUi->exportSegment, 1, "report_export", "document-save-as", QStyle::SP_DialogSaveButton},
+        {m_reportUi->deleteSegment, 2, "report_delete", "edit-delete", QStyle::SP_TrashIcon},
     };
     for (const auto& segment : segments) {
         QToolButton* button = segment.button;
         button->setText(AppStrings::localized(segment.key));
         button->setAccessibleName(AppStrings::localized(segment.key));
-        button->setIcon(reportForm->style()->standardIcon(segment.icon, nullptr, button));
+        button->setIcon(QIcon::fromTheme(QLatin1String(segment.themeName),
+                                         reportForm->style()->standardIcon(segment.icon, nullptr, button)));
         const int index = segment.segment;
         connect(button, &QToolButton::clicked, this,
                 [this, button, index] { handleReportAction(index, button); });

@@ -360,7 +360,12 @@ void AppDelegate::showOutcomeBubble(QWidget* contentView)
 {
     const qreal thumbnailsWidth = collectionView ? collectionView->frameGeometry().width() : 0;
     const QRect pageFrame = pdfView ? pdfView->frameGeometry() : QRect();
-    const QPointF point(thumbnailsWidth + pageFrame.width() - 35, pageFrame.height() + 15);
+    // The height counts up from the bottom of the window's content.
+    QWidget* central = window->centralWidget();
+    const int contentBottom =
+        central ? central->mapTo(window, QPoint(0, central->height())).y() : window->height();
+    const QPointF point(thumbnailsWidth + pageFrame.width() - 35,
+                        contentBottom - (pageFrame.height() + 15));
     auto* bubble = new PopupBubble(contentView, point, window, 10, 5.0);
     bubble->setObjectName(QStringLiteral("outcomeBubble"));
     presentPopup(bubble);

@@ -578,6 +578,8 @@ void TWPDFCollectionView::updateDropIndicator(const QDropEvent* event, bool acce
 
 void TWPDFCollectionView::paintEvent(QPaintEvent* event)
 {
+    // Images for the screen the view is on now: sharp at any scale.
+    m_items->setDevicePixelRatio(viewport()->devicePixelRatioF());
     QListView::paintEvent(event);
     if (!m_dropIndicator)
         return;

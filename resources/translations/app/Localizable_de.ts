@@ -355,6 +355,10 @@
         <source>report_column_pages</source>
         <translation>Seiten</translation>
     </message>
+    <message id="report_failed">
+        <source>report_failed</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
     <message id="write_error_header">
         <source>The document could not be saved.</source>
         <translation>Das Dokument konnte nicht gespeichert werden.</translation>

@@ -355,6 +355,10 @@
         <source>report_column_pages</source>
         <translation>Pages</translation>
     </message>
+    <message id="report_failed">
+        <source>report_failed</source>
+        <translation>Failed</translation>
+    </message>
     <message id="write_error_header">
         <source>The document could not be saved.</source>
         <translation>The document could not be saved.</translation>

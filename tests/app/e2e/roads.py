@@ -72,7 +72,8 @@ def set_up_account(world):
     world.shot("preferences-at-first-start")
 
     world.type(world.username)
-    world.key("Tab")
+    # Past the account's help button to the password.
+    world.key("Tab", "Tab")
     world.type(world.password)
     # Leaving the password field stores the account and asks the service for the fax lines.
     world.key("Tab")

@@ -62,6 +62,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QLayout>
 #include <QTest>
 
 #include <atomic>
@@ -1048,7 +1049,12 @@ void TestIntake::dialResetsWithNumberAndBubble()
     auto* bubble = qobject_cast<PopupBubble*>(d.popup.data());
     QVERIFY(bubble && bubble->isVisible());
     QCOMPARE(bubble->side(), 11);
-    QCOMPARE(bubble->contentView()->height(), 150);
+    // As tall as its text at the bubble's width, not the old fixed 150 (the text's layout is
+    // checked with the others of the desktop's manners).
+    auto* text = bubble->contentView()->findChild<QLabel*>(QStringLiteral("textLabel"));
+    QVERIFY(text);
+    QVERIFY(text->height() >= text->heightForWidth(text->width()));
+    QVERIFY(bubble->contentView()->height() < 150);
     QVERIFY(log.lines().filter(QStringLiteral("unknown command")).isEmpty());
 
     // An empty number does nothing.

@@ -1,3 +1,4 @@
+#include "app/base/AppStrings.h"
 #include "app/delegate/AppDelegate.h"
 #include "app/models/FaxHistoryModel.h"
 #include "app/views/PopupBubble.h"
@@ -16,6 +17,8 @@
 #include "support/TestDocuments.h"
 
 #include <QAbstractItemModelTester>
+#include <QIcon>
+#include <QAccessible>
 #include <QApplication>
 #include <QBrush>
 #include <QContextMenuEvent>
@@ -145,6 +148,7 @@ private Q_SLOTS:
     void segments();
     void showSendReportClosesBubble();
     void newestReportIsNeverAnUndatedFax();
+    void failedFaxIsToldNotOnlyByColour();
 
 private:
     void writeReport(Fax* fax);
@@ -570,3 +574,33 @@ void TestAppReports::newestReportIsNeverAnUndatedFax()
 
 QTEST_MAIN(TestAppReports)
 #include "tst_app_reports.moc"
+
+void TestAppReports::failedFaxIsToldNotOnlyByColour()
+{
+    makeFax(QStringLiteral("+49301"), kBase);
+    makeFax(QStringLiteral("+49302"), kBase.addDays(1), QStringLiteral("503"));
+    QVERIFY(context()->save());
+    m_delegate->showReportWindow();
+    QTableView* table = m_delegate->reportTableView;
+    QTRY_COMPARE(table->model()->rowCount(), 2);
+    const QString failed = AppStrings::localized("report_failed");
+    QVERIFY(!failed.isEmpty());
+
+    // Selected, the row loses its colour; the mark and the word stay.
+    table->selectRow(0);
+    QAccessibleInterface* cells = QAccessible::queryAccessibleInterface(table);
+    QVERIFY(cells && cells->tableInterface());
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex number = table->model()->index(row, FaxHistoryModel::NumberColumn);
+        const bool isFailed = row == 0;
+        QCOMPARE(!number.data(Qt::DecorationRole).value<QIcon>().isNull(), isFailed);
+        QCOMPARE(number.data(Qt::ToolTipRole).toString(), isFailed ? failed : QString());
+        const QString read = cells->tableInterface()->cellAt(row, FaxHistoryModel::NumberColumn)->text(QAccessible::Name);
+        QVERIFY2(read.contains(number.data().toString()), qPrintable(read));
+        QCOMPARE(read.contains(failed), isFailed);
+        // The other columns say only what they show.
+        const QModelIndex date = table->model()->index(row, FaxHistoryModel::DateColumn);
+        QVERIFY(date.data(Qt::DecorationRole).isNull());
+    }
+    QVERIFY(table->selectionModel()->isRowSelected(0, QModelIndex()));
+}
