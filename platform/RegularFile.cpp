@@ -1,5 +1,7 @@
 #include "platform/RegularFile.h"
 
+#include "platform/NativeFileName.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -25,7 +27,7 @@ std::optional<QByteArray> read(const QString& path, qint64 maxBytes, QString* re
         *reason = QStringLiteral("no path");
         return std::nullopt;
     }
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = NativeFileName::encode(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         *reason = QString::fromLocal8Bit(std::strerror(errno));

@@ -75,6 +75,14 @@ QString nationalForm(const QString& unified, const QString& callingCodePrefix,
 
 } // namespace
 
+std::optional<PhoneBookEntry::Key> PhoneBookEntry::textKeyNamed(const QString& name)
+{
+    const auto found = keysByName().constFind(name);
+    if (found == keysByName().cend())
+        return std::nullopt;
+    return *found;
+}
+
 const QStringList& PhoneBookEntry::allKeys()
 {
     static const QStringList keys = {QStringLiteral("uniqueID"),

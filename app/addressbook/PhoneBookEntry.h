@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class PhoneBookEntry;
 // Entries are shared by the mirror's list and map, by models and by tokens; none changes
@@ -43,6 +44,8 @@ public:
     // Every key, in the order of the entry's fields (the texts, then "personImage" and
     // "bigImage").
     [[nodiscard]] static const QStringList& allKeys();
+    // The text key of that name; none for the images and unknown names.
+    [[nodiscard]] static std::optional<Key> textKeyNamed(const QString& name);
 
     // One entry per phone value of each person, in the order of persons and of their values.
     [[nodiscard]] static QList<PhoneBookEntryPtr>

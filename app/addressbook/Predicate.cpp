@@ -4,15 +4,7 @@
 
 struct Predicate::Node
 {
-    enum class Kind
-    {
-        Constant,
-        Equal,
-        BeginsWith,
-        Contains,
-        Or,
-        And
-    };
+    using Kind = Predicate::Kind;
     Kind kind = Kind::Constant;
     bool constant = false;
     QString key;
@@ -20,7 +12,6 @@ struct Predicate::Node
     QString foldedText;
     QList<Predicate> subpredicates;
 };
-
 
 QString Predicate::foldedForComparison(const QString& text)
 {
@@ -110,4 +101,38 @@ bool Predicate::evaluate(const ValueForKey& valueForKey) const
         return true;
     }
     return false;
+}
+
+Predicate::Kind Predicate::kind() const
+{
+    return m_node->kind;
+}
+
+bool Predicate::constantValue() const
+{
+    return m_node->constant;
+}
+
+const QString& Predicate::key() const
+{
+    return m_node->key;
+}
+
+const QString& Predicate::foldedText() const
+{
+    return m_node->foldedText;
+}
+
+const QList<Predicate>& Predicate::subpredicates() const
+{
+    return m_node->subpredicates;
+}
+
+bool Predicate::operator==(const Predicate& other) const
+{
+    const Node& a = *m_node;
+    const Node& b = *other.m_node;
+    return &a == &b
+        || (a.kind == b.kind && a.constant == b.constant && a.key == b.key && a.value == b.value
+            && a.foldedText == b.foldedText && a.subpredicates == b.subpredicates);
 }

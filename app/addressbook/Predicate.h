@@ -40,6 +40,26 @@ public:
     // Lower case, without diacritical marks: the form in which [dc] comparisons are made.
     [[nodiscard]] static QString foldedForComparison(const QString& text);
 
+    // The parts, for a caller that evaluates the predicate its own way (the results controller
+    // compares values it has folded once).
+    enum class Kind
+    {
+        Constant,
+        Equal,
+        BeginsWith,
+        Contains,
+        Or,
+        And
+    };
+    [[nodiscard]] Kind kind() const;
+    [[nodiscard]] bool constantValue() const;            // Constant
+    [[nodiscard]] const QString& key() const;            // Equal, BeginsWith, Contains
+    [[nodiscard]] const QString& foldedText() const;     // BeginsWith, Contains
+    [[nodiscard]] const QList<Predicate>& subpredicates() const; // Or, And
+
+    // The same condition, built the same way.
+    bool operator==(const Predicate& other) const;
+
     struct Node;
 
 private:

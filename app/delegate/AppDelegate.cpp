@@ -8,6 +8,7 @@
 #include "app/roles/CoverSheet.h"
 #include "app/roles/ReportFileWriter.h"
 #include "app/roles/ReportWindowController.h"
+#include "app/views/DesktopManners.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/InterfaceTexts.h"
 #include "app/views/TWPDFCollectionView.h"
@@ -56,6 +57,7 @@ AppDelegate::AppDelegate(QObject* parent)
     m_reportWindow = new ReportWindowController(
         window, [this] { return managedObjectContext(); }, this);
     awakeFromNib();
+    DesktopManners::fitOnScreen(mainWindow);
 }
 
 AppDelegate::~AppDelegate()

@@ -2,6 +2,7 @@
 
 #include "app/roles/SendWorkflow.h"
 #include "app/views/TWPDFCollectionViewDragDelegate.h"
+#include "app/workflow/DocumentIntake.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/VLPDFGenerator.h"
 #include "core/send/VLFaxConnectionDelegate.h"
@@ -52,6 +53,7 @@ class QToolButton;
 class QWidget;
 class DragDropPDFView;
 class PopupBubble;
+class Predicate;
 class TWPDFCollectionView;
 class TokenSearchField;
 class CoverSheet;
@@ -115,9 +117,11 @@ public:
     void updateProgressLabel(const QString& text);
     [[nodiscard]] bool isInProgressMode() const;
 
-    // Keeps `bubble` in `popup` as the bubble shown last, makes it key and front and answers
-    // its resign-key message. Every role shows its bubbles through this.
+    // Takes the bubble shown before away, keeps `bubble` in `popup`, makes it key and front and
+    // answers its resign-key message. Every bubble is shown through this and taken away
+    // through dismissPopup(), so at most one is on screen.
     void presentPopup(PopupBubble* bubble);
+    void dismissPopup();
 
     void windowWillClose(QWidget* window);
     void windowDidResignKey(QWidget* window);
@@ -245,9 +249,9 @@ public:
     [[nodiscard]] RecipientField* recipientField() const { return m_recipientField; }
 
     // Forwarded to the recipient field (RecipientField), which says what each does.
-    [[nodiscard]] class PhoneEntryFilter searchPredicateForSearchString(const QString& string) const;
-    [[nodiscard]] class PhoneEntryFilter subPredicateForPhoneString(const QString& string,
-                                                                    const QString& operand) const;
+    [[nodiscard]] Predicate searchPredicateForSearchString(const QString& string) const;
+    [[nodiscard]] Predicate subPredicateForPhoneString(const QString& string,
+                                                       const QString& operand) const;
     [[nodiscard]] QStringList possibleUnifiedLocalizedVariantsOfPhoneString(
         const QString& string) const;
     [[nodiscard]] QVariant representedObjectForEditingString(const QString& editingString) const;
@@ -273,14 +277,19 @@ public:
     Qt::DropAction collectionViewValidateDrop(TWPDFCollectionView* view, const QDropEvent* info,
                                               quint64& proposedIndex,
                                               TWPDFDropOperation& operation);
-    // Before a drop is carried out: the working document is put in the new order in memory;
-    // when that cannot be done the move is refused with a message and nothing moves.
+    // Before a drop is carried out: moves are made only while the shown pages stand for the
+    // working document. The move's work (PageMoveJob, on a worker) writes "_orgfile.pdf" in the
+    // new order and "_processedFaxFile.pdf" from the shown, reordered document; nothing is
+    // rendered, and it never waits for a rendering under way (which is then done again).
     bool collectionViewShouldMovePagesAtIndexes(TWPDFCollectionView* view,
                                                 const TWPDFIndexSet& indexes, quint64 toIndex);
-    // Writes "_orgfile.pdf" in the new order and "_processedFaxFile.pdf" from the shown,
-    // already reordered document; nothing is rendered, and the main thread never waits for a
-    // rendering under way (which is then done again in the new order).
-    void draggingMovedPDFDocumentPagesAtIndexes(const TWPDFIndexSet& indexes, quint64 toIndex);
+    // Takes up a move's work on the main thread: a working document that could not be
+    // reordered refuses the move with a message (nothing moved); written files make the shown
+    // pages stand for the working document again, or are rendered when the view could not
+    // follow.
+    void draggingMovedPDFDocumentPagesAtIndexes(const TWPDFIndexSet& indexes, quint64 toIndex,
+                                                const TWPDFPageMoveOutcome& outcome,
+                                                bool shownMoved);
     // Whether the shown pages are those of the working document as it is now (no rendering of
     // a changed working document is owed). Pages are moved and deleted only then.
     [[nodiscard]] bool shownPagesMatchWorkingDocument() const;
@@ -379,6 +388,8 @@ public Q_SLOTS:
     // Cover-sheet actions (AppDelegate_CoverSheet.cpp)
     void openCoverSheet(QObject* sender = nullptr);
     void coverSheetOK(QObject* sender = nullptr);
+    // Leaves the cover-sheet window without applying: the editor is as the window found it.
+    void coverSheetCancel();
 
     // Report actions (AppDelegate_Reports.cpp)
     // Segment 0: open, 1: export, 2: delete; any other: nothing.
@@ -487,6 +498,10 @@ private:
     // The working document's pages changed (taken in, added to, deleted from, cover put in or
     // out, reset): the shown pages no longer stand for them until the next rendering is shown.
     void workingDocumentChanged();
+    // Waits for a page move and a document intake under way and takes them up: for whoever is
+    // about to change the working document.
+    void settleWorkingDocument();
+    void documentTakenIn(const DocumentIntake::Result& result);
     void showPageMoveRefused();
     // The pages at these 0-based positions go from the working document (highest first).
     VLFaxFileManager::WriteFailure removePagesAtPositions(const TWPDFIndexSet& positions);
@@ -498,18 +513,15 @@ private:
     quint64 m_shownWorkingGeneration = 0; // the working generation the shown pages stand for
     bool m_previewPartial = false; // the shown pages are the first of a rendering under way
     std::shared_ptr<GrowingPreview> m_growingPreview; // of the rendering under way, if any
-    struct PreparedMove
-    {
-        TWPDFIndexSet indexes;
-        quint64 toIndex = 0;
-        QByteArray working; // "_orgfile.pdf" in the new order
-    };
-    std::optional<PreparedMove> m_preparedMove;
     QPointer<QMessageBox> m_pageMoveSheet;
+    DocumentIntake* m_documentIntake = nullptr; // a child object
     QPdfDocument* m_shownDocument = nullptr;
     QByteArray m_shownRendering; // the bytes m_shownDocument reads
     OpenPanelChooser m_openPanelChooser;
     QPointer<QMessageBox> m_pluginErrorSheet;
+    // While a command line is carried out: a file it names that cannot be read is the user's
+    // own, so its sheet says why rather than offering the print plug-in.
+    bool m_commandLineIntake = false;
     QObject* m_scriptingService = nullptr;
 
     // Hand-overs (AppDelegate_HandOver.cpp)

@@ -34,10 +34,16 @@ void AppDelegate::coverSheetOK(QObject* sender)
     m_coverSheet->ok();
 }
 
+void AppDelegate::coverSheetCancel()
+{
+    m_coverSheet->cancel();
+}
+
 void AppDelegate::refreshCoverSheet(bool add, bool existing)
 {
     const QUrl coverURL = VLFaxFileManager::fileURLForFaxCover();
     VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
+    settleWorkingDocument(); // the cover goes in front of the document as it is now
     if (add) {
         if (!documentPath.isEmpty()) {
             failure = VLPDFGenerator::combineCoverSheet(coverURL, documentPath, documentPath, existing);

@@ -11,15 +11,17 @@
 #include "app/views/PopupBubble.h"
 #include "app/views/TWPDFCollectionView.h"
 #include "app/views/TokenSearchField.h"
+#include "app/views/InterfaceTexts.h"
+#include "app/windows/UserNotices.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/FaxPreviewPages.h"
 #include "core/render/VLFaxHelper.h"
 #include "core/render/VLPDFGenerator.h"
+#include "platform/NativeFileName.h"
 #include "platform/RegularFile.h"
 #include "platform/ResourceFolder.h"
 #include "platform/SystemLog.h"
 #include "platform/scripting/ScriptingService.h"
-#include "platform/workspace/Workspace.h"
 
 #include <poppler-qt6.h>
 
@@ -44,6 +46,7 @@
 #include <QPdfPageNavigator>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTextEdit>
@@ -58,7 +61,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -113,22 +115,6 @@ void callPreviewPageHook(int pageIndex)
         hook(pageIndex);
 }
 
-constexpr quint64 kNoIndex = quint64(std::numeric_limits<qint64>::max());
-
-template <typename View>
-quint64 rightClickedIndexOf(const View* view)
-{
-    if (!view)
-        return kNoIndex;
-    if constexpr (requires { view->rightClickedItemIndex(); }) {
-        return quint64(view->rightClickedItemIndex());
-    } else {
-        // Until the thumbnail view keeps the index itself it travels as a property.
-        const QVariant index = view->property("rightClickedItemIndex");
-        return index.isValid() ? index.toULongLong() : kNoIndex;
-    }
-}
-
 // The notice over the preview: the pages left blank, grouped by why, and that a fax of this
 // rendering would lack them. Empty when every page was drawn.
 QString blankPagesNotice(const QList<int>& pages, const QList<VLPDFGenerator::BlankReason>& reasons)
@@ -166,6 +152,8 @@ void AppDelegate::connectIntakeActions()
     connect(pdfView, &DragDropPDFView::fileDropped, this,
             [this](const QString& path) { processFaxFileForPath(path, false); });
     createDocumentTypeControls();
+    m_documentIntake = new DocumentIntake(kMaxDocumentBytes, this);
+    connect(m_documentIntake, &DocumentIntake::finished, this, &AppDelegate::documentTakenIn);
 
     connect(m_ui->actionNewFax, &QAction::triggered, this,
             [this] { openFaxWindow(m_ui->actionNewFax); });
@@ -243,6 +231,7 @@ void AppDelegate::createDocumentTypeControls()
     auto* popover = new QFrame(window, Qt::Popup);
     Ui::ThresholdPopover form;
     form.setupUi(popover);
+    InterfaceTexts::apply(popover, QStringLiteral("ThresholdPopover"));
     thresholdPopover = popover;
     thresholdControl = form.thresholdControl;
     thresholdControl->setValue(int(_documentTypeThreshold));
@@ -285,11 +274,14 @@ void AppDelegate::newFaxReset(ResetSender kind, const QString& number)
     m_coverSheet->reset();
     sendFaxMenuItem->setEnabled(true);
 
+    settleWorkingDocument(); // their files go now, not after
     VLFaxFileManager::deleteAllTempFiles();
     workingDocumentChanged();
     clearShownDocument();
     documentPath = QUrl();
     m_coverSheet->setHasCoverSheet(false);
+    statusLabel->clear(); // the last send's outcome
+    window->setWindowTitle(UserNotices::mainWindowTitle(QString()));
 
     window->show();
     window->raise();
@@ -320,13 +312,17 @@ void AppDelegate::showNewFaxHelpBubble()
 {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("newFaxHelpView"));
-    content->setFixedSize(300, 150);
     auto* layout = new QVBoxLayout(content);
     auto* label = new QLabel(AppStrings::localized("help_newfax"), content);
     label->setObjectName(QStringLiteral("textLabel"));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Reachable from the keyboard, so a screen reader can read it again.
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(label);
+    // As tall as its text at the bubble's width, however large the desktop's font.
+    content->setFixedSize(300, layout->totalHeightForWidth(300));
 
     // The point: 100 to the right of the thumbnails' left edge, and as far above the bottom of
     // the window's content as the thumbnails are high plus 15.
@@ -336,15 +332,7 @@ void AppDelegate::showNewFaxHelpBubble()
         central ? central->mapTo(window, QPoint(0, central->height())).y() : window->height();
     const QPointF point(thumbnails.x() + 100, contentBottom - (collectionView->height() + 15));
 
-    if (popup) {
-        popup->hide();
-        popup->deleteLater();
-    }
-    auto* bubble = new PopupBubble(content, point, window, 11, 5.0);
-    bubble->setAttribute(Qt::WA_DeleteOnClose, false);
-    connect(bubble, &PopupBubble::didResignKey, this, [this, bubble] { windowDidResignKey(bubble); });
-    popup = bubble;
-    bubble->makeKeyAndOrderFront();
+    presentPopup(new PopupBubble(content, point, window, 11, 5.0));
 }
 
 bool AppDelegate::applicationOpenFile(const QString& filename)
@@ -355,6 +343,7 @@ bool AppDelegate::applicationOpenFile(const QString& filename)
 
 void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
 {
+    collectionView->finishPageMove(); // its files are replaced now, not after
     clearShownDocument();
     m_coverSheet->setHasCoverSheet(false);
     validateUserInterfaceItems();
@@ -362,20 +351,32 @@ void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
     if (clearNumber)
         newFaxReset(ResetSender::Other, QString());
 
-    QString reason;
-    const std::optional<QByteArray> bytes = readDocumentFile(path, &reason);
-    VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
-    if (bytes) {
+    // Read and written on a worker; the window answers meanwhile. A later document overtakes
+    // this one.
+    // The answer comes later: what kind of intake this was travels with it.
+    m_documentIntake->start(path, QVariantList{clearNumber, m_commandLineIntake});
+
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void AppDelegate::documentTakenIn(const DocumentIntake::Result& result)
+{
+    const QVariantList tag = result.tag.toList();
+    const bool clearNumber = tag.value(0).toBool();
+    const bool commandLineIntake = tag.value(1).toBool();
+    if (result.read) {
         // The sheet of an earlier document that could not be read no longer applies.
         if (m_pluginErrorSheet)
             m_pluginErrorSheet->close();
-        ensureWorkingFolder();
-        VLFaxFileManager::writeOriginaleFileForData(*bytes, &failure);
         workingDocumentChanged();
         documentPath = VLFaxFileManager::fileURLForOriginale();
+        window->setWindowTitle(
+            UserNotices::mainWindowTitle(QFileInfo(NativeFileName::display(result.path)).fileName()));
         processSFFForData(QByteArray());
     } else {
-        systemLog(QStringLiteral("Cannot read the document %1: %2").arg(path, reason));
+        systemLog(QStringLiteral("Cannot read the document %1: %2").arg(result.path, result.reason));
         if (clearNumber) {
             if (m_pluginErrorSheet)
                 m_pluginErrorSheet->close();
@@ -385,29 +386,40 @@ void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
             sheet->setWindowModality(Qt::WindowModal);
             sheet->setIcon(QMessageBox::Warning);
             sheet->setText(AppStrings::localized("plugin_error_header"));
-            sheet->setInformativeText(AppStrings::localized("plugin_error_body"));
             sheet->setTextFormat(Qt::PlainText);
-            QPushButton* refresh =
-                sheet->addButton(AppStrings::localized("refresh"), QMessageBox::AcceptRole);
-            sheet->addButton(AppStrings::localized("cancel"), QMessageBox::RejectRole);
-            sheet->setDefaultButton(refresh);
-            connect(sheet, &QMessageBox::buttonClicked, this, [this, refresh](QAbstractButton* b) {
-                pluginErrorAlertDidEnd(b == refresh ? 1 : 0);
-            });
+            if (commandLineIntake) {
+                sheet->setInformativeText(AppStrings::localized("document_unreadable_body")
+                                              .arg(NativeFileName::display(result.path), result.reason));
+                sheet->setDefaultButton(
+                    sheet->addButton(AppStrings::localized("ok"), QMessageBox::AcceptRole));
+            } else {
+                sheet->setInformativeText(AppStrings::localized("plugin_error_body"));
+                QPushButton* refresh =
+                    sheet->addButton(AppStrings::localized("refresh"), QMessageBox::AcceptRole);
+                sheet->addButton(AppStrings::localized("cancel"), QMessageBox::RejectRole);
+                sheet->setDefaultButton(refresh);
+                connect(sheet, &QMessageBox::buttonClicked, this,
+                        [this, refresh](QAbstractButton* b) {
+                            pluginErrorAlertDidEnd(b == refresh ? 1 : 0);
+                        });
+            }
             m_pluginErrorSheet = sheet;
             sheet->open();
         }
     }
-
-    window->show();
-    window->raise();
-    window->activateWindow();
     // A sheet stays in front of its window, also where no window manager keeps it there.
     if (m_pluginErrorSheet) {
         m_pluginErrorSheet->raise();
         m_pluginErrorSheet->activateWindow();
     }
-    showWriteFailure(failure);
+    showWriteFailure(result.failure);
+}
+
+void AppDelegate::settleWorkingDocument()
+{
+    collectionView->finishPageMove();
+    if (m_documentIntake)
+        m_documentIntake->finish();
 }
 
 void AppDelegate::pluginErrorAlertDidEnd(int returnCode)
@@ -419,7 +431,7 @@ void AppDelegate::pluginErrorAlertDidEnd(int returnCode)
 void AppDelegate::openVelcaroPluginURL()
 {
     const QString package = QDir(ResourceFolder::path()).filePath(QLatin1String(kPluginPackageName));
-    if (!Workspace::openURL(QUrl::fromLocalFile(package)))
+    if (!UserNotices::openOrSay(QUrl::fromLocalFile(package), window))
         systemLog(QStringLiteral("Cannot open %1").arg(package));
 }
 
@@ -471,6 +483,7 @@ void AppDelegate::addPage(QObject* sender)
     if (chosen.isEmpty())
         return;
 
+    settleWorkingDocument(); // the pages are added to the document as it is now
     if (documentPath.isEmpty()) {
         if (destinationNumber.isEmpty())
             O_callNumberTextField->setFocus(Qt::OtherFocusReason);
@@ -498,7 +511,7 @@ void AppDelegate::addPage(QObject* sender)
 
 quint64 AppDelegate::rightClickedItemIndex() const
 {
-    return rightClickedIndexOf(collectionView);
+    return collectionView ? collectionView->rightClickedItemIndex() : TWPDFCollectionView::NoIndex;
 }
 
 void AppDelegate::deletePage(QObject* sender)
@@ -511,7 +524,7 @@ void AppDelegate::deletePage(QObject* sender)
     TWPDFIndexSet positions;
     if (sender && sender == contextDeletePageItem) {
         const quint64 index = rightClickedItemIndex();
-        if (index < kNoIndex)
+        if (index < TWPDFCollectionView::NoIndex)
             positions.append(index);
     } else {
         positions = collectionView->selectedPositions();
@@ -582,7 +595,8 @@ void AppDelegate::changeThreshold(QObject* sender)
 
 bool AppDelegate::isRenderingPreview() const
 {
-    return m_previewRunning || m_previewPending;
+    return m_previewRunning || m_previewPending
+        || (m_documentIntake && m_documentIntake->isRunning());
 }
 
 void AppDelegate::setPreviewPageHook(std::function<void(int pageIndex)> hook)
@@ -764,9 +778,17 @@ void AppDelegate::showPreview(const QByteArray& rendering, const QList<int>& bla
     setShownDocument(document, rendering);
 
     const int pages = document->status() == QPdfDocument::Status::Ready ? document->pageCount() : 0;
-    statusPagesLabel->setText(
-        QStringLiteral("%1 %2").arg(pages).arg(AppStrings::localized(pages < 2 ? "page" : "pages")));
-    pdfView->setNotice(blankPagesNotice(blankPages, blankReasons));
+    if (pages > 0) {
+        statusPagesLabel->setText(QStringLiteral("%1 %2").arg(pages).arg(
+            AppStrings::localized(pages < 2 ? "page" : "pages")));
+        pdfView->setNotice(blankPagesNotice(blankPages, blankReasons));
+    } else {
+        // No count of nothing: the page view says why there are no pages once it knows.
+        statusPagesLabel->clear();
+        pdfView->setNotice(complete && documentPath.isLocalFile()
+                               ? UserNotices::noPagesNotice(documentPath.toLocalFile())
+                               : QString());
+    }
 
     if (sameDocument && page > 0 && pages > 0) {
         navigator->jump(std::min(page, pages - 1), location, navigator->currentZoom());
@@ -796,13 +818,13 @@ void AppDelegate::setShownDocument(QPdfDocument* document, const QByteArray& ren
 
 bool AppDelegate::shownPagesMatchWorkingDocument() const
 {
-    return !m_previewPartial && m_shownWorkingGeneration == m_workingGeneration;
+    return !m_previewPartial && m_shownWorkingGeneration == m_workingGeneration
+        && !collectionView->isMovingPages();
 }
 
 void AppDelegate::workingDocumentChanged()
 {
     ++m_workingGeneration;
-    m_preparedMove.reset();
 }
 
 void AppDelegate::clearShownDocument()
@@ -834,6 +856,7 @@ void AppDelegate::handleCommandLine(const QStringList& arguments, const QString&
         return QDir::cleanPath(base.absoluteFilePath(path));
     };
 
+    const QScopedValueRollback commandLineIntake(m_commandLineIntake, true);
     QString faxFile;
     QString faxNumber;
     bool faxAsked = false;

@@ -125,12 +125,7 @@ void AppDelegate::windowWillClose(QWidget* closing)
 {
     if (closing != window)
         return;
-    if (popup && popup->isVisible()) {
-        QWidget* closing = popup.data();
-        popup.clear();
-        closing->close();
-        closing->deleteLater();
-    }
+    dismissPopup();
     sendFaxMenuItem->setEnabled(false);
     pdfView->setDocument(nullptr);
 }
@@ -184,6 +179,7 @@ void AppDelegate::terminate()
 
 void AppDelegate::presentPopup(PopupBubble* bubble)
 {
+    dismissPopup();
     popup = bubble;
     if (!bubble)
         return;
@@ -192,15 +188,18 @@ void AppDelegate::presentPopup(PopupBubble* bubble)
     bubble->makeKeyAndOrderFront();
 }
 
+void AppDelegate::dismissPopup()
+{
+    QWidget* shown = popup.data();
+    popup.clear();
+    if (!shown)
+        return;
+    shown->hide();
+    shown->deleteLater();
+}
+
 void AppDelegate::showStatusHelp(QObject* sender)
 {
-    if (popup) {
-        QWidget* old = popup.data();
-        popup.clear();
-        old->hide();
-        old->deleteLater();
-    }
-
     // The tag's low 32 bits as "0x%x", upper-cased as a whole: tag 31 is "0X1F".
     const quint32 tag = sender ? sender->property("tag").toUInt() : 0;
     const QString key = QString::asprintf("0x%x", tag).toUpper();

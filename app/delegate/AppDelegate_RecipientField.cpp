@@ -1,7 +1,7 @@
 // The recipient field's entry points, forwarded to its role.
 #include "app/delegate/AppDelegate.h"
 
-#include "app/models/PhoneEntryFilter.h"
+#include "app/addressbook/Predicate.h"
 #include "app/roles/RecipientField.h"
 
 #include <QMenu>
@@ -26,13 +26,13 @@ void AppDelegate::setupPhoneTokens()
     m_recipientField->setupPhoneTokens();
 }
 
-PhoneEntryFilter AppDelegate::searchPredicateForSearchString(const QString& string) const
+Predicate AppDelegate::searchPredicateForSearchString(const QString& string) const
 {
     return m_recipientField->searchPredicateForSearchString(string);
 }
 
-PhoneEntryFilter AppDelegate::subPredicateForPhoneString(const QString& string,
-                                                         const QString& operand) const
+Predicate AppDelegate::subPredicateForPhoneString(const QString& string,
+                                                  const QString& operand) const
 {
     return m_recipientField->subPredicateForPhoneString(string, operand);
 }

@@ -112,10 +112,6 @@ void AppDelegate::showReportWindow(QObject* sender)
 void AppDelegate::showSendReport(QObject* sender)
 {
     Q_UNUSED(sender)
-    if (popup && popup->isVisible()) {
-        popup->close();
-        popup->deleteLater();
-        popup.clear();
-    }
+    dismissPopup();
     m_reportWindow->showNewest();
 }

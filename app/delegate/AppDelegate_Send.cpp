@@ -14,6 +14,8 @@
 #include "app/views/PopupBubble.h"
 #include "app/views/TWPDFCollectionView.h"
 #include "app/views/TokenSearchField.h"
+#include "app/views/InterfaceTexts.h"
+#include "app/windows/UserNotices.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/send/VLFaxConnection.h"
 #include "core/store/Fax.h"
@@ -173,7 +175,9 @@ void AppDelegate::openStatus()
     hideToolbarContactSearch();
     const QString text = AppStrings::localized("sendFax").arg(currentReceiverPhoneName());
     statusLabel->setText(text);
-    updateProgressLabel(text);
+    updateProgressLabel(!isSending()
+                            ? UserNotices::recipientProgress(text, 1, int(receiverNumbers.size()))
+                            : text);
 }
 
 void AppDelegate::closeStatus(QObject* sender)
@@ -187,7 +191,9 @@ void AppDelegate::connectSendWorkflow()
 {
     SendWorkflow* workflow = m_sendWorkflow;
     connect(workflow, &SendWorkflow::progressed, this,
-            [this](const QString& title) { updateProgressLabel(title); });
+            [this](const QString& title, int recipient, int recipientCount) {
+                updateProgressLabel(UserNotices::recipientProgress(title, recipient, recipientCount));
+            });
     connect(workflow, &SendWorkflow::recipientSent, this, &AppDelegate::showRecipientSent);
     connect(workflow, &SendWorkflow::recipientFailed, this, &AppDelegate::showRecipientFailed);
     connect(workflow, &SendWorkflow::finished, this, &AppDelegate::showSendFinished);
@@ -214,8 +220,6 @@ void AppDelegate::showRecipientSent(const QString& title, const QString& number,
     const QString notificationTitle = AppStrings::localized("fax_to").arg(number);
     statusLabel->setText(title);
     // Progress mode ends with the job's all-done message, not with one recipient's outcome.
-    if (!isSending())
-        closeStatus(nullptr);
     updateProgressLabel(title);
     loadBalance();
     if (quitOnSuccess) {
@@ -232,8 +236,6 @@ void AppDelegate::showRecipientFailed(const QString& title, const QString& numbe
                                       const QString& reasonTitle)
 {
     const QString notificationTitle = AppStrings::localized("fax_to").arg(number);
-    if (!isSending())
-        closeStatus(nullptr);
     showNotificationWithTitle(notificationTitle, title);
     // The cause (a connection failure in words, or the code) under the number.
     const QString body = reasonTitle.isEmpty() ? notificationTitle
@@ -293,6 +295,7 @@ QWidget* AppDelegate::makeOutcomeView(bool sent, const QString& title, const QSt
     auto* view = new QWidget;
     Ui::OutcomeNotificationView form;
     form.setupUi(view);
+    InterfaceTexts::apply(view, QStringLiteral("OutcomeNotificationView"));
     view->setObjectName(sent ? QStringLiteral("sendNotificationView")
                              : QStringLiteral("failedNotificationView"));
     const QStyle* style = QApplication::style();
@@ -319,14 +322,13 @@ void AppDelegate::showOutcomeBubble(QWidget* contentView)
 {
     const qreal thumbnailsWidth = collectionView ? collectionView->frameGeometry().width() : 0;
     const QRect pageFrame = pdfView ? pdfView->frameGeometry() : QRect();
-    const QPointF point(thumbnailsWidth + pageFrame.width() - 35, pageFrame.height() + 15);
-    if (popup) {
-        popup->hide();
-        popup->deleteLater();
-    }
+    // The height counts up from the bottom of the window's content.
+    QWidget* central = window->centralWidget();
+    const int contentBottom =
+        central ? central->mapTo(window, QPoint(0, central->height())).y() : window->height();
+    const QPointF point(thumbnailsWidth + pageFrame.width() - 35,
+                        contentBottom - (pageFrame.height() + 15));
     auto* bubble = new PopupBubble(contentView, point, window, 10, 5.0);
     bubble->setObjectName(QStringLiteral("outcomeBubble"));
-    connect(bubble, &PopupBubble::didResignKey, this, [this, bubble] { windowDidResignKey(bubble); });
-    popup = bubble;
-    bubble->makeKeyAndOrderFront();
+    presentPopup(bubble);
 }

@@ -3,6 +3,7 @@
 #include "app/roles/CoverSheet.h"
 
 #include "app/base/AppStrings.h"
+#include "app/models/PageMoveJob.h"
 #include "app/models/PageReorder.h"
 #include "app/models/TWPDFThumbnailModel.h"
 #include "app/views/DragDropPDFView.h"
@@ -52,10 +53,26 @@ public:
         return m_owner->collectionViewShouldMovePagesAtIndexes(view, indexes, toIndex);
     }
 
-    void draggingMovedPDFDocumentPagesAtIndexes(const TWPDFIndexSet& indexes,
-                                                quint64 toIndex) override
+    TWPDFPageMoveWork collectionViewPageMoveWork(TWPDFCollectionView* view,
+                                                 const TWPDFIndexSet& indexes,
+                                                 quint64 toIndex) override
     {
-        m_owner->draggingMovedPDFDocumentPagesAtIndexes(indexes, toIndex);
+        return [indexes, toIndex, shownPages = qsizetype(view->items()->rowCount())](
+                   const QByteArray& shown) {
+            PageMoveJob::WorkingFiles files =
+                PageMoveJob::moveWorkingFiles(indexes, toIndex, shownPages, shown);
+            TWPDFPageMoveOutcome outcome;
+            outcome.refused = !files.refusal.isEmpty();
+            outcome.detail = std::move(files);
+            return outcome;
+        };
+    }
+
+    void draggingMovedPDFDocumentPagesAtIndexes(const TWPDFIndexSet& indexes, quint64 toIndex,
+                                                const TWPDFPageMoveOutcome& outcome,
+                                                bool shownMoved) override
+    {
+        m_owner->draggingMovedPDFDocumentPagesAtIndexes(indexes, toIndex, outcome, shownMoved);
     }
 
 private:
@@ -108,43 +125,14 @@ Qt::DropAction AppDelegate::collectionViewValidateDrop(TWPDFCollectionView* view
     return Qt::MoveAction;
 }
 
-namespace {
-
-// "_orgfile.pdf" in the new order; empty with `reason` set when it cannot be made for a
-// document of `shownPages` pages.
-QByteArray reorderedWorkingDocument(const TWPDFIndexSet& indexes, quint64 toIndex,
-                                    qsizetype shownPages, QString* reason)
-{
-    QFile file(VLFaxFileManager::filePathForOriginale());
-    if (!file.open(QIODevice::ReadOnly)) {
-        *reason = file.errorString();
-        return {};
-    }
-    // The working document must have the shown pages, as the page library that rendered them
-    // counts them; otherwise the same positions would move other pages.
-    return PageReorder::reorderedPdfData(file.readAll(), indexes, toIndex, reason, shownPages);
-}
-
-} // namespace
-
 bool AppDelegate::collectionViewShouldMovePagesAtIndexes(TWPDFCollectionView* view,
                                                          const TWPDFIndexSet& indexes,
                                                          quint64 toIndex)
 {
-    m_preparedMove.reset();
-    if (!shownPagesMatchWorkingDocument())
-        return false;
-    QString reason;
-    QByteArray working =
-        reorderedWorkingDocument(indexes, toIndex, view->items()->rowCount(), &reason);
-    if (working.isEmpty()) {
-        systemLog(QStringLiteral("Page move: the working document was not reordered: %1")
-                      .arg(reason));
-        showPageMoveRefused();
-        return false;
-    }
-    m_preparedMove = PreparedMove{indexes, toIndex, std::move(working)};
-    return true;
+    Q_UNUSED(view)
+    Q_UNUSED(indexes)
+    Q_UNUSED(toIndex)
+    return shownPagesMatchWorkingDocument();
 }
 
 void AppDelegate::showPageMoveRefused()
@@ -166,54 +154,36 @@ void AppDelegate::showPageMoveRefused()
 }
 
 void AppDelegate::draggingMovedPDFDocumentPagesAtIndexes(const TWPDFIndexSet& indexes,
-                                                         quint64 toIndex)
+                                                         quint64 toIndex,
+                                                         const TWPDFPageMoveOutcome& outcome,
+                                                         bool shownMoved)
 {
-    QByteArray working;
-    if (m_preparedMove && m_preparedMove->indexes == indexes && m_preparedMove->toIndex == toIndex)
-        working = std::move(m_preparedMove->working);
-    m_preparedMove.reset();
-    const bool inStep = shownPagesMatchWorkingDocument();
-    if (working.isEmpty() && inStep) {
-        QString reason;
-        working = reorderedWorkingDocument(indexes, toIndex, collectionView->items()->rowCount(),
-                                           &reason);
-        if (working.isEmpty())
-            systemLog(QStringLiteral("Page move: the working document was not reordered: %1")
-                          .arg(reason));
+    Q_UNUSED(indexes)
+    Q_UNUSED(toIndex)
+    const auto* files = std::any_cast<PageMoveJob::WorkingFiles>(&outcome.detail);
+    if (!files)
+        return;
+    if (!files->refusal.isEmpty()) {
+        systemLog(QStringLiteral("Page move: the working document was not reordered: %1")
+                      .arg(files->refusal));
+        showPageMoveRefused();
+        return;
     }
-
-    // Each file is replaced in one step (a file beside it renamed onto it): a crash leaves it
-    // whole, in the old order or the new one. A rendering reading the working document
-    // meanwhile reads one or the other; its result is not shown but done again.
-    const QString workingPath = VLFaxFileManager::filePathForOriginale();
-    bool written = false;
-    VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
-    if (!working.isEmpty()) {
-        written = VLFaxFileManager::writeFileAtomically(workingPath, working, &failure);
-        if (!written)
-            systemLog(QStringLiteral("Page move: could not write %1").arg(workingPath));
-    }
-    if (written) {
-        ++m_workingGeneration;
-        m_shownWorkingGeneration = m_workingGeneration;
-    } else {
+    if (!files->written) {
+        systemLog(QStringLiteral("Page move: could not write %1").arg(files->failedPath));
         // The shown pages moved and the working document did not: show what would be sent.
         workingDocumentChanged();
         processSFFForData(_originalPDFDocument);
-        showWriteFailure(failure);
+        showWriteFailure(files->failure);
         return;
     }
-
-    // The preview file is the shown pages' copy. While a rendering holds the file the window
-    // does not wait for it: that rendering is done again and writes the file in the new order.
-    const QByteArray shown = TWPDFCollectionView::documentData(pdfView->document());
-    QMutex& renderLock = VLPDFGenerator::renderLock();
-    if (shown.isEmpty() || !renderLock.tryLock())
-        return;
-    const QString previewPath = VLFaxFileManager::filePathForProcessedFaxFile();
-    VLFaxFileManager::WriteFailure previewFailure = VLFaxFileManager::WriteFailure::None;
-    if (!VLFaxFileManager::writeFileAtomically(previewPath, shown, &previewFailure))
-        systemLog(QStringLiteral("Page move: could not write %1").arg(previewPath));
-    renderLock.unlock();
-    showWriteFailure(previewFailure);
+    workingDocumentChanged();
+    if (shownMoved)
+        m_shownWorkingGeneration = m_workingGeneration;
+    else
+        processSFFForData(_originalPDFDocument); // other pages are shown by now: render anew
+    if (files->previewFailure != VLFaxFileManager::WriteFailure::None) {
+        systemLog(QStringLiteral("Page move: could not write %1").arg(files->failedPath));
+        showWriteFailure(files->previewFailure);
+    }
 }

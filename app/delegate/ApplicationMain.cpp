@@ -2,6 +2,7 @@
 
 #include "app/delegate/AppDelegate.h"
 #include "core/render/VLPDFGenerator.h"
+#include "platform/NativeFileName.h"
 #include "platform/SystemLog.h"
 #include "platform/instance/SingleInstance.h"
 
@@ -59,8 +60,10 @@ int applicationMain(const std::function<void(QWidget* mainWindow)>& onFirstPaint
 {
     // Arguments are read by the document intake (handleCommandLine), of this start or,
     // through the running instance, of a later one; "--" before a path is accepted there.
-    const QStringList arguments = QCoreApplication::arguments();
-    const QString workingDirectory = QDir::currentPath();
+    const QStringList arguments = NativeFileName::processArguments();
+    QString workingDirectory = NativeFileName::currentDirectory();
+    if (workingDirectory.isEmpty())
+        workingDirectory = QDir::currentPath();
 
     SingleInstance instance;
     switch (instance.start(arguments, workingDirectory)) {

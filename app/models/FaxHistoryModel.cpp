@@ -6,6 +6,10 @@
 #include "core/store/VLManagedObjectContext.h"
 
 #include <QBrush>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QLocale>
 #include <QSet>
 
@@ -111,6 +115,28 @@ int FaxHistoryModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+namespace {
+// The mark of a failed fax: the desktop's error icon, or a drawn one where the theme has none.
+QIcon failedIcon()
+{
+    static const QIcon icon = [] {
+        QImage drawn(32, 32, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(204, 0, 0));
+        painter.drawEllipse(QRectF(2, 2, 28, 28));
+        painter.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(11, 11), QPointF(21, 21));
+        painter.drawLine(QPointF(21, 11), QPointF(11, 21));
+        painter.end();
+        return QIcon::fromTheme(QStringLiteral("dialog-error"), QIcon(QPixmap::fromImage(drawn)));
+    }();
+    return icon;
+}
+} // namespace
+
 QVariant FaxHistoryModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -118,9 +144,18 @@ QVariant FaxHistoryModel::data(const QModelIndex& index, int role) const
     const Fax* fax = m_faxes.at(index.row());
     if (!fax->managedObjectContext())
         return {};
+    // A failed fax is told by a mark and a word as well as its colour, which a selection hides.
+    const bool failedMark = index.column() == NumberColumn && fax->faxFailed();
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DecorationRole:
+        return failedMark ? QVariant::fromValue(failedIcon()) : QVariant();
+    case Qt::ToolTipRole:
+        return failedMark ? QVariant(AppStrings::localized("report_failed")) : QVariant();
     case Qt::AccessibleTextRole:
+        if (failedMark)
+            return QStringLiteral("%1, %2").arg(fax->number(), AppStrings::localized("report_failed"));
+        [[fallthrough]];
+    case Qt::DisplayRole:
         switch (index.column()) {
         case DateColumn:
             return dateText(fax->date());

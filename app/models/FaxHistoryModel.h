@@ -13,7 +13,8 @@ class VLManagedObjectContext;
 // The history list of the report window: every Fax of a context, newest first (faxes without a
 // date last; among faxes of one date the one recorded last first), optionally narrowed by a
 // search text. It follows the context's change reports row by row; only a new search text or
-// reload() fetches the whole list again. A failed fax's row is drawn in its sentStateColor.
+// reload() fetches the whole list again. A failed fax's row is drawn in its sentStateColor, and
+// its number carries an error mark and, for screen readers and as a tooltip, the word "Failed".
 class FaxHistoryModel : public QAbstractTableModel
 {
     Q_OBJECT

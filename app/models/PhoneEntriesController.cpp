@@ -5,6 +5,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 namespace {
@@ -64,6 +65,69 @@ QString folded(const QString& value)
     return Predicate::foldedForComparison(value);
 }
 } // namespace
+
+PhoneEntriesController::FoldedFilter
+PhoneEntriesController::FoldedFilter::fromPredicate(const Predicate& predicate)
+{
+    FoldedFilter filter;
+    const std::function<bool(const Predicate&)> add = [&](const Predicate& part) {
+        switch (part.kind()) {
+        case Predicate::Kind::Constant:
+            filter.everyEntry = filter.everyEntry || part.constantValue();
+            return true;
+        case Predicate::Kind::BeginsWith:
+        case Predicate::Kind::Contains: {
+            const std::optional<PhoneBookEntry::Key> key = PhoneBookEntry::textKeyNamed(part.key());
+            if (!key)
+                return false;
+            // An empty text is neither a prefix nor a substring of anything.
+            if (!part.foldedText().isEmpty())
+                filter.clauses.append({*key,
+                                       part.kind() == Predicate::Kind::BeginsWith
+                                           ? Comparison::BeginsWith
+                                           : Comparison::Contains,
+                                       part.foldedText()});
+            return true;
+        }
+        case Predicate::Kind::Or:
+            for (const Predicate& sub : part.subpredicates())
+                if (!add(sub))
+                    return false;
+            return true;
+        case Predicate::Kind::Equal:
+        case Predicate::Kind::And:
+            break;
+        }
+        return false;
+    };
+    if (!add(predicate))
+        return FoldedFilter{false, true, {}};
+    if (filter.everyEntry)
+        filter.clauses.clear();
+    return filter;
+}
+
+bool PhoneEntriesController::FoldedFilter::implies(const FoldedFilter& other) const
+{
+    if (asItStands || other.asItStands)
+        return false;
+    if (other.everyEntry || matchesNoEntry())
+        return true;
+    if (everyEntry)
+        return false;
+    const auto clauseImplies = [](const Clause& clause, const Clause& candidate) {
+        if (clause.key != candidate.key)
+            return false;
+        if (candidate.comparison == Comparison::Contains)
+            return clause.foldedText.contains(candidate.foldedText);
+        return clause.comparison == Comparison::BeginsWith
+            && clause.foldedText.startsWith(candidate.foldedText);
+    };
+    return std::all_of(clauses.begin(), clauses.end(), [&](const Clause& clause) {
+        return std::any_of(other.clauses.begin(), other.clauses.end(),
+                           [&](const Clause& candidate) { return clauseImplies(clause, candidate); });
+    });
+}
 
 PhoneEntriesController::PhoneEntriesController(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -137,9 +201,10 @@ void PhoneEntriesController::resetCaches()
     m_recent.clear();
 }
 
-void PhoneEntriesController::setFilterPredicate(const PhoneEntryFilter& filter)
+void PhoneEntriesController::setFilterPredicate(const Predicate& predicate)
 {
-    m_filter = filter;
+    m_predicate = predicate;
+    m_filter = FoldedFilter::fromPredicate(predicate);
     rearrange();
 }
 
@@ -167,16 +232,23 @@ PhoneEntriesController::Hits PhoneEntriesController::filtered(const Hits* candid
     Hits hits;
     if (m_filter.matchesNoEntry())
         return hits;
-    if (m_filter.matchesEveryEntry()) {
+    if (m_filter.everyEntry) {
         hits.resize(m_content.size());
         std::iota(hits.begin(), hits.end(), 0);
         return hits;
     }
+    if (m_filter.asItStands) {
+        const int n = int(m_content.size());
+        for (int position = 0; position < n; ++position)
+            if (m_predicate.evaluateWithObject(*m_content[size_t(position)]))
+                hits.push_back(position);
+        return hits;
+    }
     // One column of folded values per clause, looked up once.
     std::vector<const FoldedColumn*> columns;
-    for (const PhoneEntryFilter::Clause& clause : m_filter.clauses())
+    for (const FoldedFilter::Clause& clause : std::as_const(m_filter.clauses))
         columns.push_back(&foldedValues(clause.key));
-    const auto& clauses = m_filter.clauses();
+    const auto& clauses = m_filter.clauses;
     const auto test = [&](int position) {
         for (size_t c = 0; c < columns.size(); ++c) {
             const FoldedColumn& column = *columns[c];
@@ -186,7 +258,7 @@ PhoneEntriesController::Hits PhoneEntriesController::filtered(const Hits* candid
                 continue;
             const char16_t* value = column.characters.data() + begin;
             const auto& clause = clauses[qsizetype(c)];
-            if (clause.comparison == PhoneEntryFilter::Comparison::BeginsWith
+            if (clause.comparison == FoldedFilter::Comparison::BeginsWith
                     ? beginsWithFolded(value, length, clause.foldedText)
                     : containsFolded(value, length, clause.foldedText))
                 return true;
@@ -226,7 +298,7 @@ void PhoneEntriesController::rearrange()
                 && (!candidates || cached.hits.size() < candidates->size()))
                 candidates = &cached.hits;
         hits = filtered(candidates);
-        if (!m_filter.matchesNoEntry() && !m_filter.matchesEveryEntry()) {
+        if (!m_filter.matchesNoEntry() && !m_filter.everyEntry && !m_filter.asItStands) {
             if (m_recent.size() == kRecentFilters)
                 m_recent.erase(m_recent.begin());
             m_recent.push_back({m_filter, hits});

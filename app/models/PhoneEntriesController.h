@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/addressbook/PhoneBookEntry.h"
-#include "app/models/PhoneEntryFilter.h"
+#include "app/addressbook/Predicate.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -45,8 +45,8 @@ public:
     // is set, so that the first keystroke does not wait for it. Others are folded on first use.
     void setSearchKeys(const QList<PhoneBookEntry::Key>& keys);
 
-    void setFilterPredicate(const PhoneEntryFilter& filter);
-    [[nodiscard]] const PhoneEntryFilter& filterPredicate() const { return m_filter; }
+    void setFilterPredicate(const Predicate& predicate);
+    [[nodiscard]] const Predicate& filterPredicate() const { return m_predicate; }
 
     [[nodiscard]] int count() const { return int(m_arranged.size()); }
     [[nodiscard]] const PhoneBookEntryPtr& arrangedObjectAt(int row) const
@@ -82,6 +82,38 @@ Q_SIGNALS:
 private:
     using Hits = std::vector<int>; // ascending positions in m_content
 
+    // The filter predicate in the form a keystroke evaluates: an OR of case- and diacritic-
+    // insensitive comparisons of one entry value with a folded text, or every entry. A
+    // predicate of another form (equality, AND, an unknown key) is evaluated as it stands.
+    struct FoldedFilter
+    {
+        enum class Comparison
+        {
+            BeginsWith,
+            Contains,
+        };
+        struct Clause
+        {
+            PhoneBookEntry::Key key;
+            Comparison comparison;
+            QString foldedText; // never empty
+            bool operator==(const Clause&) const = default;
+        };
+        bool everyEntry = false;
+        bool asItStands = false;
+        QList<Clause> clauses;
+
+        static FoldedFilter fromPredicate(const Predicate& predicate);
+        [[nodiscard]] bool matchesNoEntry() const
+        {
+            return !everyEntry && !asItStands && clauses.isEmpty();
+        }
+        // True when every entry this filter lets through `other` lets through too (judged from
+        // the comparisons alone, so a false answer proves nothing).
+        [[nodiscard]] bool implies(const FoldedFilter& other) const;
+        bool operator==(const FoldedFilter&) const = default;
+    };
+
     void rearrange();
     [[nodiscard]] Hits filtered(const Hits* candidates) const;
     // One key's folded values of all content entries, end to end in one buffer: a keystroke
@@ -99,7 +131,8 @@ private:
     std::vector<PhoneBookEntryPtr> m_content; // sorted
     std::vector<int> m_sortPersonKeys;         // per content entry
     QList<PhoneBookEntry::Key> m_searchKeys;
-    PhoneEntryFilter m_filter;
+    Predicate m_predicate = Predicate::predicateWithValue(false);
+    FoldedFilter m_filter;
     Hits m_arranged;
     QList<int> m_selection;
 
@@ -107,7 +140,7 @@ private:
     // Hits of recent filters, newest last.
     struct CachedHits
     {
-        PhoneEntryFilter filter;
+        FoldedFilter filter;
         Hits hits;
     };
     std::vector<CachedHits> m_recent;

@@ -3,10 +3,14 @@
 #include "app/models/ThumbnailPDF.h"
 
 QImage TWPDFPageToImageValueTransformer::transformedValue(const QByteArray& documentData,
-                                                          int pageIndex) const
+                                                          int pageIndex,
+                                                          qreal devicePixelRatio) const
 {
     if (documentData.isEmpty())
         return {};
+    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     ThumbnailPDF maker;
-    return maker.thumbnailFromData(documentData, kThumbnailSize, pageIndex);
+    QImage image = maker.thumbnailFromData(documentData, qRound(kThumbnailSize * ratio), pageIndex);
+    image.setDevicePixelRatio(ratio);
+    return image;
 }

@@ -3,8 +3,9 @@
 #include <QByteArray>
 #include <QImage>
 
-// A page of a PDF document as its thumbnail image: at most 160 pixels on the longer side, one
-// image pixel per logical pixel. Stateless; callable on any thread.
+// A page of a PDF document as its thumbnail image: at most 160 logical pixels on the longer
+// side, drawn for the screen's device pixel ratio (one image pixel per device pixel).
+// Stateless; callable on any thread.
 class TWPDFPageToImageValueTransformer
 {
 public:
@@ -14,5 +15,6 @@ public:
 
     // The image of page `pageIndex` of the PDF `documentData`; null for no data, and when no
     // thumbnail could be made.
-    [[nodiscard]] QImage transformedValue(const QByteArray& documentData, int pageIndex) const;
+    [[nodiscard]] QImage transformedValue(const QByteArray& documentData, int pageIndex,
+                                          qreal devicePixelRatio = 1.0) const;
 };

@@ -183,6 +183,20 @@ void TWPDFThumbnailModel::setMaximumThreadCount(int count)
     m_pool.setMaxThreadCount(std::max(count, 1));
 }
 
+void TWPDFThumbnailModel::setDevicePixelRatio(qreal ratio)
+{
+    if (ratio <= 0 || qFuzzyCompare(ratio, m_devicePixelRatio))
+        return;
+    m_devicePixelRatio = ratio;
+    // Images on their way are for the old ratio: the generation turns them away.
+    ++m_generation;
+    m_pool.clear();
+    m_images.clear();
+    m_pending.clear();
+    if (!m_records.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_records.size()) - 1), {Qt::DecorationRole});
+}
+
 void TWPDFThumbnailModel::requestImage(int row) const
 {
     const int key = m_records.at(row).key;
@@ -195,9 +209,10 @@ void TWPDFThumbnailModel::requestImage(int row) const
     // The page asked for last is wanted most: it is the one just scrolled into sight.
     const int priority = m_nextPriority < std::numeric_limits<int>::max() ? ++m_nextPriority
                                                                           : m_nextPriority;
+    const qreal ratio = m_devicePixelRatio;
     m_pool.start(
-        [self, data, row, key, generation] {
-            const QImage image = TWPDFPageToImageValueTransformer().transformedValue(data, row);
+        [self, data, row, key, generation, ratio] {
+            const QImage image = TWPDFPageToImageValueTransformer().transformedValue(data, row, ratio);
             // The model waits for its workers before it goes, so it is still there.
             QMetaObject::invokeMethod(
                 self.data(),

@@ -65,6 +65,11 @@ public:
     // Worker threads that make images (default: a quarter of the cores, 1 or 2).
     void setMaximumThreadCount(int count);
 
+    // The device pixel ratio the images are made for (the view's screen); a new ratio makes
+    // them anew.
+    void setDevicePixelRatio(qreal ratio);
+    [[nodiscard]] qreal devicePixelRatio() const { return m_devicePixelRatio; }
+
 Q_SIGNALS:
     void imageArrived(int row);
 
@@ -86,4 +91,5 @@ private:
     mutable QSet<int> m_pending;
     mutable int m_nextPriority = 0;
     mutable QThreadPool m_pool;
+    qreal m_devicePixelRatio = 1.0;
 };

@@ -4,6 +4,9 @@
 #include "ui_CoverSheetPage.h"
 #include "ui_CoverWindow.h"
 
+#include "app/base/AppStrings.h"
+#include "app/views/DesktopManners.h"
+#include "app/views/InterfaceTexts.h"
 #include "app/views/ScaledWidgetHost.h"
 #include "app/views/TWColoredBackgroundView.h"
 #include "core/files/VLFaxFileManager.h"
@@ -34,6 +37,9 @@ struct CoverSheet::Parts
     QRectF editorFrame;
     // Filters the editor's key presses (Return) and the backdrop's resizes for the editor.
     QObject* eventRelay = nullptr;
+    // The editor as the window found it, for leaving without applying.
+    QStringList fieldsWhenOpened;
+    bool usedWhenOpened = true;
 };
 
 namespace {
@@ -119,6 +125,7 @@ CoverSheet::CoverSheet(QWidget* mainWindow, QObject* parent)
 
     auto* cover = new QWidget(mainWindow, Qt::Window);
     parts.window.setupUi(cover);
+    InterfaceTexts::apply(cover, QStringLiteral("CoverWindow"));
     m_coverWindow = cover;
     m_coverBackdrop = parts.window.coverBackdrop;
     m_useCoverSheet = parts.window.useCoverSheet;
@@ -126,6 +133,7 @@ CoverSheet::CoverSheet(QWidget* mainWindow, QObject* parent)
 
     auto* editor = new QWidget;
     parts.editor.setupUi(editor);
+    InterfaceTexts::apply(editor, QStringLiteral("CoverSheetEditor"));
     m_tmpCoverSheetView = editor;
     m_tmpCoverTo = parts.editor.tmpCoverTo;
     m_tmpCoverFrom = parts.editor.tmpCoverFrom;
@@ -150,6 +158,7 @@ CoverSheet::CoverSheet(QWidget* mainWindow, QObject* parent)
     auto* page = new QWidget(cover);
     page->hide();
     parts.page.setupUi(page);
+    InterfaceTexts::apply(page, QStringLiteral("CoverSheetPage"));
     page->setFixedSize(page->size());
     QPalette paper = page->palette();
     paper.setColor(QPalette::Window, Qt::white);
@@ -177,6 +186,10 @@ CoverSheet::CoverSheet(QWidget* mainWindow, QObject* parent)
             [this] { controlTextDidChange(m_tmpCoverFrom); });
     connect(parts.window.coverOKButton, &QPushButton::clicked, this,
             [this] { ok(); });
+    parts.window.coverCancelButton->setText(AppStrings::localized("cancel"));
+    connect(parts.window.coverCancelButton, &QPushButton::clicked, this, [this] { cancel(); });
+    DesktopManners::leaveWithKeys(cover, [this] { cancel(); });
+    DesktopManners::fitOnScreen(cover);
     connect(m_coverZoomPopup, &QComboBox::activated, this,
             [this] { changeCoverSheetScale(m_coverZoomPopup); });
 }
@@ -213,6 +226,10 @@ void CoverSheet::open()
     m_coverBackdrop->setBgColor(QColor(128, 128, 128));
     m_coverBackdrop->setHasShadow(false);
     m_coverBackdrop->update();
+    m_parts->fieldsWhenOpened.clear();
+    for (QTextEdit* field : {m_tmpCoverTo, m_tmpCoverFrom, m_tmpCoverSubject, m_tmpCoverTextView})
+        m_parts->fieldsWhenOpened.append(field->toHtml());
+    m_parts->usedWhenOpened = m_useCoverSheet->isChecked();
     // The fit needs the backdrop's size, which the window's layout gives it once shown.
     m_coverWindow->show();
     m_coverWindow->layout()->activate();
@@ -246,6 +263,16 @@ void CoverSheet::ok()
     m_coverWindow->hide();
     m_coverToLabel->setHidden(false);
     m_coverFromLabel->setHidden(false);
+}
+
+void CoverSheet::cancel()
+{
+    const QStringList& saved = m_parts->fieldsWhenOpened;
+    const QList<QTextEdit*> fields{m_tmpCoverTo, m_tmpCoverFrom, m_tmpCoverSubject, m_tmpCoverTextView};
+    for (qsizetype i = 0; i < fields.size() && i < saved.size(); ++i)
+        fields[i]->setHtml(saved[i]);
+    m_useCoverSheet->setChecked(m_parts->usedWhenOpened);
+    m_coverWindow->hide();
 }
 
 void CoverSheet::controlTextDidChange(QObject* control)
@@ -300,8 +327,10 @@ void CoverSheet::setScale(const QSizeF& factors)
     const QRectF unscaled = m_parts->editorFrame;
     const QSizeF size(unscaled.width() * factors.width(), unscaled.height() * factors.height());
     m_parts->editorHost->setScaleFactors(factors);
-    // Top edge on the backdrop's top edge, at the unscaled x.
-    m_parts->editorFrame = QRectF(QPointF(unscaled.x(), 0), size);
+    // Centred on the backdrop; a page larger than the backdrop keeps its top-left corner.
+    const QPointF topLeft(qMax(0.0, (m_coverBackdrop->width() - size.width()) * 0.5),
+                          qMax(0.0, (m_coverBackdrop->height() - size.height()) * 0.5));
+    m_parts->editorFrame = QRectF(topLeft, size);
     m_parts->editorHost->setGeometry(m_parts->editorFrame.toAlignedRect());
     m_parts->editorHost->update();
 }

@@ -34,6 +34,8 @@ public:
     // The window's OK: the page is drawn when the cover sheet is used, coverSheetChosen()
     // follows and the window closes.
     void ok();
+    // Leaves the window without applying: the editor is as the window found it.
+    void cancel();
     // A new fax: the editor's fields emptied, the cover sheet used.
     void reset();
 

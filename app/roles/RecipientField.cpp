@@ -6,7 +6,6 @@
 #include "app/base/AppStrings.h"
 #include "app/base/SearchingAdditions.h"
 #include "app/models/PhoneEntriesController.h"
-#include "app/models/PhoneEntryFilter.h"
 #include "app/models/RecipientToken.h"
 #include "app/views/TokenSearchField.h"
 #include "app/views/TokenSearchFieldDelegate.h"
@@ -24,7 +23,6 @@
 namespace {
 
 using Key = PhoneBookEntry::Key;
-using Comparison = PhoneEntryFilter::Comparison;
 
 const QString kUnifiedPhoneNumber = QStringLiteral("unifiedPhoneNumber");
 const QString kUniqueID = QStringLiteral("uniqueID");
@@ -41,7 +39,7 @@ public:
     {
     }
 
-    PhoneEntryFilter searchPredicateForSearchString(const QString& string) override
+    Predicate searchPredicateForSearchString(const QString& string) override
     {
         return m_appDelegate->searchPredicateForSearchString(string);
     }
@@ -131,33 +129,36 @@ void RecipientField::setupPhoneTokens()
     m_controller->bindContent(PhoneBook::sharedInstance());
 }
 
-PhoneEntryFilter RecipientField::searchPredicateForSearchString(const QString& string) const
+Predicate RecipientField::searchPredicateForSearchString(const QString& string) const
 {
     const QString text = string.mid(string.lastIndexOf(QLatin1Char(',')) + 1);
     if (text.isEmpty())
-        return PhoneEntryFilter::filterWithValue(false);
-    return PhoneEntryFilter::orFilterWithSubfilters({
-        PhoneEntryFilter::comparison(Key::lastName, Comparison::BeginsWith, text),
-        PhoneEntryFilter::comparison(Key::firstName, Comparison::BeginsWith, text),
-        PhoneEntryFilter::comparison(Key::middleName, Comparison::BeginsWith, text),
-        PhoneEntryFilter::comparison(Key::companyName, Comparison::BeginsWith, text),
-        PhoneEntryFilter::comparison(Key::phoneNumber, Comparison::Contains, text),
-        PhoneEntryFilter::comparison(Key::unifiedPhoneNumber, Comparison::Contains, text),
-        PhoneEntryFilter::comparison(Key::searchableInformation, Comparison::Contains, text),
+        return Predicate::predicateWithValue(false);
+    return Predicate::orPredicateWithSubpredicates({
+        Predicate::beginsWith(QStringLiteral("lastName"), text),
+        Predicate::beginsWith(QStringLiteral("firstName"), text),
+        Predicate::beginsWith(QStringLiteral("middleName"), text),
+        Predicate::beginsWith(QStringLiteral("companyName"), text),
+        Predicate::contains(QStringLiteral("phoneNumber"), text),
+        Predicate::contains(QStringLiteral("unifiedPhoneNumber"), text),
+        Predicate::contains(QStringLiteral("searchableInformation"), text),
         subPredicateForPhoneString(text, QStringLiteral("contains[dc]")),
     });
 }
 
-PhoneEntryFilter RecipientField::subPredicateForPhoneString(const QString& string,
-                                                         const QString& operand) const
+Predicate RecipientField::subPredicateForPhoneString(const QString& string,
+                                                     const QString& operand) const
 {
-    const std::optional<Comparison> comparison = PhoneEntryFilter::comparisonForOperator(operand);
-    if (!comparison)
-        return PhoneEntryFilter::filterWithValue(false);
-    QList<PhoneEntryFilter> variants;
+    const bool prefix = operand == QLatin1String("beginswith[dc]");
+    if (!prefix && operand != QLatin1String("contains[dc]"))
+        return Predicate::predicateWithValue(false);
+    QList<Predicate> variants;
     for (const QString& variant : possibleUnifiedLocalizedVariantsOfPhoneString(string))
-        variants.append(PhoneEntryFilter::comparison(Key::unifiedPhoneNumber, *comparison, variant));
-    return PhoneEntryFilter::orFilterWithSubfilters(variants);
+        variants.append(prefix ? Predicate::beginsWith(QStringLiteral("unifiedPhoneNumber"), variant)
+                               : Predicate::contains(QStringLiteral("unifiedPhoneNumber"), variant));
+    if (variants.isEmpty())
+        return Predicate::predicateWithValue(false);
+    return Predicate::orPredicateWithSubpredicates(variants);
 }
 
 QStringList RecipientField::possibleUnifiedLocalizedVariantsOfPhoneString(const QString& string) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/addressbook/Predicate.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -7,7 +9,6 @@
 #include <QVariantList>
 
 class PhoneEntriesController;
-class PhoneEntryFilter;
 class QAction;
 class QMenu;
 class TokenSearchField;
@@ -34,11 +35,11 @@ public:
     // The search of the text after the last ",": names and company beginning with it, number,
     // unified number, nickname or groups containing it, or a unified number containing its
     // unified form.
-    [[nodiscard]] PhoneEntryFilter searchPredicateForSearchString(const QString& string) const;
+    [[nodiscard]] Predicate searchPredicateForSearchString(const QString& string) const;
     // "unifiedPhoneNumber <operand> v" for each variant v of the string, ORed; the filter that
     // no entry satisfies when there is none or the operand is unknown.
-    [[nodiscard]] PhoneEntryFilter subPredicateForPhoneString(const QString& string,
-                                                              const QString& operand) const;
+    [[nodiscard]] Predicate subPredicateForPhoneString(const QString& string,
+                                                       const QString& operand) const;
     // The string's unified number when it is not empty.
     [[nodiscard]] QStringList possibleUnifiedLocalizedVariantsOfPhoneString(
         const QString& string) const;

@@ -1,6 +1,7 @@
 #include "app/roles/ReportFileWriter.h"
 
 #include "app/roles/ScopedFolderAccess.h"
+#include "app/workflow/ReportJoin.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/VLPDFGenerator.h"
@@ -93,38 +94,47 @@ void ReportFileWriter::drawNextReport()
     connect(drawing, &QFutureWatcher<QByteArray>::finished, this, [this, drawing, fax] {
         const QByteArray pdfData = drawing->result();
         drawing->deleteLater();
-        m_drawing = false;
         saveReport(pdfData, fax.data());
-        drawNextReport();
     });
     drawing->setFuture(QtConcurrent::run(&ReportFileWriter::pdfDataForHtml, next.html));
 }
 
 void ReportFileWriter::saveReport(const QByteArray& pdfData, Fax* fax)
 {
+    m_drawing = true;
     // A fax deleted while its report waited has no report file any more.
-    if (!fax || !fax->managedObjectContext())
+    if (!fax || !fax->managedObjectContext() || VLFaxFileManager::bareFileName(fax->file()).isEmpty()) {
+        reportFileDone(fax, true);
         return;
-    const QString reportPath = VLFaxFileManager::writeReportFileForData(pdfData);
-    QList<QUrl> sources{QUrl::fromLocalFile(reportPath)};
+    }
+    ReportJoin::Job job;
+    job.reportPages = pdfData;
     // The sent pages are the fax's own kept copy: "_processedFaxFile.pdf" may already hold the
     // next recipient's rendering.
-    if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("saveSendDocument"))) {
-        sources.append(
-            QUrl::fromLocalFile(VLFaxFileManager::filePathForTemporarySendFaxFile(fax->file())));
-    }
-    if (!VLFaxFileManager::bareFileName(fax->file()).isEmpty()) {
-        VLPDFGenerator::combinePDFURLs(sources, VLFaxFileManager::fileURLForSendFaxFile(fax->file()), true);
-        QString folder;
-        const QString written = reportFilePathForFax(fax, &folder);
-        const ScopedFolderAccess access(folder);
-        // A full disk can leave a cut-off file behind: only a readable report counts.
-        QPdfDocument check;
-        if (reportPath.isEmpty() || written.isEmpty()
-            || check.load(written) != QPdfDocument::Error::None || check.pageCount() < 1)
+    if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("saveSendDocument")))
+        job.keptPages.append(VLFaxFileManager::filePathForTemporarySendFaxFile(fax->file()));
+    job.destination = VLFaxFileManager::fileURLForSendFaxFile(fax->file());
+    job.written = reportFilePathForFax(fax, &job.writtenFolder);
+    // Joined and read back on a worker; the next report waits for it.
+    auto* writing = new QFutureWatcher<bool>(this);
+    connect(writing, &QFutureWatcher<bool>::finished, this,
+            [this, writing, kept = QPointer<Fax>(fax)] {
+                const bool saved = writing->result();
+                writing->deleteLater();
+                reportFileDone(kept.data(), saved);
+            });
+    writing->setFuture(QtConcurrent::run(&ReportJoin::writeReport, job));
+}
+
+void ReportFileWriter::reportFileDone(Fax* fax, bool saved)
+{
+    m_drawing = false;
+    if (fax && fax->managedObjectContext()) {
+        if (!saved)
             Q_EMIT reportNotSaved(fax);
+        Q_EMIT reportWritten(fax);
     }
-    Q_EMIT reportWritten(fax);
+    drawNextReport();
 }
 
 QString ReportFileWriter::reportFilePathForFax(const Fax* fax, QString* scopedFolder)

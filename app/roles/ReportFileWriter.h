@@ -22,7 +22,8 @@ public:
 
     // Queues the report of `fax`; it is written in a later turn of the event loop.
     void writeReport(const QString& html, Fax* fax);
-    // Writes the report file of `fax` from its drawn report, now.
+    // Writes the report file of `fax` from its drawn report: joined and read back on a worker
+    // (ReportJoin, through a scratch file of its own); the next report waits for it.
     void saveReport(const QByteArray& pdfData, Fax* fax);
 
     // Reports waiting (the one being drawn excluded).
@@ -46,13 +47,15 @@ public:
     [[nodiscard]] static QByteArray pdfDataForHtml(const QString& html);
 
 Q_SIGNALS:
-    // The report file of `fax` was written, or its writing was tried.
+    // The report file of `fax` was written, or its writing was tried (not for a fax gone
+    // meanwhile).
     void reportWritten(Fax* fax);
     // The report file of `fax` could not be written (a full disk, a report folder gone).
     void reportNotSaved(const Fax* fax);
 
 private:
     void drawNextReport();
+    void reportFileDone(Fax* fax, bool saved);
 
     struct PendingReport
     {
@@ -61,6 +64,6 @@ private:
     };
     QList<PendingReport> m_pendingReports;
     QPointer<Fax> m_currentFax;
-    bool m_drawing = false; // a report is being drawn into PDF off the main thread
+    bool m_drawing = false; // a report is being drawn into PDF or joined off the main thread
     int m_received = 0;
 };

@@ -6,6 +6,9 @@
 #include "app/models/FaxHistoryModel.h"
 #include "app/roles/ReportFileWriter.h"
 #include "app/roles/ScopedFolderAccess.h"
+#include "app/views/DesktopManners.h"
+#include "app/views/InterfaceTexts.h"
+#include "app/windows/UserNotices.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/store/Fax.h"
 #include "core/store/VLManagedObjectContext.h"
@@ -18,6 +21,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPdfDocument>
@@ -59,7 +63,9 @@ void ReportWindowController::load()
     // A window of its own, going with the main window.
     auto* reportForm = new QWidget(m_mainWindow, Qt::Window);
     m_ui->setupUi(reportForm);
+    InterfaceTexts::apply(reportForm, QStringLiteral("ReportWindow"));
     reportForm->setWindowTitle(AppStrings::localized("reports"));
+    DesktopManners::fitOnScreen(reportForm);
     m_window = reportForm;
     m_tableView = m_ui->reportTableView;
     m_pdfView = m_ui->reportPDFView;
@@ -75,6 +81,9 @@ void ReportWindowController::load()
     m_tableView->setModel(m_model);
     m_tableView->setAccessibleName(AppStrings::localized("reports"));
     m_tableView->verticalHeader()->hide();
+    // Tab goes on to the next control; the arrows move within the list.
+    m_tableView->setTabKeyNavigation(false);
+    DesktopManners::leaveWithKeys(reportForm);
     QHeaderView* header = m_tableView->horizontalHeader();
     header->setSectionResizeMode(FaxHistoryModel::DateColumn, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(FaxHistoryModel::NumberColumn, QHeaderView::Stretch);
@@ -106,17 +115,19 @@ void ReportWindowController::load()
         QToolButton* button;
         int segment;
         const char* key;
+        const char* themeName;
         QStyle::StandardPixmap icon;
     } segments[] = {
-        {m_ui->openSegment, 0, "report_open", QStyle::SP_DialogOpenButton},
-        {m_ui->exportSegment, 1, "report_export", QStyle::SP_DialogSaveButton},
-        {m_ui->deleteSegment, 2, "report_delete", QStyle::SP_TrashIcon},
+        {m_ui->openSegment, 0, "report_open", "document-open", QStyle::SP_DialogOpenButton},
+        {m_ui->exportSegment, 1, "report_export", "document-save-as", QStyle::SP_DialogSaveButton},
+        {m_ui->deleteSegment, 2, "report_delete", "edit-delete", QStyle::SP_TrashIcon},
     };
     for (const auto& segment : segments) {
         QToolButton* button = segment.button;
         button->setText(AppStrings::localized(segment.key));
         button->setAccessibleName(AppStrings::localized(segment.key));
-        button->setIcon(reportForm->style()->standardIcon(segment.icon, nullptr, button));
+        button->setIcon(QIcon::fromTheme(QLatin1String(segment.themeName),
+                                         reportForm->style()->standardIcon(segment.icon, nullptr, button)));
         const int index = segment.segment;
         connect(button, &QToolButton::clicked, this,
                 [this, button, index] { handleAction(index, button); });
@@ -217,7 +228,7 @@ void ReportWindowController::openReportFile(QObject* sender)
     const Fax* fax = faxForSender(sender);
     if (!fax)
         return;
-    Workspace::openURL(QUrl::fromLocalFile(ReportFileWriter::reportFilePathForFax(fax)));
+    UserNotices::openOrSay(QUrl::fromLocalFile(ReportFileWriter::reportFilePathForFax(fax)), m_window);
 }
 
 void ReportWindowController::revealReportInFinder(QObject* sender)
@@ -246,11 +257,18 @@ void ReportWindowController::exportReport(QObject* sender)
     QString folder;
     const QString source = ReportFileWriter::reportFilePathForFax(fax, &folder);
     const ScopedFolderAccess access(folder);
-    const QString target =
-        QDir(panel.selectedFiles().constFirst()).filePath(VLFaxFileManager::bareFileName(fax->file()));
-    // An existing file of that name is kept: the copy fails.
-    if (source.isEmpty() || QFileInfo::exists(target) || !QFile::copy(source, target))
+    // An existing file of that name is kept; the copy goes under a name of its own.
+    const QDir destination(panel.selectedFiles().constFirst());
+    const QString target = destination.filePath(
+        UserNotices::freeFileName(destination, VLFaxFileManager::bareFileName(fax->file())));
+    const QString shown = QDir::toNativeSeparators(target);
+    if (source.isEmpty() || !QFile::copy(source, target)) {
         systemLog(QStringLiteral("Fehler beim Export"));
+        UserNotices::tell(m_window, AppStrings::localized("export_failed").arg(shown),
+                          AppStrings::localized("export_failed_detail"));
+        return;
+    }
+    UserNotices::tell(m_window, AppStrings::localized("export_done").arg(shown), QString());
 }
 
 void ReportWindowController::deleteReport(QObject* sender)

@@ -61,7 +61,7 @@ void SendWorkflow::changedProgress(double progress, VLFaxProgressState state, co
     switch (state) {
     case VLFaxProgressStateQueued:
     case VLFaxProgressStateSending:
-        Q_EMIT progressed(title);
+        Q_EMIT progressed(title, int(m_sendOutcomes.size()) + 1, m_sendRecipientCount);
         break;
     case VLFaxProgressStateSent: {
         m_sendOutcomes.append({destinationNumber, true});

@@ -58,8 +58,8 @@ public:
     static bool quitsOnSuccess();
 
 Q_SIGNALS:
-    // A recipient is queued or being sent.
-    void progressed(const QString& title);
+    // A recipient is queued or being sent: the `recipient`th of `recipientCount` (1-based).
+    void progressed(const QString& title, int recipient, int recipientCount);
     // `quitOnSuccess`: the default was set at the outcome; `quits`: the application quits
     // after it (the last recipient, and none failed).
     void recipientSent(const QString& title, const QString& number, bool quitOnSuccess, bool quits);

@@ -4,10 +4,13 @@
 
 class QWidget;
 
-// Puts the application's texts into a window made from a form: every action, menu, button,
-// label, line edit and tool bar under `root` whose key "<form>.<objectName>" has a text in the
-// application's table shows that text (the placeholder text for a line edit, the title for
-// a menu or tool bar). Objects without a text for their key keep the form's wording.
+// Puts the application's texts into a window made from a form. Every action and widget under
+// `root` (and `root` itself) takes its texts from the application's table:
+// - "<form>.<objectName>" is the object's own text: an action's, button's or label's text, a
+//   menu's or group box's title, a tool bar's window title, a line edit's placeholder text;
+// - "<form>.<objectName>.<property>" is any other text property by name: "windowTitle",
+//   "toolTip", "statusTip", "whatsThis", "accessibleName", "accessibleDescription".
+// Objects without a text for a key keep the form's wording.
 namespace InterfaceTexts {
 void apply(QWidget* root, const QString& form);
 } // namespace InterfaceTexts

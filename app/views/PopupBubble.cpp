@@ -1,9 +1,13 @@
 #include "app/views/PopupBubble.h"
 
+#include "app/views/DesktopManners.h"
+
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QScreen>
@@ -68,6 +72,43 @@ bool translucentWindowsShow()
     return false;
 #endif
 }
+
+// To assistive technology a bubble is an alert that reads as its content does.
+class AccessibleBubble : public QAccessibleWidget
+{
+public:
+    explicit AccessibleBubble(PopupBubble* bubble)
+        : QAccessibleWidget(bubble, QAccessible::AlertMessage)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString own = QAccessibleWidget::text(t);
+        const QWidget* content = static_cast<const PopupBubble*>(widget())->contentView();
+        if (!own.isEmpty() || !content)
+            return own;
+        if (t == QAccessible::Name && !content->accessibleName().isEmpty())
+            return content->accessibleName();
+        if (t == QAccessible::Name || t == QAccessible::Description) {
+            // What the bubble says, as its labels show it.
+            QStringList texts;
+            for (const QLabel* label : content->findChildren<QLabel*>()) {
+                if (label->isVisibleTo(content) && !label->text().isEmpty())
+                    texts.append(label->text());
+            }
+            return texts.join(QLatin1Char('\n'));
+        }
+        return own;
+    }
+};
+
+QAccessibleInterface* accessibleBubbleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("PopupBubble") && object && object->isWidgetType())
+        return new AccessibleBubble(static_cast<PopupBubble*>(object));
+    return nullptr;
+}
 } // namespace
 
 PopupBubble::PopupBubble(QWidget* contentView, QPointF point, QWidget* parentWindow, int side,
@@ -80,6 +121,11 @@ PopupBubble::PopupBubble(QWidget* contentView, QPointF point, QWidget* parentWin
     , m_side(side)
     , m_distance(distance)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleBubbleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -117,6 +163,17 @@ QPointF PopupBubble::anchorOnScreen() const
 
 qreal PopupBubble::arrowCentreX(qreal bubbleWidth) const
 {
+    // Where the bubble had to move to stay on screen, the arrow moves the other way, as far as
+    // the body's straight edge allows.
+    if (m_arrowShift == 0)
+        return sideArrowCentreX(bubbleWidth);
+    const qreal least = kCornerRadius + kArrowBaseWidth / 2;
+    return qBound(least, sideArrowCentreX(bubbleWidth) + m_arrowShift,
+                  qMax(least, bubbleWidth - least));
+}
+
+qreal PopupBubble::sideArrowCentreX(qreal bubbleWidth) const
+{
     switch (m_side) {
     case kSideExtendLeft:
         return bubbleWidth - kArrowInset;
@@ -149,8 +206,19 @@ void PopupBubble::placeAtPoint()
     const QPointF anchor = anchorOnScreen();
     const QRectF outline = outlineRect();
     const QPointF tip(anchor.x(), anchor.y() + m_distance);
-    const QPointF outlineTopLeft(tip.x() - arrowCentreX(outline.width()), tip.y());
-    move((outlineTopLeft - QPointF(kShadowMargin, kShadowMargin)).toPoint());
+    const QPointF outlineTopLeft(tip.x() - sideArrowCentreX(outline.width()), tip.y());
+    // The outline stays inside the screen's free area; the shadow may fall outside it.
+    const QRect wanted(outlineTopLeft.toPoint(), outline.size().toSize());
+    const QRect kept =
+        DesktopManners::keptInside(wanted, DesktopManners::availableAreaAt(anchor.toPoint()));
+    const qreal shift = wanted.left() - kept.left();
+    move(kept.topLeft() - QPoint(kShadowMargin, kShadowMargin));
+    if (shift != m_arrowShift) {
+        m_arrowShift = shift;
+        if (!translucentWindowsShow())
+            setMask(QRegion(outlinePath().toFillPolygon().toPolygon()));
+        update();
+    }
 }
 
 QPainterPath PopupBubble::outlinePath() const
@@ -273,4 +341,5 @@ void PopupBubble::makeKeyAndOrderFront()
     activateWindow();
     if (m_contentView)
         m_contentView->setFocus(Qt::PopupFocusReason);
+    DesktopManners::announceAlert(this);
 }

@@ -14,8 +14,10 @@
 //
 // It is a popup window of its parent (a transient child the compositor places relative to the
 // parent, also on Wayland): it takes the keyboard while shown, is never the main window, and
-// is hidden when the user clicks elsewhere, which it reports as didResignKey(). All sizes are
-// logical pixels; the display's scale is applied by Qt.
+// is hidden when the user clicks elsewhere, which it reports as didResignKey(). Its outline
+// stays inside the screen's free area, the arrow still pointing at the spot where it can.
+// Shown, it is announced to assistive technology as an alert. All sizes are logical pixels;
+// the display's scale is applied by Qt.
 class PopupBubble : public QWidget
 {
     Q_OBJECT
@@ -67,6 +69,7 @@ private:
     void placeAtPoint();
     [[nodiscard]] QPointF anchorOnScreen() const;
     [[nodiscard]] qreal arrowCentreX(qreal bubbleWidth) const; // from the outline's left edge
+    [[nodiscard]] qreal sideArrowCentreX(qreal bubbleWidth) const; // as the side puts it
     [[nodiscard]] QRectF outlineRect() const;                   // widget coordinates
 
     QPointer<QWidget> m_contentView;
@@ -74,4 +77,5 @@ private:
     QPointF m_point;
     int m_side;
     qreal m_distance;
+    qreal m_arrowShift = 0; // how far the arrow moved for the bubble to stay on screen
 };

@@ -2,9 +2,12 @@
 
 #include "app/base/AppStrings.h"
 #include "app/models/PhoneEntriesController.h"
+#include "app/views/DesktopManners.h"
 #include "app/views/ResultChildWindow.h"
+#include "app/views/SearchResultAccessible.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -64,12 +67,12 @@ const TextAttributes& numberAttributes()
 }
 
 void drawText(QPainter& painter, const QRectF& rect, const QString& text,
-              const TextAttributes& attributes)
+              const TextAttributes& attributes, const QColor& onSelection = QColor())
 {
     if (text.isEmpty() || rect.width() <= 0)
         return;
     painter.setFont(attributes.font);
-    painter.setPen(attributes.colour);
+    painter.setPen(onSelection.isValid() ? onSelection : attributes.colour);
     painter.drawText(rect, int(attributes.alignment) | Qt::TextSingleLine,
                      attributes.metrics.elidedText(text, Qt::ElideMiddle, rect.width()));
 }
@@ -104,6 +107,7 @@ SearchResultView::Columns SearchResultView::columnsForWidth(qreal width)
 
 SearchResultView::SearchResultView(QWidget* parent) : QWidget(parent)
 {
+    installResultListAccessibility();
     setObjectName(QStringLiteral("searchResultView"));
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -170,6 +174,26 @@ PhoneEntriesController* SearchResultView::selectionIndexesContainer() const
 int SearchResultView::count() const
 {
     return m_entries ? m_entries->count() : 0;
+}
+
+QString SearchResultView::hitText(int index) const
+{
+    if (index < 0 || index >= count())
+        return {};
+    const PhoneBookEntry& entry = *m_entries->arrangedObjectAt(index);
+    QStringList parts;
+    for (const QString& part : {entry.displayStringName(), entry.value(PhoneBookEntry::Key::phoneLabel),
+                                entry.unifiedPhoneNumber()}) {
+        if (!part.isEmpty())
+            parts.append(part);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+bool SearchResultView::isHitSelected(int index) const
+{
+    return m_selection && index >= 0 && index < count()
+        && m_selection->selectionIndexes().contains(index);
 }
 
 void SearchResultView::ensureLayout() const
@@ -311,6 +335,12 @@ void SearchResultView::updateAccessibleDescription()
     const PhoneBookEntry& entry = *m_entries->arrangedObjectAt(selection.first());
     setAccessibleDescription(
         QStringLiteral("%1 %2").arg(entry.displayString(), entry.unifiedPhoneNumber()));
+    // The view never has the focus (the field keeps it): the selected row is announced.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent selected(this, QAccessible::Selection);
+        selected.setChild(selection.first());
+        QAccessible::updateAccessibility(&selected);
+    }
 }
 
 void SearchResultView::scrollRowToVisible(const QRectF& row)
@@ -343,6 +373,12 @@ void SearchResultView::paintEvent(QPaintEvent* event)
     const Columns columns = columnsForWidth(width);
     const qreal x0 = columns.hitX;
     const QColor selectedBackground = palette().color(QPalette::Active, QPalette::Highlight);
+    // Text on the selection is black or white, whichever stands out more: the grey of the
+    // labels nearly vanishes on a middle blue.
+    const QColor onSelection = DesktopManners::contrast(Qt::black, selectedBackground)
+            >= DesktopManners::contrast(Qt::white, selectedBackground)
+        ? QColor(Qt::black)
+        : QColor(Qt::white);
 
     QSet<QString> selectedPersons;
     const QList<int> selection = m_selection ? m_selection->selectionIndexes() : QList<int>();
@@ -381,10 +417,11 @@ void SearchResultView::paintEvent(QPaintEvent* event)
                 QString first = entry.value(PhoneBookEntry::Key::firstName);
                 if (first.isEmpty())
                     first = entry.value(PhoneBookEntry::Key::companyName);
+                const QColor nameColour = personSelected ? onSelection : QColor();
                 drawText(painter, QRectF(kPhotoColumn, g + 4, columns.name, kRowHeight), first,
-                         nameAttributes());
+                         nameAttributes(), nameColour);
                 drawText(painter, QRectF(kPhotoColumn, g + 20, columns.name, kRowHeight),
-                         entry.value(PhoneBookEntry::Key::lastName), nameAttributes());
+                         entry.value(PhoneBookEntry::Key::lastName), nameAttributes(), nameColour);
             }
         } else if (r >= 2) {
             painter.fillRect(QRectF(0, y, width, kRowHeight), stripe);
@@ -395,12 +432,14 @@ void SearchResultView::paintEvent(QPaintEvent* event)
         if (r <= 1)
             painter.fillRect(area, stripe);
         if (area.intersects(d)) {
-            if (selection.contains(i))
+            const bool selected = selection.contains(i);
+            if (selected)
                 painter.fillRect(area, selectedBackground);
+            const QColor textColour = selected ? onSelection : QColor();
             drawText(painter, QRectF(x0, y + 4, columns.label, kRowHeight),
-                     entry.value(PhoneBookEntry::Key::phoneLabel), labelAttributes());
+                     entry.value(PhoneBookEntry::Key::phoneLabel), labelAttributes(), textColour);
             drawText(painter, QRectF(columns.numberX, y + 2, columns.numberWidth, kRowHeight),
-                     entry.unifiedPhoneNumber(), numberAttributes());
+                     entry.unifiedPhoneNumber(), numberAttributes(), textColour);
         }
     }
     Q_EMIT didDraw();

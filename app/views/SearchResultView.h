@@ -51,6 +51,11 @@ public:
     // The hit at `position` (view coordinates); a point between or under rows belongs to the
     // hit above it; -1 for an empty list or above the first row.
     [[nodiscard]] int indexForPosition(const QPointF& position) const;
+    // For assistive technology: how many hits are listed, what hit `index` reads as (name,
+    // label, number) and whether it is selected.
+    [[nodiscard]] int hitCount() const { return count(); }
+    [[nodiscard]] QString hitText(int index) const;
+    [[nodiscard]] bool isHitSelected(int index) const;
     // Takes the scroll view's width and at least its height.
     void resizeToFit();
     void noteEnclosingScrollView();

@@ -1,5 +1,6 @@
 #include "app/views/TWPDFCollectionView.h"
 
+#include "app/models/PageMoveJob.h"
 #include "app/models/TWPDFThumbnailModel.h"
 #include "app/views/TWPDFThumbnailItem.h"
 
@@ -7,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QDataStream>
 #include <QDrag>
+#include <QFutureWatcher>
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -16,6 +18,7 @@
 #include <QPdfPageNavigator>
 #include <QPdfView>
 #include <QScrollBar>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -29,7 +32,27 @@ constexpr const char* kExtendsShownProperty = "ormelindExtendsShownDocument";
 constexpr const char* kPageSizesProperty = "ormelindPageSizes";
 constexpr const char* kReorderBufferName = "ormelindReorderBuffer";
 
+// What a move's worker made.
+struct PageMoveResult
+{
+    bool worked = false; // false: the shown document's new bytes could not be made
+    QByteArray shown; // the shown document in the new order
+    TWPDFPageMoveOutcome outcome;
+};
+
 } // namespace
+
+struct TWPDFCollectionView::PageMove
+{
+    QFutureWatcher<PageMoveResult>* watcher = nullptr;
+    TWPDFIndexSet indexes;
+    quint64 toIndex = 0;
+    qsizetype count = 0;
+    QPointer<QPdfDocument> document; // the shown document when the move began, if any
+    bool hadDocument = false;
+    QByteArray shown; // its bytes then
+    bool delegated = false; // the drag delegate has work of its own in it
+};
 
 TWPDFCollectionView::TWPDFCollectionView(QWidget* parent)
     : QListView(parent)
@@ -61,7 +84,12 @@ TWPDFCollectionView::TWPDFCollectionView(QWidget* parent)
             &TWPDFCollectionView::selectionFollowed);
 }
 
-TWPDFCollectionView::~TWPDFCollectionView() = default;
+TWPDFCollectionView::~TWPDFCollectionView()
+{
+    // The work writes files: it ends before whoever made this view goes on.
+    if (m_pageMove)
+        m_pageMove->watcher->waitForFinished();
+}
 
 // --- the shown document -------------------------------------------------------------------
 
@@ -277,6 +305,8 @@ void TWPDFCollectionView::loadDocumentData(QPdfDocument* document, const QByteAr
 bool TWPDFCollectionView::collectionViewCanDragItemsAtIndexes(const TWPDFIndexSet& indexes,
                                                               const QMouseEvent* event)
 {
+    if (m_pageMove)
+        return false;
     if (m_dragDelegate) {
         if (const std::optional<bool> answer =
                 m_dragDelegate->collectionViewCanDragItemsAtIndexes(this, indexes, event))
@@ -326,44 +356,108 @@ bool TWPDFCollectionView::collectionViewAcceptDrop(const QMimeData* pasteboard, 
 {
     Q_UNUSED(operation) // only the index counts
     const TWPDFIndexSet indexes = indexesFromPasteboard(pasteboard);
-    if (!PageReorder::isValid(indexes, m_items->rowCount()))
+    // One move at a time: a drop's positions name the thumbnails as they are shown.
+    if (m_pageMove || !PageReorder::isValid(indexes, m_items->rowCount()))
         return false;
-    QPdfDocument* document = m_pdfView ? m_pdfView->document() : nullptr;
-    // The shown document's new bytes come first: when they cannot be made nothing moves, so
-    // thumbnails and pages never disagree.
-    QByteArray reordered;
-    if (document) {
-        reordered = PageReorder::reorderedPdfData(documentData(document), indexes, index,
-                                                  nullptr, m_items->rowCount());
-        if (reordered.isEmpty())
-            return false;
-    }
     if (m_dragDelegate) {
         const std::optional<bool> answer =
             m_dragDelegate->collectionViewShouldMovePagesAtIndexes(this, indexes, index);
         if (answer && !*answer)
             return false;
     }
-    moveItemsAtIndexes(indexes, index);
-    // The clicked position named a thumbnail that may now stand elsewhere.
-    m_rightClickedItemIndex = NoIndex;
-    if (document)
-        loadDocumentData(document, reordered);
-    if (m_dragDelegate)
-        m_dragDelegate->draggingMovedPDFDocumentPagesAtIndexes(indexes, index);
-
-    // The moved pages stay selected where they are now, and the page view shows the first.
-    const qsizetype start = PageReorder::insertionPosition(m_items->rowCount(), indexes, index);
-    QItemSelection moved(m_items->index(int(start)),
-                         m_items->index(int(start + indexes.size() - 1)));
-    m_followingPage = true;
-    selectionModel()->select(moved, QItemSelectionModel::ClearAndSelect);
-    selectionModel()->setCurrentIndex(m_items->index(int(start)), QItemSelectionModel::NoUpdate);
-    m_followingPage = false;
-    if (m_pdfView && document)
-        m_pdfView->pageNavigator()->jump(int(start), QPointF(),
-                                         m_pdfView->pageNavigator()->currentZoom());
+    auto move = std::make_unique<PageMove>();
+    move->indexes = indexes;
+    move->toIndex = index;
+    move->count = m_items->rowCount();
+    move->document = m_pdfView ? m_pdfView->document() : nullptr;
+    move->hadDocument = move->document != nullptr;
+    move->shown = documentData(move->document);
+    const TWPDFPageMoveWork work =
+        m_dragDelegate ? m_dragDelegate->collectionViewPageMoveWork(this, indexes, index)
+                       : TWPDFPageMoveWork();
+    move->watcher = new QFutureWatcher<PageMoveResult>(this);
+    connect(move->watcher, &QFutureWatcherBase::finished, this,
+            &TWPDFCollectionView::completePageMove);
+    const QFuture<PageMoveResult> future = QtConcurrent::run(
+        [shown = move->shown, hadDocument = move->hadDocument, count = move->count, indexes,
+         index, work] {
+            PageMoveJob::callWorkHook();
+            PageMoveResult result;
+            // The shown document's new bytes come first: when they cannot be made nothing
+            // moves, so thumbnails and pages never disagree.
+            if (hadDocument) {
+                result.shown =
+                    PageReorder::reorderedPdfData(shown, indexes, index, nullptr, count);
+                if (result.shown.isEmpty())
+                    return result;
+            }
+            if (work)
+                result.outcome = work(result.shown);
+            result.worked = true;
+            return result;
+        });
+    move->delegated = bool(work);
+    m_pageMove = std::move(move);
+    m_pageMove->watcher->setFuture(future);
     return true;
+}
+
+void TWPDFCollectionView::finishPageMove()
+{
+    if (!m_pageMove)
+        return;
+    m_pageMove->watcher->waitForFinished();
+    completePageMove();
+}
+
+void TWPDFCollectionView::completePageMove()
+{
+    if (!m_pageMove)
+        return;
+    const std::unique_ptr<PageMove> move = std::move(m_pageMove);
+    disconnect(move->watcher, nullptr, this, nullptr);
+    move->watcher->deleteLater();
+    const PageMoveResult result = move->watcher->result();
+    if (!result.worked) {
+        Q_EMIT pageMoveFinished(false);
+        return;
+    }
+    const TWPDFIndexSet& indexes = move->indexes;
+    const quint64 index = move->toIndex;
+    QPdfDocument* document = m_pdfView ? m_pdfView->document() : nullptr;
+    // The pages shown when the move began, still shown: another rendering shown meanwhile is
+    // not reordered (its own rendering follows the working document).
+    const bool sameShown = move->hadDocument
+        ? document && document == move->document
+            && documentData(document).constData() == move->shown.constData()
+        : document == nullptr;
+    const bool carriedOut =
+        !result.outcome.refused && sameShown && m_items->rowCount() == move->count;
+    if (carriedOut) {
+        moveItemsAtIndexes(indexes, index);
+        // The clicked position named a thumbnail that may now stand elsewhere.
+        m_rightClickedItemIndex = NoIndex;
+        if (document)
+            loadDocumentData(document, result.shown);
+        // The moved pages stay selected where they are now, and the page view shows the first.
+        const qsizetype start = PageReorder::insertionPosition(m_items->rowCount(), indexes, index);
+        QItemSelection moved(m_items->index(int(start)),
+                             m_items->index(int(start + indexes.size() - 1)));
+        m_followingPage = true;
+        selectionModel()->select(moved, QItemSelectionModel::ClearAndSelect);
+        selectionModel()->setCurrentIndex(m_items->index(int(start)),
+                                          QItemSelectionModel::NoUpdate);
+        m_followingPage = false;
+        if (m_pdfView && document)
+            m_pdfView->pageNavigator()->jump(int(start), QPointF(),
+                                             m_pdfView->pageNavigator()->currentZoom());
+    }
+    if (m_dragDelegate)
+        m_dragDelegate->draggingMovedPDFDocumentPagesAtIndexes(indexes, index, result.outcome,
+                                                               carriedOut);
+    // Made, also when another rendering is shown by now: the delegate's files are in the new
+    // order, and so will be the rendering that follows them.
+    Q_EMIT pageMoveFinished(!result.outcome.refused && (carriedOut || move->delegated));
 }
 
 std::pair<quint64, TWPDFDropOperation>
@@ -484,6 +578,8 @@ void TWPDFCollectionView::updateDropIndicator(const QDropEvent* event, bool acce
 
 void TWPDFCollectionView::paintEvent(QPaintEvent* event)
 {
+    // Images for the screen the view is on now: sharp at any scale.
+    m_items->setDevicePixelRatio(viewport()->devicePixelRatioF());
     QListView::paintEvent(event);
     if (!m_dropIndicator)
         return;

@@ -11,6 +11,7 @@
 #include <QSizeF>
 
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -25,7 +26,8 @@ class TWPDFThumbnailModel;
 // page order, labelled with the page number. Selecting a thumbnail shows its page; paging in
 // the page view selects its thumbnail. Thumbnails are dragged to reorder the pages: the drop
 // reorders the thumbnails and the shown document alike and then tells the drag delegate, which
-// writes the working files.
+// writes the working files. The new bytes are made and the files written on a worker thread;
+// the view takes the result up when it is done, and takes no other drop meanwhile.
 //
 // The shown document's bytes are needed for the images and for a reorder. Whoever loads the
 // page view's document hands them over first with setDocumentData(); a document without them
@@ -86,8 +88,14 @@ public:
     bool collectionViewWriteItemsAtIndexes(const TWPDFIndexSet& indexes, QMimeData* pasteboard);
     Qt::DropAction collectionViewValidateDrop(const QDropEvent* info, quint64& proposedIndex,
                                               TWPDFDropOperation& operation);
+    // True when the move was started; pageMoveFinished() tells whether it was carried out.
     bool collectionViewAcceptDrop(const QMimeData* pasteboard, quint64 index,
                                   TWPDFDropOperation operation);
+    // Whether a move's work is under way.
+    [[nodiscard]] bool isMovingPages() const { return m_pageMove != nullptr; }
+    // Waits for the move under way, if any, and takes up its result now: for whoever is about
+    // to change the files it writes.
+    void finishPageMove();
     // The positions stored by a drag of this view; empty for any other data.
     [[nodiscard]] static TWPDFIndexSet indexesFromPasteboard(const QMimeData* pasteboard);
 
@@ -104,6 +112,11 @@ public:
 
     // The page view shows `page`: its thumbnail becomes the only selected one, in sight.
     void presentPageChanged(int page);
+
+Q_SIGNALS:
+    // A move started by a drop is done: `moved` unless it was refused (or, without a drag
+    // delegate, the shown document changed meanwhile).
+    void pageMoveFinished(bool moved);
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
@@ -123,6 +136,7 @@ private:
     void selectionFollowed();
     void loadDocumentData(QPdfDocument* document, const QByteArray& data);
     void updateDropIndicator(const QDropEvent* event, bool accepted);
+    void completePageMove();
     [[nodiscard]] int pageNavigatorPage() const;
 
     TWPDFThumbnailModel* m_items = nullptr;
@@ -140,4 +154,6 @@ private:
     // while painting would wait for the page view, which draws from it on its own thread.
     QList<QSizeF> m_pageSizes;
     std::optional<QLineF> m_dropIndicator;
+    struct PageMove;
+    std::unique_ptr<PageMove> m_pageMove; // the move under way
 };

@@ -2,8 +2,11 @@
 
 #include "app/models/PageReorder.h"
 
+#include <QByteArray>
 #include <Qt>
 
+#include <any>
+#include <functional>
 #include <optional>
 
 class QDropEvent;
@@ -16,6 +19,17 @@ enum class TWPDFDropOperation
     On = 0,
     Before = 1,
 };
+
+// What the drag delegate's own part of a page move did, on a worker thread.
+struct TWPDFPageMoveOutcome
+{
+    bool refused = false; // nothing moves: thumbnails and shown document stay as they are
+    std::any detail; // the delegate's own account, handed back to it on the view's thread
+};
+
+// The drag delegate's own part of a page move, given the shown document in the new order
+// (empty when the view shows none).
+using TWPDFPageMoveWork = std::function<TWPDFPageMoveOutcome(const QByteArray& shownReordered)>;
 
 // Answers the thumbnail view's drag questions. A message left unanswered (std::nullopt, the
 // default) lets the view apply its own rule; the last one is only told.
@@ -51,10 +65,26 @@ public:
         return std::nullopt;
     }
 
-    // Told after a drop has been carried out in the view and its shown document.
-    virtual void draggingMovedPDFDocumentPagesAtIndexes(const TWPDFIndexSet& indexes,
-                                                        quint64 toIndex)
+    // The delegate's part of a move about to be carried out (its files, say). It runs on a
+    // worker thread after the shown document's new bytes were made, so it must not touch
+    // widgets; none leaves the move to the view alone.
+    virtual TWPDFPageMoveWork collectionViewPageMoveWork(TWPDFCollectionView* view,
+                                                         const TWPDFIndexSet& indexes,
+                                                         quint64 toIndex)
     {
-        Q_UNUSED(indexes) Q_UNUSED(toIndex)
+        Q_UNUSED(view) Q_UNUSED(indexes) Q_UNUSED(toIndex)
+        return {};
+    }
+
+    // Told on the view's thread when a move's work is done, after the view carried it out:
+    // `outcome` is what the delegate's work answered; `shownMoved` whether thumbnails and shown
+    // document were reordered (not when the work refused, nor when the view shows another
+    // document by now).
+    virtual void draggingMovedPDFDocumentPagesAtIndexes(const TWPDFIndexSet& indexes,
+                                                        quint64 toIndex,
+                                                        const TWPDFPageMoveOutcome& outcome,
+                                                        bool shownMoved)
+    {
+        Q_UNUSED(indexes) Q_UNUSED(toIndex) Q_UNUSED(outcome) Q_UNUSED(shownMoved)
     }
 };

@@ -274,7 +274,7 @@ void TokenSearchField::textDidChange()
         return;
     const QString string = stringValue();
     m_arrayController->setFilterPredicate(
-        m_delegate ? m_delegate->searchPredicateForSearchString(string) : PhoneEntryFilter());
+        m_delegate ? m_delegate->searchPredicateForSearchString(string) : Predicate::predicateWithValue(false));
     // Only the text being searched decides whether it looks like a number: with the whole
     // string, the "," after an earlier token would make every number select a hit, and Return
     // would then take that hit instead of the number typed.
@@ -298,7 +298,7 @@ void TokenSearchField::selectAction(QObject* sender)
         if (m_delegate)
             m_delegate->tokenAdded(entry.uniqueID());
     }
-    m_arrayController->setFilterPredicate(PhoneEntryFilter::filterWithValue(false));
+    m_arrayController->setFilterPredicate(Predicate::predicateWithValue(false));
 }
 
 void TokenSearchField::selectOrSendAction(QObject* sender)
@@ -311,7 +311,7 @@ void TokenSearchField::selectOrSendAction(QObject* sender)
     const QString typed = string.mid(string.lastIndexOf(tokenizingCharacter()) + 1);
     QVariant token = typed;
     if (m_arrayController && m_arrayController->count() > 0) {
-        m_arrayController->setFilterPredicate(PhoneEntryFilter::filterWithValue(false));
+        m_arrayController->setFilterPredicate(Predicate::predicateWithValue(false));
         if (const PhoneBookEntryPtr entry = PhoneBook::sharedInstance()->entryForNumber(typed))
             token = RecipientToken::tokenForEntry(*entry);
     }

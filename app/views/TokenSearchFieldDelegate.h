@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/models/PhoneEntryFilter.h"
+#include "app/addressbook/Predicate.h"
 
 #include <QString>
 #include <QVariant>
@@ -16,10 +16,10 @@ public:
     virtual ~TokenSearchFieldDelegate() = default;
 
     // The results controller's filter for the field's whole string value.
-    virtual PhoneEntryFilter searchPredicateForSearchString(const QString& string)
+    virtual Predicate searchPredicateForSearchString(const QString& string)
     {
         Q_UNUSED(string)
-        return {};
+        return Predicate::predicateWithValue(false);
     }
     virtual void tokenAdded(const QVariant& token) { Q_UNUSED(token) }
     virtual QVariant representedObjectForEditingString(TokenSearchField* field,

@@ -4,7 +4,10 @@
 
 #include "app/addressbook/NamedImages.h"
 #include "app/base/AppStrings.h"
+#include "app/views/DesktopManners.h"
 #include "app/workflow/TWPDFServices.h"
+#include "app/views/InterfaceTexts.h"
+#include "app/windows/UserNotices.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/service/CVErrorCodes.h"
 #include "core/service/CVRestConnection.h"
@@ -13,7 +16,6 @@
 #include "platform/SecurityScopedBookmark.h"
 #include "platform/UserDefaults.h"
 #include "platform/keychain/KeychainAccess.h"
-#include "platform/workspace/Workspace.h"
 
 #include <QActionGroup>
 #include <QtConcurrent/QtConcurrentRun>
@@ -23,6 +25,8 @@
 #include <QMessageBox>
 #include <QPropertyAnimation>
 #include <QShortcut>
+
+#include <utility>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -135,6 +139,7 @@ MWPreferencesController::MWPreferencesController()
     auto* window = new QMainWindow;
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_ui->setupUi(window);
+    InterfaceTexts::apply(window, QStringLiteral("Preferences"));
     _preferencesWindow = window;
     awakeFromNib();
     // Quitting closes every window; this filter sees the quit before the windows do.
@@ -152,6 +157,8 @@ MWPreferencesController::MWPreferencesController()
 
 MWPreferencesController::~MWPreferencesController()
 {
+    if (m_balanceClient)
+        m_balanceClient->setDelegate(nullptr);
     delete _preferencesWindow;
 }
 
@@ -228,8 +235,22 @@ void MWPreferencesController::connectActions()
                               m_ui->workflowHelpButton}) {
         connect(help, &QToolButton::clicked, this, [this, help] { showHelp(help); });
     }
-    auto* close = new QShortcut(QKeySequence::Close, _preferencesWindow);
-    connect(close, &QShortcut::activated, _preferencesWindow, &QWidget::close);
+    DesktopManners::leaveWithKeys(_preferencesWindow);
+    // The panes from the keyboard: Ctrl+1 and Ctrl+2, or the next and previous as tab pages do.
+    m_ui->GlobalToolbarItemIdentifier->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    m_ui->SystemToolbarItemIdentifier->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    for (const auto& [key, step] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+                                    std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}}) {
+        auto* shortcut = new QShortcut(key, _preferencesWindow);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] {
+            const QList<QAction*> panes{m_ui->GlobalToolbarItemIdentifier,
+                                        m_ui->SystemToolbarItemIdentifier};
+            const qsizetype shown = m_shownPane == systemPreferenceView ? 1 : 0;
+            QAction* next = panes[(shown + step + panes.size()) % panes.size()];
+            next->setChecked(true);
+            toggleActivePreferenceView(next);
+        });
+    }
     bindDefaults();
 }
 
@@ -589,10 +610,21 @@ bool MWPreferencesController::validateToolbarItem(QAction* item) const
 
 void MWPreferencesController::toggleActivePreferenceView(QObject* sender)
 {
-    if (sender == m_ui->GlobalToolbarItemIdentifier)
-        setActiveView(generalView, true);
-    else if (sender == m_ui->SystemToolbarItemIdentifier)
-        setActiveView(systemPreferenceView, true);
+    QWidget* pane = sender == m_ui->GlobalToolbarItemIdentifier ? generalView
+        : sender == m_ui->SystemToolbarItemIdentifier          ? systemPreferenceView
+                                                               : nullptr;
+    if (!pane)
+        return;
+    setActiveView(pane, true);
+    // The keyboard goes along to the pane's first control, not staying on a hidden one.
+    for (QWidget* next = pane->nextInFocusChain(); next && next != pane;
+         next = next->nextInFocusChain()) {
+        if (pane->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled()
+            && next->isVisibleTo(pane)) {
+            next->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
 }
 
 void MWPreferencesController::setActiveView(QWidget* pane, bool animate)
@@ -739,5 +771,5 @@ void MWPreferencesController::showHelp(QObject* sender)
         return;
     const QUrl url = helpURL(sender->property("tag").toInt());
     if (url.isValid())
-        Workspace::openURL(url);
+        UserNotices::openOrSay(url, _preferencesWindow);
 }

@@ -1,4 +1,5 @@
 #include "app/windows/VPNHelpController.h"
+#include "app/views/InterfaceTexts.h"
 
 #include "ui_VPNHelpController.h"
 
@@ -10,6 +11,7 @@ VPNHelpController::VPNHelpController(QObject* parent)
     , m_view(new QWidget)
 {
     m_ui->setupUi(m_view);
+    InterfaceTexts::apply(m_view, QStringLiteral("VPNHelpController"));
     textLabel = m_ui->textLabel;
 }
 

@@ -1,6 +1,7 @@
 #include "app/workflow/TWPDFServices.h"
 
 #include "app/workflow/RealHomeDirectory.h"
+#include "platform/LocalizedStrings.h"
 #include "platform/ResourceFolder.h"
 #include "platform/SystemLog.h"
 
@@ -28,6 +29,12 @@ TWPDFServices::CommandRunner& testRunner()
 {
     static TWPDFServices::CommandRunner runner;
     return runner;
+}
+
+// A text of the application's catalog (the problems are shown in the preferences).
+QString localized(const char* key)
+{
+    return LocalizedStrings::text(ResourceFolder::path(), QStringLiteral("Localizable"), key);
 }
 
 QString& lastProblemText()
@@ -77,6 +84,11 @@ TWPDFServices::CommandResult runCommand(const QString& program, const QStringLis
     process.setStandardInputFile(QProcess::nullDevice());
     // No terminal to ask a password on: lpadmin started from a terminal would wait there.
     process.setChildProcessModifier([] { ::setsid(); });
+    // The answers are told apart by their English wording, whatever the user's language.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    environment.remove(QStringLiteral("LANGUAGE"));
+    process.setProcessEnvironment(environment);
     process.start(path, arguments);
     if (!process.waitForStarted())
         return result;
@@ -120,26 +132,20 @@ QString describe(const TWPDFServices::CommandResult& result, const QString& prog
                  bool prompted)
 {
     if (!result.started)
-        return QStringLiteral("CUPS's %1 was not found: the printing system (cups-client) is "
-                              "not installed.")
-            .arg(program);
+        return localized("print_problem_no_client").arg(program);
     const QString text = result.output.toLower();
     if (text.contains(QLatin1String("unable to connect")) ||
         text.contains(QLatin1String("bad file descriptor")) ||
         text.contains(QLatin1String("connection refused")))
-        return QStringLiteral("The printing system (CUPS) does not run.");
+        return localized("print_problem_cups_down");
     if (text.contains(QLatin1String("device-uri")))
-        return QStringLiteral("CUPS lacks Ormelind's backend: install Ormelind's Debian package "
-                              "to print to Ormelind.");
+        return localized("print_problem_no_backend");
     if (classify(result) == Failure::Rights || (prompted && result.exitCode == 126) ||
         (prompted && result.exitCode == 127))
-        return prompted ? QStringLiteral("Changing printers needs an administrator's "
-                                         "authorisation, which was not given.")
-                        : QStringLiteral("Changing printers needs printer administration rights "
-                                         "(group lpadmin); Install asks for them.");
+        return localized(prompted ? "print_problem_not_authorised" : "print_problem_no_rights");
     const QString detail = lastLine(result.output);
-    return detail.isEmpty() ? QStringLiteral("CUPS refused the change.")
-                            : QStringLiteral("CUPS refused the change: %1").arg(detail);
+    return detail.isEmpty() ? localized("print_problem_refused")
+                            : localized("print_problem_refused_detail").arg(detail);
 }
 
 // lpadmin with the user's rights; where those are missing and a prompt is allowed, once more
@@ -195,8 +201,12 @@ bool TWPDFServices::installPDFService(Authorisation authorisation, QString* prob
 {
     const QString description = ResourceFolder::path() + QStringLiteral("/ormelind.ppd");
     if (!QFileInfo(description).isFile()) {
-        setLastProblem(QStringLiteral("The print queue's description ormelind.ppd is missing "
-                                      "from Ormelind's resource folder."),
+        // The resource folder is what is broken here, and the catalog lives there too.
+        const QString text = localized("print_problem_no_ppd");
+        setLastProblem(text != QLatin1String("print_problem_no_ppd")
+                           ? text
+                           : QStringLiteral("The print queue's description ormelind.ppd is "
+                                            "missing from Ormelind's resource folder."),
                        problem);
         return false;
     }

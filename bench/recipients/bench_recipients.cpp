@@ -226,7 +226,7 @@ int main(int argc, char** argv)
         QApplication::postEvent(editor, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c)));
     }
     QApplication::processEvents();
-    const PhoneEntryFilter expected = app.searchPredicateForSearchString(burst);
+    const Predicate expected = app.searchPredicateForSearchString(burst);
     const bool latest = field->typedText() == burst
         && app.recipientField()->phoneEntriesController()->filterPredicate() == expected;
     std::printf("burst of %lld keys: text \"%s\", list of the last text: %s\n",

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPdfDocument>
@@ -40,6 +41,13 @@ namespace {
 
 constexpr int kFaxes = 100000;
 constexpr int kRuns = 5;
+
+// The one-minute load average, which says how busy the machine was while measuring.
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readLine().split(' ').value(0) : QByteArray("?");
+}
 
 double median(QList<double> values)
 {
@@ -81,10 +89,17 @@ private:
     bool m_verbose = qEnvironmentVariableIsSet("ORMELIND_BENCH_VERBOSE");
 };
 
-void spin(const std::function<bool()>& done)
+// False when `done` did not come true within `limitMs`.
+bool spin(const std::function<bool()>& done, qint64 limitMs = 600'000)
 {
-    while (!done())
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
 }
 
 int benchSend()
@@ -131,18 +146,21 @@ int benchSend()
 
     meter.start();
     delegate.sendFax(nullptr);
-    spin([&] { return !delegate.isSending(); });
+    if (!spin([&] { return !delegate.isSending(); }))
+        std::printf("the send did not end within 600 s\n");
     const double toOutcome = meter.longest();
     const double outcomeAt = meter.elapsed();
-    spin([&] {
-        return delegate.reportWriter()->receivedReportCount() > 0 && !delegate.isWritingReports();
-    });
+    if (!spin([&] {
+            return delegate.reportWriter()->receivedReportCount() > 0 && !delegate.isWritingReports();
+        }, 120'000))
+        std::printf("the reports were not all written within 120 s\n");
     std::printf("send of 30 pages to 3 recipients: last outcome after %.0f ms (status every 4 s)\n",
                 outcomeAt);
     std::printf("  longest event-loop stall, send action to last outcome: %.1f ms (limit 50 ms)\n",
                 toOutcome);
     std::printf("  longest stall including the last report file:          %.1f ms\n", meter.longest());
     std::printf("  longest stall of the idle window over 5 s before the send: %.1f ms\n", idle);
+    std::printf("  load average (1 min) at the end: %s\n", loadAverage().constData());
     std::fflush(stdout);
     std::_Exit(0);
 }

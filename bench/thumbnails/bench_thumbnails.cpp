@@ -7,6 +7,7 @@
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise; the working files go to a temporary
 // folder. The document is made on the spot and rendered to the fax look once, untimed.
 #include "app/delegate/AppDelegate.h"
+#include "app/models/PageMoveJob.h"
 #include "app/models/TWPDFThumbnailModel.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/TWPDFCollectionView.h"
@@ -235,39 +236,54 @@ int main(int argc, char** argv)
     std::printf("longest event-loop stall while the thumbnails fill in: %lld ms\n",
                 static_cast<long long>(stall));
 
-    // Page moves: one page each, dropped elsewhere; timed from the drop to the written files.
+    // Page moves: one page each, dropped elsewhere; timed from the drop to the written files and
+    // the reordered pages shown, with the longest stall of the event loop meanwhile.
     std::vector<double> times;
     std::vector<double> cpu;
+    std::vector<double> stalls;
     int pending = 0;
     for (int i = 0; i < drops; ++i) {
         const quint64 from = quint64((37 * i + 11) % pages);
         const quint64 to = quint64((53 * i + 101) % pages);
         QMimeData data;
         view->collectionViewWriteItemsAtIndexes({from}, &data);
+        bool finished = false;
+        const QMetaObject::Connection done = QObject::connect(
+            view, &TWPDFCollectionView::pageMoveFinished, view, [&finished] { finished = true; });
         QElapsedTimer dropClock;
         dropClock.start();
+        monitor.start();
         const double cpuStart = threadCpuMs();
         view->collectionViewAcceptDrop(&data, to, TWPDFDropOperation::On);
-        waitFor([&] { return document->status() == QPdfDocument::Status::Ready; }, 5000);
+        waitFor([&] { return finished && document->status() == QPdfDocument::Status::Ready; },
+                10000);
         cpu.push_back(threadCpuMs() - cpuStart);
         times.push_back(double(dropClock.nsecsElapsed()) / 1e6);
+        stalls.push_back(double(monitor.stop()));
+        QObject::disconnect(done);
         pending += items->pendingImageCount();
         QCoreApplication::processEvents();
     }
-    std::printf("drop of one page (%d drops): median %.1f ms, longest %.1f ms (main-thread CPU "
-                "median %.1f ms); thumbnails made again: %d\n",
+    std::printf("drop of one page (%d drops): median %.1f ms, longest %.1f ms to the files written "
+                "and the pages shown (main-thread CPU median %.1f ms); thumbnails made again: %d\n",
                 drops, median(times), *std::max_element(times.begin(), times.end()), median(cpu),
                 pending);
+    std::printf("longest event-loop stall during a page move: median %.1f ms, longest %.1f ms "
+                "(load %s)\n",
+                median(stalls), *std::max_element(stalls.begin(), stalls.end()),
+                loadAverage().constData());
 
-    // The write-back alone: both working files reordered and replaced (with their sync to disk).
+    // The move's file work alone, on its worker: the working document reordered and both
+    // working files replaced (with their sync to disk).
     std::vector<double> writes;
+    const QByteArray shown = TWPDFCollectionView::documentData(document);
     for (int i = 0; i < drops; ++i) {
         QElapsedTimer writeClock;
         writeClock.start();
-        delegate.draggingMovedPDFDocumentPagesAtIndexes({quint64(i % pages)}, quint64(i % pages));
+        (void)PageMoveJob::moveWorkingFiles({quint64(i % pages)}, quint64(i % pages), pages, shown);
         writes.push_back(double(writeClock.nsecsElapsed()) / 1e6);
     }
-    std::printf("of which writing both working files: median %.1f ms, longest %.1f ms\n",
+    std::printf("of which the worker's file work: median %.1f ms, longest %.1f ms\n",
                 median(writes), *std::max_element(writes.begin(), writes.end()));
     VLFaxFileManager::deleteAllTempFiles();
     std::printf("load average (1 min) at the end: %s\n", loadAverage().constData());

@@ -25,6 +25,7 @@ const QLatin1String kCover("_cover.pdf");
 const QLatin1String kAppend("_append.pdf");
 const QLatin1String kMerge("_merge.pdf");
 const QLatin1String kReport("_report.pdf");
+const QLatin1String kReportJoin("_reportjoin.pdf");
 const QLatin1String kScanned("_scanned.pdf");
 
 QString inSupportFolder(const QString& name)
@@ -96,6 +97,7 @@ QString VLFaxFileManager::filePathForFaxCover() { return inSupportFolder(kCover)
 QString VLFaxFileManager::filePathForFaxAppend() { return inSupportFolder(kAppend); }
 QString VLFaxFileManager::filePathForFaxMerge() { return inSupportFolder(kMerge); }
 QString VLFaxFileManager::filePathForReport() { return inSupportFolder(kReport); }
+QString VLFaxFileManager::filePathForReportJoin() { return inSupportFolder(kReportJoin); }
 QString VLFaxFileManager::filePathForScanned() { return inSupportFolder(kScanned); }
 
 QUrl VLFaxFileManager::fileURLForOriginale() { return QUrl::fromLocalFile(filePathForOriginale()); }
@@ -328,8 +330,9 @@ void VLFaxFileManager::removeLeftoverTemporaryFiles()
 {
     // "_merge.pdf" exists only between a join and the move of its result.
     removeWorkingFile(inSupportFolder(kMerge));
+    removeWorkingFile(inSupportFolder(kReportJoin));
     const QString workingFiles = QStringLiteral("^(_orgfile|_processedFaxFile|_cover|_append|"
-                                                "_merge|_report|_scanned)\\.pdf")
+                                                "_merge|_report|_reportjoin|_scanned)\\.pdf")
         + kTemporarySuffix;
     // Kept copies and report files: named by send date and number.
     const QString sentFiles =

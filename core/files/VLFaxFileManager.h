@@ -29,6 +29,8 @@ public:
     static QString filePathForFaxAppend();
     static QString filePathForFaxMerge();
     static QString filePathForReport();
+    // The scratch file of a report's join, apart from "_merge.pdf" of the working document's.
+    static QString filePathForReportJoin();
     static QString filePathForScanned();
 
     static QUrl fileURLForOriginale();

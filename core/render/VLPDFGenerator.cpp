@@ -6,6 +6,7 @@
 #include "core/render/FaxG4Encoder.h"
 #include "core/render/FaxPageRenderer.h"
 #include "core/render/GraphicsAdditions.h"
+#include "core/render/PageTreeRepair.h"
 #include "core/render/QpdfSupport.h"
 #include "platform/SecurityScopedBookmark.h"
 #include "platform/SystemLog.h"
@@ -45,17 +46,6 @@ QThreadPool& pagePool()
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-        return p;
-    }();
-    return *pool;
-}
-
-// The serial queue of background renderings.
-QThreadPool& backgroundQueue()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(1);
         return p;
     }();
     return *pool;
@@ -114,13 +104,21 @@ struct BlankPage
 };
 
 // Renders every page of `data` and writes the output; the caller holds the render lock.
-std::unique_ptr<Poppler::Document> renderFaxDocument(const QByteArray& data, qint64 useType,
+std::unique_ptr<Poppler::Document> renderFaxDocument(const QByteArray& given, qint64 useType,
                                                      qint64 threshold, QList<int>* blankPages,
                                                      QList<VLPDFGenerator::BlankReason>* reasons,
                                                      const VLPDFGenerator::PageHandOver& pageDone)
 {
     using FaxPageRenderer::Source;
     const QString path = VLFaxFileManager::filePathForProcessedFaxFile();
+    QByteArray data = given;
+    int truePages = 0;
+    if (std::optional<QByteArray> repaired = PageTreeRepair::withTruePageCount(given, &truePages)) {
+        systemLog(QStringLiteral("Fax rendering: the document's page count is false; its %1 "
+                                 "pages are rendered")
+                      .arg(truePages));
+        data = *std::move(repaired);
+    }
     QString openFailure;
     std::unique_ptr<Source> first = Source::open(data, &openFailure);
     if (!first)
@@ -234,10 +232,10 @@ enum class BookmarkRule
 
 using WriteFailure = VLFaxFileManager::WriteFailure;
 
-// Moves "_merge.pdf" onto `destination`, replacing it in one step.
-WriteFailure replaceDestination(const QString& destination, BookmarkRule rule)
+// Moves the scratch file `merge` onto `destination`, replacing it in one step.
+WriteFailure replaceDestination(const QString& destination, BookmarkRule rule,
+                                const QString& merge = VLFaxFileManager::filePathForFaxMerge())
 {
-    const QString merge = VLFaxFileManager::filePathForFaxMerge();
     const QByteArray bookmark =
         rule == BookmarkRule::Consult
             ? OBUserDefaults::userDefaults().dataForKey(QStringLiteral("faxReportSavePathData"))
@@ -259,15 +257,14 @@ WriteFailure replaceDestination(const QString& destination, BookmarkRule rule)
     return failure;
 }
 
-// Writes `pdf` to "_merge.pdf"; None, or why it failed (logged).
-WriteFailure writeMerge(QPDF& pdf)
+// Writes `pdf` to the scratch file `merge`; None, or why it failed (logged).
+WriteFailure writeMerge(QPDF& pdf, const QString& merge = VLFaxFileManager::filePathForFaxMerge())
 {
     QString error;
     WriteFailure failure = WriteFailure::None;
-    if (QpdfSupport::write(pdf, VLFaxFileManager::filePathForFaxMerge(), &error, {}, &failure))
+    if (QpdfSupport::write(pdf, merge, &error, {}, &failure))
         return WriteFailure::None;
-    systemLog(
-        QStringLiteral("Error writing %1: %2").arg(VLFaxFileManager::filePathForFaxMerge(), error));
+    systemLog(QStringLiteral("Error writing %1: %2").arg(merge, error));
     return failure == WriteFailure::None ? WriteFailure::Other : failure;
 }
 
@@ -316,17 +313,18 @@ void appendReportPage(QPDF& out, QPDFPageObjectHelper page)
 
 // Writes the joined pages through "_merge.pdf" onto `destination`; a result without any page
 // never replaces it.
-WriteFailure finishJoin(QPDF& out, int added, const QUrl& destination, BookmarkRule rule)
+WriteFailure finishJoin(QPDF& out, int added, const QUrl& destination, BookmarkRule rule,
+                        const QString& merge = VLFaxFileManager::filePathForFaxMerge())
 {
     if (added == 0) {
         systemLog(QStringLiteral("Nothing to join: no page could be read; %1 is left as it is.")
                       .arg(destination.toLocalFile()));
         return WriteFailure::None;
     }
-    const WriteFailure failure = writeMerge(out);
+    const WriteFailure failure = writeMerge(out, merge);
     if (failure != WriteFailure::None)
         return failure;
-    return replaceDestination(destination.toLocalFile(), rule);
+    return replaceDestination(destination.toLocalFile(), rule, merge);
 }
 
 } // namespace
@@ -395,59 +393,17 @@ VLPDFGenerator::generatePDFWithData(const QByteArray& data, const QString& heade
     return document;
 }
 
-void VLPDFGenerator::generatePDFInBackground(const QByteArray& data, const QString& header,
-                                             qint64 useType, qint64 threshold, QObject* context,
-                                             std::function<void(int pageCount)> done)
+VLFaxFileManager::WriteFailure VLPDFGenerator::combinePDFURLs(const QList<QUrl>& urls,
+                                                              const QUrl& destination,
+                                                              bool forReport)
 {
-    generatePDFInBackground(data, header, useType, threshold, context,
-                            [done = std::move(done)](int pageCount, const QList<int>&) {
-                                if (done)
-                                    done(pageCount);
-                            });
-}
-
-void VLPDFGenerator::generatePDFInBackground(
-    const QByteArray& data, const QString& header, qint64 useType, qint64 threshold,
-    QObject* context, std::function<void(int pageCount, const QList<int>& blankPages)> done)
-{
-    // The outcome travels through a connection to `context`, made here while it surely lives:
-    // Qt drops the connection, and any call already queued, when `context` is destroyed, so
-    // the worker never touches a receiver that may be going away on its own thread.
-    struct Outcome
-    {
-        int pageCount = -1;
-        QList<int> blankPages;
-    };
-    // Written by the worker before it deletes the relay; read after the queued call arrives.
-    auto outcome = std::make_shared<Outcome>();
-    QObject* relay = nullptr;
-    if (context) {
-        relay = new QObject;
-        QObject::connect(
-            relay, &QObject::destroyed, context,
-            [done = std::move(done), outcome] {
-                if (done)
-                    done(outcome->pageCount, outcome->blankPages);
-            },
-            Qt::QueuedConnection);
-        relay->moveToThread(nullptr); // taken over by the worker thread, which deletes it
-    }
-    backgroundQueue().start([=] {
-        {
-            const std::unique_ptr<Poppler::Document> document = generatePDFWithData(
-                data, header, useType, threshold, nullptr, &outcome->blankPages);
-            outcome->pageCount = document ? document->numPages() : -1;
-        }
-        if (relay) {
-            relay->moveToThread(QThread::currentThread());
-            delete relay;
-        }
-    });
+    return combinePDFURLs(urls, destination, forReport, VLFaxFileManager::filePathForFaxMerge());
 }
 
 VLFaxFileManager::WriteFailure VLPDFGenerator::combinePDFURLs(const QList<QUrl>& urls,
                                                               const QUrl& destination,
-                                                              bool forReport)
+                                                              bool forReport,
+                                                              const QString& scratchPath)
 {
     std::vector<std::unique_ptr<QPDF>> sources; // read lazily while the result is written
     int added = 0;
@@ -479,7 +435,7 @@ VLFaxFileManager::WriteFailure VLPDFGenerator::combinePDFURLs(const QList<QUrl>&
             QStringLiteral("Cannot join the documents: %1").arg(QString::fromLocal8Bit(e.what())));
         return WriteFailure::None;
     }
-    return finishJoin(out, added, destination, BookmarkRule::Consult);
+    return finishJoin(out, added, destination, BookmarkRule::Consult, scratchPath);
 }
 
 VLFaxFileManager::WriteFailure VLPDFGenerator::combineCoverSheet(const QUrl& cover,

@@ -13,7 +13,6 @@
 #include <memory>
 
 class QImage;
-class QObject;
 namespace Poppler {
 class Document;
 }
@@ -67,19 +66,6 @@ public:
                         QList<BlankReason>* blankReasons = nullptr,
                         const PageHandOver& pageDone = {});
 
-    // The same rendering off the calling thread: renderings asked for this way run one after
-    // another on a background thread; `done` is then called on `context`'s thread with the
-    // page count of the written file (-1 when it could not be written) and, in the second
-    // form, the pages left blank as above. `done` is not called when `context` was destroyed
-    // meanwhile.
-    static void generatePDFInBackground(const QByteArray& data, const QString& header,
-                                        qint64 useType, qint64 threshold, QObject* context,
-                                        std::function<void(int pageCount)> done);
-    static void
-    generatePDFInBackground(const QByteArray& data, const QString& header, qint64 useType,
-                            qint64 threshold, QObject* context,
-                            std::function<void(int pageCount, const QList<int>& blankPages)> done);
-
     // Held by every rendering while it writes "_processedFaxFile.pdf". Whoever else rewrites
     // that file (a page reorder) takes it too. Never take it while holding it.
     static QMutex& renderLock();
@@ -93,6 +79,11 @@ public:
     // content, and the answer tells why.
     static VLFaxFileManager::WriteFailure combinePDFURLs(const QList<QUrl>& urls,
                                                          const QUrl& destination, bool forReport);
+    // The same through the scratch file `scratchPath` instead of "_merge.pdf", so a join of
+    // one's own (a report's, on a worker) never meets another in the shared file.
+    static VLFaxFileManager::WriteFailure combinePDFURLs(const QList<QUrl>& urls,
+                                                         const QUrl& destination, bool forReport,
+                                                         const QString& scratchPath);
 
     // Page 1 of `cover`, then the pages of `document` (without its page 1 when
     // `hasExistingCoverSheet`), written to "_merge.pdf" and moved onto `destination`. When

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/send/VLFaxConnectionDelegate.h"
+#include "core/service/CVErrorCodes.h"
 #include "core/service/CVRestConnectionDelegate.h"
 #include "core/store/Connection.h"
 #include "core/store/Fax.h"
@@ -17,21 +18,6 @@
 
 #include <chrono>
 #include <functional>
-
-// Reason codes of transmissions that the job closes itself, before or instead of asking the
-// service. They lie apart from the service's codes (HTTP statuses, fault codes, -1 and -2).
-namespace VLFaxConnectionReason {
-
-// The destination could not be read as a phone number; nothing was sent.
-inline constexpr qint64 kInvalidDestination = -10;
-// The rendering gave no pages, or "_processedFaxFile.pdf" could not be read.
-inline constexpr qint64 kRenderingFailed = -11;
-// The kept copy of the rendering could not be written or read back.
-inline constexpr qint64 kCopyFailed = -12;
-// The history store has no context, so nothing could be recorded; the outcome carries no Fax.
-inline constexpr qint64 kNoStore = -13;
-
-} // namespace VLFaxConnectionReason
 
 // The send job: carries one PDF document to an ordered list of recipients, one fax session
 // after the other. For each recipient it renders the document into the fax look, records a Fax

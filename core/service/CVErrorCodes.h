@@ -2,6 +2,9 @@
 
 #include <QtGlobal>
 
+// Every reason code a fax can end with lives here: the service client's failure codes and the
+// codes of transmissions the send job closes itself.
+//
 // Failure codes handed to CVRestConnectionDelegate::didFailWithErrorCode(). Besides these, a
 // code is either the HTTP status of a reply other than 200 or the fault code of an XML-RPC
 // fault reply.
@@ -49,3 +52,19 @@ inline constexpr qint64 kWrongCredentials = 401;
 }
 
 } // namespace CVErrorCodes
+
+// Reason codes of transmissions that the job closes itself, before or instead of asking the
+// service. They lie apart from the service's codes (HTTP statuses, fault codes and the codes
+// above).
+namespace VLFaxConnectionReason {
+
+// The destination could not be read as a phone number; nothing was sent.
+inline constexpr qint64 kInvalidDestination = -10;
+// The rendering gave no pages, or "_processedFaxFile.pdf" could not be read.
+inline constexpr qint64 kRenderingFailed = -11;
+// The kept copy of the rendering could not be written or read back.
+inline constexpr qint64 kCopyFailed = -12;
+// The history store has no context, so nothing could be recorded; the outcome carries no Fax.
+inline constexpr qint64 kNoStore = -13;
+
+} // namespace VLFaxConnectionReason

@@ -1,15 +1,19 @@
 #include "platform/instance/SingleInstance.h"
 
 #include "platform/DBusPeer.h"
+#include "platform/NativeFileName.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDir>
 #include <QEventLoop>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,6 +37,24 @@ public:
 
 public Q_SLOTS:
     void HandleCommandLine(const QStringList& arguments, const QString& workingDirectory)
+    {
+        take(arguments, workingDirectory);
+    }
+
+    // The same for a command line that is not all UTF-8 (a file name's bytes), which a D-Bus
+    // string cannot hold.
+    void HandleCommandLineBytes(const QList<QByteArray>& arguments,
+                                const QByteArray& workingDirectory)
+    {
+        QStringList decoded;
+        decoded.reserve(arguments.size());
+        for (const QByteArray& argument : arguments)
+            decoded.append(NativeFileName::decode(argument));
+        take(decoded, NativeFileName::decode(workingDirectory));
+    }
+
+private:
+    void take(const QStringList& arguments, const QString& workingDirectory)
     {
         // The same checks as the scripting interface: only this user's programs hand over,
         // and every path they name is taken from a folder named outright.
@@ -61,7 +83,6 @@ public Q_SLOTS:
             Qt::QueuedConnection);
     }
 
-private:
     SingleInstance* m_instance;
 };
 
@@ -71,6 +92,7 @@ SingleInstance::SingleInstance(QObject* parent, const QDBusConnection& bus,
     , m_bus(bus)
     , m_serviceName(serviceName)
 {
+    qDBusRegisterMetaType<QList<QByteArray>>();
 }
 
 SingleInstance::~SingleInstance()
@@ -106,9 +128,23 @@ SingleInstance::Outcome SingleInstance::start(const QStringList& arguments,
     }
     bus.unregisterObject(path);
 
-    QDBusMessage call = QDBusMessage::createMethodCall(service, path, QLatin1String(kInterface),
-                                                       QStringLiteral("HandleCommandLine"));
-    call << arguments << workingDirectory;
+    // A command line that is all UTF-8 goes as strings, as it always has; one that holds a
+    // file name's raw bytes goes as bytes.
+    const bool raw = NativeFileName::hasRawBytes(workingDirectory)
+                     || std::any_of(arguments.begin(), arguments.end(), [](const QString& a) {
+                            return NativeFileName::hasRawBytes(a);
+                        });
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, path, QLatin1String(kInterface),
+        raw ? QStringLiteral("HandleCommandLineBytes") : QStringLiteral("HandleCommandLine"));
+    if (raw) {
+        QList<QByteArray> bytes;
+        for (const QString& argument : arguments)
+            bytes.append(NativeFileName::encode(argument));
+        call << QVariant::fromValue(bytes) << NativeFileName::encode(workingDirectory);
+    } else {
+        call << arguments << workingDirectory;
+    }
     // Waits in an event loop of its own: the running instance may live in this very process
     // (tests), where a blocking call could never be answered.
     QDBusPendingCallWatcher watcher(bus.asyncCall(call, kForwardTimeoutMs));

@@ -9,7 +9,8 @@
 // One running instance per session: the first start owns the D-Bus name "com.calnivo.Ormelind"
 // on the session bus with the object "/Ormelind" (interface "com.calnivo.Ormelind.Application",
 // method HandleCommandLine(as arguments, s workingDirectory)); a later start hands its command
-// line to it instead of starting again.
+// line to it instead of starting again. A command line holding bytes that are not UTF-8 (a
+// file name, kept as NativeFileName gives it) goes to HandleCommandLineBytes(aay, ay) instead.
 class SingleInstance : public QObject, protected QDBusContext
 {
     Q_OBJECT

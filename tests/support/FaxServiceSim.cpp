@@ -118,6 +118,14 @@ QJsonArray FaxServiceSim::requests()
     return QJsonDocument::fromJson(result.body).array();
 }
 
+QJsonArray FaxServiceSim::sessions()
+{
+    const Exchange result = exchange("GET", "/control/sessions", QByteArray());
+    if (result.status != 200)
+        qWarning() << "fax-service-sim gave no session list:" << result.status << result.body;
+    return QJsonDocument::fromJson(result.body).array();
+}
+
 void FaxServiceSim::reset()
 {
     control(QStringLiteral("/control/reset"), {});

@@ -45,6 +45,11 @@ public:
     // object with "path", "method", "headers" (object), "body" (text) and "port" (the
     // listener's).
     [[nodiscard]] QJsonArray requests();
+    // Every session the stand-in knows, in the order they started; each an object with
+    // "SessionID" and "status" (the schedule's or a fixed one; empty once ended and not yet
+    // asked about). With a long step, a test moves each session itself through the
+    // "session" endpoint.
+    [[nodiscard]] QJsonArray sessions();
     // Clears every failure switch and the recorded requests.
     void reset();
 

@@ -79,6 +79,7 @@ private Q_SLOTS:
 
     void sessionRunsToSent();
     void sessionStatesFollowTheSchedule();
+    void sessionsListedAsTheyStand();
     void sessionStartChecksItsParameters_data();
     void sessionStartChecksItsParameters();
     void answersBalanceOwnNumbersAndUnknownMethods();
@@ -199,6 +200,39 @@ void FaxServiceSimTest::sessionStatesFollowTheSchedule()
     const Answer unknown = post(QStringLiteral("/RPC2"), statusCall(QStringLiteral("nope")));
     QCOMPARE(unknown.status, 200);
     QVERIFY(unknown.body.contains("<fault>"));
+}
+
+void FaxServiceSimTest::sessionsListedAsTheyStand()
+{
+    QVERIFY(m_sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 3600000}}));
+    const qsizetype before = m_sim.sessions().size();
+    const QString first = startSession();
+    const QString second = startSession();
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    QVERIFY(m_sim.control(QStringLiteral("session"),
+                          {{QStringLiteral("SessionID"), second},
+                           {QStringLiteral("status"), QStringLiteral("sending")}}));
+
+    const auto listed = [this, before] {
+        QStringList entries;
+        const QJsonArray sessions = m_sim.sessions();
+        for (qsizetype i = before; i < sessions.size(); ++i) {
+            const QJsonObject session = sessions.at(i).toObject();
+            entries.append(session.value(QStringLiteral("SessionID")).toString() +
+                           QLatin1Char(' ') + session.value(QStringLiteral("status")).toString());
+        }
+        return entries;
+    };
+    // In the order they started, the schedule's state beside a fixed one.
+    QCOMPARE(listed(),
+             (QStringList{first + QStringLiteral(" queued"), second + QStringLiteral(" sending")}));
+    // Ended, the first has no outcome until a status request decides it.
+    QVERIFY(m_sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 0}}));
+    QCOMPARE(listed(),
+             (QStringList{first + QLatin1Char(' '), second + QStringLiteral(" sending")}));
+    QVERIFY(post(QStringLiteral("/RPC2"), statusCall(first)).body.contains("sent"));
+    QCOMPARE(listed(),
+             (QStringList{first + QStringLiteral(" sent"), second + QStringLiteral(" sending")}));
 }
 
 void FaxServiceSimTest::sessionStartChecksItsParameters_data()

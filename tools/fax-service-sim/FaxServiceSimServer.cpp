@@ -10,6 +10,7 @@
 #include <QSslServer>
 #include <QSslSocket>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -179,6 +180,11 @@ FaxServiceSimServer::Answer FaxServiceSimServer::handleControl(const HttpRequest
             return textAnswer(405, "use GET\n");
         return Answer{200, "application/json", QJsonDocument(m_requests).toJson(), {}};
     }
+    if (path == "/control/sessions") {
+        if (request.method != "GET")
+            return textAnswer(405, "use GET\n");
+        return Answer{200, "application/json", QJsonDocument(sessionList()).toJson(), {}};
+    }
     if (request.method != "POST")
         return textAnswer(405, "use POST\n");
     if (path == "/control/listener") {
@@ -299,6 +305,7 @@ FaxServiceSimServer::Answer FaxServiceSimServer::sessionInitiate(const QVariantL
                            .arg(++m_sessionCounter)
                            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     Session session;
+    session.number = m_sessionCounter;
     session.createdMs = m_clock.elapsed();
     // A session-outcome switch aimed at session starts decides the outcome right away.
     const auto outcome = takeInjection(FailureInjection::Kind::SessionOutcome, kInitiate);
@@ -306,6 +313,34 @@ FaxServiceSimServer::Answer FaxServiceSimServer::sessionInitiate(const QVariantL
         session.outcome = outcome->text;
     m_sessions.insert(id, session);
     return xmlAnswer(SimXmlRpc::writeResponse(QVariantMap{{QStringLiteral("SessionID"), id}}));
+}
+
+QString FaxServiceSimServer::scheduledStatus(const Session& session) const
+{
+    if (session.fixedStatus)
+        return *session.fixedStatus;
+    const qint64 age = m_clock.elapsed() - session.createdMs;
+    const qint64 stage = m_stepMs <= 0 ? 2 : age / m_stepMs;
+    if (stage == 0)
+        return QStringLiteral("queued");
+    if (stage == 1)
+        return QStringLiteral("sending");
+    return session.outcome;
+}
+
+QJsonArray FaxServiceSimServer::sessionList() const
+{
+    QList<std::pair<quint64, QString>> started;
+    for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it)
+        started.append({it->number, it.key()});
+    std::sort(started.begin(), started.end());
+    QJsonArray list;
+    for (const auto& [number, id] : std::as_const(started)) {
+        Q_UNUSED(number)
+        list.append(QJsonObject{{QStringLiteral("SessionID"), id},
+                                {QStringLiteral("status"), scheduledStatus(m_sessions[id])}});
+    }
+    return list;
 }
 
 FaxServiceSimServer::Answer FaxServiceSimServer::sessionStatus(const QVariantList& params)
@@ -325,13 +360,8 @@ FaxServiceSimServer::Answer FaxServiceSimServer::sessionStatus(const QVariantLis
         status = *session.fixedStatus;
         statusCode = session.fixedStatusCode;
     } else {
-        const qint64 age = m_clock.elapsed() - session.createdMs;
-        const qint64 stage = m_stepMs <= 0 ? 2 : age / m_stepMs;
-        if (stage == 0) {
-            status = QStringLiteral("queued");
-        } else if (stage == 1) {
-            status = QStringLiteral("sending");
-        } else {
+        status = scheduledStatus(session);
+        if (status.isEmpty()) {
             if (session.outcome.isEmpty()) {
                 const auto outcome =
                     takeInjection(FailureInjection::Kind::SessionOutcome, kStatusGet);

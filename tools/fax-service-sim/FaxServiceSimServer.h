@@ -46,6 +46,7 @@ private:
 
     struct Session
     {
+        quint64 number = 0; // in the order of starts; 0 for a session made by /control/session
         qint64 createdMs = 0;
         QString outcome;                    // decided when the session ends; empty until then
         std::optional<QString> fixedStatus; // set through /control/session, stops the schedule
@@ -60,6 +61,10 @@ private:
     Answer handleToken(const HttpRequest& request);
     Answer sessionInitiate(const QVariantList& params);
     Answer sessionStatus(const QVariantList& params);
+    // The status the schedule or a fixed status gives; empty once the session has ended and
+    // no status request has decided its outcome yet.
+    [[nodiscard]] QString scheduledStatus(const Session& session) const;
+    [[nodiscard]] QJsonArray sessionList() const;
     [[nodiscard]] bool authorized(const HttpRequest& request) const;
     void record(const HttpRequest& request, quint16 port);
 

@@ -19,6 +19,14 @@
         <source>The file is missing, cannot be read, or is not a document. If it came from the print dialog, the print plug-in may need to be set up again: “Refresh” opens the plug-in package.</source>
         <translation>Die Datei fehlt, ist nicht lesbar oder kein Dokument. Kam sie aus dem Druckdialog, muss das Druck-Plug-in vielleicht neu eingerichtet werden: „Erneuern“ öffnet das Plug-in-Paket.</translation>
     </message>
+    <message id="document_unreadable_body">
+        <source>“%1” could not be opened: %2.</source>
+        <translation>„%1“ ließ sich nicht öffnen: %2.</translation>
+    </message>
+    <message id="ok">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
     <message id="refresh">
         <source>Refresh</source>
         <translation>Erneuern</translation>
@@ -347,6 +355,10 @@
         <source>report_column_pages</source>
         <translation>Seiten</translation>
     </message>
+    <message id="report_failed">
+        <source>report_failed</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
     <message id="write_error_header">
         <source>The document could not be saved.</source>
         <translation>Das Dokument konnte nicht gespeichert werden.</translation>
@@ -386,6 +398,370 @@
     <message id="report_not_saved">
         <source>report_not_saved</source>
         <translation>Der Bericht konnte nicht gespeichert werden (ist die Festplatte voll?)</translation>
+    </message>
+    <message id="CoverSheetEditor.editorTitle">
+        <source>Fax</source>
+        <translation>Fax</translation>
+    </message>
+    <message id="CoverSheetEditor.tmpCoverToLabel">
+        <source>&amp;To:</source>
+        <translation>&amp;An:</translation>
+    </message>
+    <message id="CoverSheetEditor.tmpCoverTo.accessibleName">
+        <source>To</source>
+        <translation>An</translation>
+    </message>
+    <message id="CoverSheetEditor.tmpCoverFromLabel">
+        <source>&amp;From:</source>
+        <translation>&amp;Von:</translation>
+    </message>
+    <message id="CoverSheetEditor.tmpCoverFrom.accessibleName">
+        <source>From</source>
+        <translation>Von</translation>
+    </message>
+    <message id="CoverSheetEditor.tmpCoverSubjectLabel">
+        <source>&amp;Subject:</source>
+        <translation>&amp;Betreff:</translation>
+    </message>
+    <message id="CoverSheetEditor.tmpCoverSubject.accessibleName">
+        <source>Subject</source>
+        <translation>Betreff</translation>
+    </message>
+    <message id="CoverSheetEditor.tmpCoverTextView.accessibleName">
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message id="CoverSheetPage.coverTitle">
+        <source>Fax</source>
+        <translation>Fax</translation>
+    </message>
+    <message id="CoverSheetPage.coverToLabel">
+        <source>To:</source>
+        <translation>An:</translation>
+    </message>
+    <message id="CoverSheetPage.coverFromLabel">
+        <source>From:</source>
+        <translation>Von:</translation>
+    </message>
+    <message id="CoverSheetPage.coverSubjectLabel">
+        <source>Subject:</source>
+        <translation>Betreff:</translation>
+    </message>
+    <message id="CoverSheetPage.coverDateLabel">
+        <source>Date:</source>
+        <translation>Datum:</translation>
+    </message>
+    <message id="CoverWindow.CoverWindow.windowTitle">
+        <source>Cover Sheet</source>
+        <translation>Deckblatt</translation>
+    </message>
+    <message id="CoverWindow.coverZoomLabel">
+        <source>&amp;Zoom:</source>
+        <translation>&amp;Zoom:</translation>
+    </message>
+    <message id="CoverWindow.coverZoomPopup.accessibleName">
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message id="CoverWindow.useCoverSheet">
+        <source>&amp;Use cover sheet</source>
+        <translation>Deckblatt &amp;verwenden</translation>
+    </message>
+    <message id="CoverWindow.coverOKButton">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="MainWindow.collectionView.accessibleName">
+        <source>Pages</source>
+        <translation>Seiten</translation>
+    </message>
+    <message id="MainWindow.pdfView.accessibleName">
+        <source>Fax preview</source>
+        <translation>Faxvorschau</translation>
+    </message>
+    <message id="MainWindow.sffProgressIndicator.accessibleName">
+        <source>Rendering</source>
+        <translation>Umwandlung läuft</translation>
+    </message>
+    <message id="MainWindow.statusPagesLabel.accessibleName">
+        <source>Page count</source>
+        <translation>Seitenzahl</translation>
+    </message>
+    <message id="MainWindow.faxStatusLabel.accessibleName">
+        <source>Balance</source>
+        <translation>Guthaben</translation>
+    </message>
+    <message id="MainWindow.statusHelp.accessibleName">
+        <source>Help on the balance</source>
+        <translation>Hilfe zum Guthaben</translation>
+    </message>
+    <message id="MainWindow.statusHelp.toolTip">
+        <source>Help on the balance</source>
+        <translation>Hilfe zum Guthaben</translation>
+    </message>
+    <message id="Preferences.Preferences.windowTitle">
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message id="Preferences.generalView.accessibleName">
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message id="Preferences.accountBox">
+        <source>Account</source>
+        <translation>Konto</translation>
+    </message>
+    <message id="Preferences.userNameCaption">
+        <source>Account &amp;name:</source>
+        <translation>Konto&amp;name:</translation>
+    </message>
+    <message id="Preferences.userName.accessibleName">
+        <source>Account name</source>
+        <translation>Kontoname</translation>
+    </message>
+    <message id="Preferences.accountHelpButton.toolTip">
+        <source>Help on the account</source>
+        <translation>Hilfe zum Konto</translation>
+    </message>
+    <message id="Preferences.accountHelpButton.accessibleName">
+        <source>Help on the account</source>
+        <translation>Hilfe zum Konto</translation>
+    </message>
+    <message id="Preferences.passwordCaption">
+        <source>&amp;Password:</source>
+        <translation>&amp;Passwort:</translation>
+    </message>
+    <message id="Preferences.password.accessibleName">
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message id="Preferences.keychainStatusLabel.accessibleName">
+        <source>Keyring status</source>
+        <translation>Status des Schlüsselbunds</translation>
+    </message>
+    <message id="Preferences.balanceProgressIndicator.accessibleName">
+        <source>Loading the balance</source>
+        <translation>Guthaben wird geladen</translation>
+    </message>
+    <message id="Preferences.balanceLabel.accessibleName">
+        <source>Balance</source>
+        <translation>Guthaben</translation>
+    </message>
+    <message id="Preferences.faxLineCaption">
+        <source>&amp;Fax line:</source>
+        <translation>&amp;Faxleitung:</translation>
+    </message>
+    <message id="Preferences.faxLinesPopup.accessibleName">
+        <source>Sending fax line</source>
+        <translation>Sendende Faxleitung</translation>
+    </message>
+    <message id="Preferences.faxLineHelpButton.toolTip">
+        <source>Help on the fax line</source>
+        <translation>Hilfe zur Faxleitung</translation>
+    </message>
+    <message id="Preferences.faxLineHelpButton.accessibleName">
+        <source>Help on the fax line</source>
+        <translation>Hilfe zur Faxleitung</translation>
+    </message>
+    <message id="Preferences.pageHeaderBox">
+        <source>Page header</source>
+        <translation>Kopfzeile der Seiten</translation>
+    </message>
+    <message id="Preferences.faxIDCaption">
+        <source>Fax &amp;ID:</source>
+        <translation>Fax-&amp;ID:</translation>
+    </message>
+    <message id="Preferences.faxID.accessibleName">
+        <source>Fax ID</source>
+        <translation>Fax-ID</translation>
+    </message>
+    <message id="Preferences.pageHeaderHelpButton.toolTip">
+        <source>Help on the page header</source>
+        <translation>Hilfe zur Kopfzeile</translation>
+    </message>
+    <message id="Preferences.pageHeaderHelpButton.accessibleName">
+        <source>Help on the page header</source>
+        <translation>Hilfe zur Kopfzeile</translation>
+    </message>
+    <message id="Preferences.faxHeaderCaption">
+        <source>&amp;Header line:</source>
+        <translation>&amp;Kopfzeile:</translation>
+    </message>
+    <message id="Preferences.faxHeader.accessibleName">
+        <source>Header line</source>
+        <translation>Kopfzeile</translation>
+    </message>
+    <message id="Preferences.afterSendingBox">
+        <source>After sending</source>
+        <translation>Nach dem Senden</translation>
+    </message>
+    <message id="Preferences.quitOnSuccess">
+        <source>&amp;Quit when the fax was sent</source>
+        <translation>Beenden, wenn das Fax gesendet &amp;wurde</translation>
+    </message>
+    <message id="Preferences.saveSendDocument">
+        <source>Add the &amp;sent pages to the report</source>
+        <translation>Gesendete &amp;Seiten dem Bericht beifügen</translation>
+    </message>
+    <message id="Preferences.systemPreferenceView.accessibleName">
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+    <message id="Preferences.reportBox">
+        <source>Report folder</source>
+        <translation>Berichtsordner</translation>
+    </message>
+    <message id="Preferences.reportPathTextField.accessibleName">
+        <source>Report folder</source>
+        <translation>Berichtsordner</translation>
+    </message>
+    <message id="Preferences.reportPathButton">
+        <source>&amp;Choose…</source>
+        <translation>&amp;Auswählen…</translation>
+    </message>
+    <message id="Preferences.reportPathButton.accessibleName">
+        <source>Choose the report folder</source>
+        <translation>Berichtsordner auswählen</translation>
+    </message>
+    <message id="Preferences.reportHelpButton.toolTip">
+        <source>Help on the report folder</source>
+        <translation>Hilfe zum Berichtsordner</translation>
+    </message>
+    <message id="Preferences.reportHelpButton.accessibleName">
+        <source>Help on the report folder</source>
+        <translation>Hilfe zum Berichtsordner</translation>
+    </message>
+    <message id="Preferences.workflowBox">
+        <source>Print dialog</source>
+        <translation>Druckdialog</translation>
+    </message>
+    <message id="Preferences.workflowHelpButton.toolTip">
+        <source>Help on printing to a fax</source>
+        <translation>Hilfe zum Drucken als Fax</translation>
+    </message>
+    <message id="Preferences.workflowHelpButton.accessibleName">
+        <source>Help on printing to a fax</source>
+        <translation>Hilfe zum Drucken als Fax</translation>
+    </message>
+    <message id="Preferences.paneToolbar">
+        <source>Panes</source>
+        <translation>Bereiche</translation>
+    </message>
+    <message id="Preferences.GlobalToolbarItemIdentifier">
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message id="Preferences.GlobalToolbarItemIdentifier.toolTip">
+        <source>Account, fax line and page header</source>
+        <translation>Konto, Faxleitung und Kopfzeile</translation>
+    </message>
+    <message id="Preferences.SystemToolbarItemIdentifier">
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+    <message id="Preferences.SystemToolbarItemIdentifier.toolTip">
+        <source>Report folder and print dialog</source>
+        <translation>Berichtsordner und Druckdialog</translation>
+    </message>
+    <message id="ThresholdPopover.ThresholdPopover.accessibleName">
+        <source>Threshold</source>
+        <translation>Schwellenwert</translation>
+    </message>
+    <message id="ThresholdPopover.thresholdTitle">
+        <source>Threshold</source>
+        <translation>Schwellenwert</translation>
+    </message>
+    <message id="ThresholdPopover.thresholdControl.accessibleName">
+        <source>Threshold</source>
+        <translation>Schwellenwert</translation>
+    </message>
+    <message id="ThresholdPopover.lighterLabel">
+        <source>Lighter</source>
+        <translation>Heller</translation>
+    </message>
+    <message id="ThresholdPopover.darkerLabel">
+        <source>Darker</source>
+        <translation>Dunkler</translation>
+    </message>
+    <message id="document_empty">
+        <source>The file is empty: there are no pages to show or send.</source>
+        <translation>Die Datei ist leer: Es gibt keine Seiten zum Anzeigen oder Senden.</translation>
+    </message>
+    <message id="document_not_pdf">
+        <source>The file is not a PDF document: there are no pages to show or send.</source>
+        <translation>Die Datei ist kein PDF-Dokument: Es gibt keine Seiten zum Anzeigen oder Senden.</translation>
+    </message>
+    <message id="document_no_pages">
+        <source>The PDF document has no pages that can be shown or sent.</source>
+        <translation>Das PDF-Dokument hat keine Seiten, die sich anzeigen oder senden lassen.</translation>
+    </message>
+    <message id="open_no_program">
+        <source>No program on this computer opens “%1”.</source>
+        <translation>Kein Programm auf diesem Computer öffnet „%1“.</translation>
+    </message>
+    <message id="open_no_program_file_detail">
+        <source>Install a program for this kind of file, or open the file from your file manager.</source>
+        <translation>Installieren Sie ein Programm für diese Art von Datei oder öffnen Sie die Datei aus Ihrer Dateiverwaltung.</translation>
+    </message>
+    <message id="open_no_program_link_detail">
+        <source>Install a web browser, or copy the address into one.</source>
+        <translation>Installieren Sie einen Webbrowser oder kopieren Sie die Adresse in einen.</translation>
+    </message>
+    <message id="recipient_of">
+        <source>recipient %1 of %2</source>
+        <translation>Empfänger %1 von %2</translation>
+    </message>
+    <message id="export_done">
+        <source>The report was exported to “%1”.</source>
+        <translation>Der Bericht wurde nach „%1“ exportiert.</translation>
+    </message>
+    <message id="export_failed">
+        <source>The report could not be exported to “%1”.</source>
+        <translation>Der Bericht konnte nicht nach „%1“ exportiert werden.</translation>
+    </message>
+    <message id="export_failed_detail">
+        <source>The report file is missing, or the folder cannot be written to.</source>
+        <translation>Die Berichtsdatei fehlt oder in den Ordner kann nicht geschrieben werden.</translation>
+    </message>
+    <message id="print_problem_no_client">
+        <source>CUPS's %1 was not found: the printing system (cups-client) is not installed.</source>
+        <translation>%1 von CUPS wurde nicht gefunden: Das Drucksystem (cups-client) ist nicht installiert.</translation>
+    </message>
+    <message id="print_problem_cups_down">
+        <source>The printing system (CUPS) does not run.</source>
+        <translation>Das Drucksystem (CUPS) läuft nicht.</translation>
+    </message>
+    <message id="print_problem_no_backend">
+        <source>CUPS lacks Ormelind's backend: install Ormelind's Debian package to print to Ormelind.</source>
+        <translation>CUPS fehlt das Backend von Ormelind: Installieren Sie das Debian-Paket von Ormelind, um an Ormelind zu drucken.</translation>
+    </message>
+    <message id="print_problem_not_authorised">
+        <source>Changing printers needs an administrator's authorisation, which was not given.</source>
+        <translation>Das Ändern von Druckern braucht die Zustimmung eines Administrators, die nicht erteilt wurde.</translation>
+    </message>
+    <message id="print_problem_no_rights">
+        <source>Changing printers needs printer administration rights (group lpadmin); Install asks for them.</source>
+        <translation>Das Ändern von Druckern braucht Rechte zur Druckerverwaltung (Gruppe lpadmin); „Einrichten“ fragt danach.</translation>
+    </message>
+    <message id="print_problem_refused">
+        <source>CUPS refused the change.</source>
+        <translation>CUPS hat die Änderung abgelehnt.</translation>
+    </message>
+    <message id="print_problem_refused_detail">
+        <source>CUPS refused the change: %1</source>
+        <translation>CUPS hat die Änderung abgelehnt: %1</translation>
+    </message>
+    <message id="print_problem_no_ppd">
+        <source>The print queue's description ormelind.ppd is missing from Ormelind's resource folder.</source>
+        <translation>Die Beschreibung der Druckwarteschlange, ormelind.ppd, fehlt im Ressourcenordner von Ormelind.</translation>
+    </message>
+    <message id="MainWindow.toolbarItemReceiverPlaceholder">
+        <source>To</source>
+        <translation>An</translation>
+    </message>
+    <message id="MainWindow.toolbarItemProgressLabel">
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
     </message>
 </context>
 </TS>

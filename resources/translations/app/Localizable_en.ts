@@ -19,6 +19,14 @@
         <source>The file is missing, cannot be read, or is not a document. If it came from the print dialog, the print plug-in may need to be set up again: “Refresh” opens the plug-in package.</source>
         <translation>The file is missing, cannot be read, or is not a document. If it came from the print dialog, the print plug-in may need to be set up again: “Refresh” opens the plug-in package.</translation>
     </message>
+    <message id="document_unreadable_body">
+        <source>“%1” could not be opened: %2.</source>
+        <translation>“%1” could not be opened: %2.</translation>
+    </message>
+    <message id="ok">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
     <message id="refresh">
         <source>Refresh</source>
         <translation>Refresh</translation>
@@ -347,6 +355,10 @@
         <source>report_column_pages</source>
         <translation>Pages</translation>
     </message>
+    <message id="report_failed">
+        <source>report_failed</source>
+        <translation>Failed</translation>
+    </message>
     <message id="write_error_header">
         <source>The document could not be saved.</source>
         <translation>The document could not be saved.</translation>
@@ -386,6 +398,370 @@
     <message id="report_not_saved">
         <source>report_not_saved</source>
         <translation>The report could not be saved (is the disk full?)</translation>
+    </message>
+    <message id="CoverSheetEditor.editorTitle">
+        <source>Fax</source>
+        <translation>Fax</translation>
+    </message>
+    <message id="CoverSheetEditor.tmpCoverToLabel">
+        <source>&amp;To:</source>
+        <translation>&amp;To:</translation>
+    </message>
+    <message id="CoverSheetEditor.tmpCoverTo.accessibleName">
+        <source>To</source>
+        <translation>To</translation>
+    </message>
+    <message id="CoverSheetEditor.tmpCoverFromLabel">
+        <source>&amp;From:</source>
+        <translation>&amp;From:</translation>
+    </message>
+    <message id="CoverSheetEditor.tmpCoverFrom.accessibleName">
+        <source>From</source>
+        <translation>From</translation>
+    </message>
+    <message id="CoverSheetEditor.tmpCoverSubjectLabel">
+        <source>&amp;Subject:</source>
+        <translation>&amp;Subject:</translation>
+    </message>
+    <message id="CoverSheetEditor.tmpCoverSubject.accessibleName">
+        <source>Subject</source>
+        <translation>Subject</translation>
+    </message>
+    <message id="CoverSheetEditor.tmpCoverTextView.accessibleName">
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message id="CoverSheetPage.coverTitle">
+        <source>Fax</source>
+        <translation>Fax</translation>
+    </message>
+    <message id="CoverSheetPage.coverToLabel">
+        <source>To:</source>
+        <translation>To:</translation>
+    </message>
+    <message id="CoverSheetPage.coverFromLabel">
+        <source>From:</source>
+        <translation>From:</translation>
+    </message>
+    <message id="CoverSheetPage.coverSubjectLabel">
+        <source>Subject:</source>
+        <translation>Subject:</translation>
+    </message>
+    <message id="CoverSheetPage.coverDateLabel">
+        <source>Date:</source>
+        <translation>Date:</translation>
+    </message>
+    <message id="CoverWindow.CoverWindow.windowTitle">
+        <source>Cover Sheet</source>
+        <translation>Cover Sheet</translation>
+    </message>
+    <message id="CoverWindow.coverZoomLabel">
+        <source>&amp;Zoom:</source>
+        <translation>&amp;Zoom:</translation>
+    </message>
+    <message id="CoverWindow.coverZoomPopup.accessibleName">
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message id="CoverWindow.useCoverSheet">
+        <source>&amp;Use cover sheet</source>
+        <translation>&amp;Use cover sheet</translation>
+    </message>
+    <message id="CoverWindow.coverOKButton">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="MainWindow.collectionView.accessibleName">
+        <source>Pages</source>
+        <translation>Pages</translation>
+    </message>
+    <message id="MainWindow.pdfView.accessibleName">
+        <source>Fax preview</source>
+        <translation>Fax preview</translation>
+    </message>
+    <message id="MainWindow.sffProgressIndicator.accessibleName">
+        <source>Rendering</source>
+        <translation>Rendering</translation>
+    </message>
+    <message id="MainWindow.statusPagesLabel.accessibleName">
+        <source>Page count</source>
+        <translation>Page count</translation>
+    </message>
+    <message id="MainWindow.faxStatusLabel.accessibleName">
+        <source>Balance</source>
+        <translation>Balance</translation>
+    </message>
+    <message id="MainWindow.statusHelp.accessibleName">
+        <source>Help on the balance</source>
+        <translation>Help on the balance</translation>
+    </message>
+    <message id="MainWindow.statusHelp.toolTip">
+        <source>Help on the balance</source>
+        <translation>Help on the balance</translation>
+    </message>
+    <message id="Preferences.Preferences.windowTitle">
+        <source>Preferences</source>
+        <translation>Preferences</translation>
+    </message>
+    <message id="Preferences.generalView.accessibleName">
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message id="Preferences.accountBox">
+        <source>Account</source>
+        <translation>Account</translation>
+    </message>
+    <message id="Preferences.userNameCaption">
+        <source>Account &amp;name:</source>
+        <translation>Account &amp;name:</translation>
+    </message>
+    <message id="Preferences.userName.accessibleName">
+        <source>Account name</source>
+        <translation>Account name</translation>
+    </message>
+    <message id="Preferences.accountHelpButton.toolTip">
+        <source>Help on the account</source>
+        <translation>Help on the account</translation>
+    </message>
+    <message id="Preferences.accountHelpButton.accessibleName">
+        <source>Help on the account</source>
+        <translation>Help on the account</translation>
+    </message>
+    <message id="Preferences.passwordCaption">
+        <source>&amp;Password:</source>
+        <translation>&amp;Password:</translation>
+    </message>
+    <message id="Preferences.password.accessibleName">
+        <source>Password</source>
+        <translation>Password</translation>
+    </message>
+    <message id="Preferences.keychainStatusLabel.accessibleName">
+        <source>Keyring status</source>
+        <translation>Keyring status</translation>
+    </message>
+    <message id="Preferences.balanceProgressIndicator.accessibleName">
+        <source>Loading the balance</source>
+        <translation>Loading the balance</translation>
+    </message>
+    <message id="Preferences.balanceLabel.accessibleName">
+        <source>Balance</source>
+        <translation>Balance</translation>
+    </message>
+    <message id="Preferences.faxLineCaption">
+        <source>&amp;Fax line:</source>
+        <translation>&amp;Fax line:</translation>
+    </message>
+    <message id="Preferences.faxLinesPopup.accessibleName">
+        <source>Sending fax line</source>
+        <translation>Sending fax line</translation>
+    </message>
+    <message id="Preferences.faxLineHelpButton.toolTip">
+        <source>Help on the fax line</source>
+        <translation>Help on the fax line</translation>
+    </message>
+    <message id="Preferences.faxLineHelpButton.accessibleName">
+        <source>Help on the fax line</source>
+        <translation>Help on the fax line</translation>
+    </message>
+    <message id="Preferences.pageHeaderBox">
+        <source>Page header</source>
+        <translation>Page header</translation>
+    </message>
+    <message id="Preferences.faxIDCaption">
+        <source>Fax &amp;ID:</source>
+        <translation>Fax &amp;ID:</translation>
+    </message>
+    <message id="Preferences.faxID.accessibleName">
+        <source>Fax ID</source>
+        <translation>Fax ID</translation>
+    </message>
+    <message id="Preferences.pageHeaderHelpButton.toolTip">
+        <source>Help on the page header</source>
+        <translation>Help on the page header</translation>
+    </message>
+    <message id="Preferences.pageHeaderHelpButton.accessibleName">
+        <source>Help on the page header</source>
+        <translation>Help on the page header</translation>
+    </message>
+    <message id="Preferences.faxHeaderCaption">
+        <source>&amp;Header line:</source>
+        <translation>&amp;Header line:</translation>
+    </message>
+    <message id="Preferences.faxHeader.accessibleName">
+        <source>Header line</source>
+        <translation>Header line</translation>
+    </message>
+    <message id="Preferences.afterSendingBox">
+        <source>After sending</source>
+        <translation>After sending</translation>
+    </message>
+    <message id="Preferences.quitOnSuccess">
+        <source>&amp;Quit when the fax was sent</source>
+        <translation>&amp;Quit when the fax was sent</translation>
+    </message>
+    <message id="Preferences.saveSendDocument">
+        <source>Add the &amp;sent pages to the report</source>
+        <translation>Add the &amp;sent pages to the report</translation>
+    </message>
+    <message id="Preferences.systemPreferenceView.accessibleName">
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+    <message id="Preferences.reportBox">
+        <source>Report folder</source>
+        <translation>Report folder</translation>
+    </message>
+    <message id="Preferences.reportPathTextField.accessibleName">
+        <source>Report folder</source>
+        <translation>Report folder</translation>
+    </message>
+    <message id="Preferences.reportPathButton">
+        <source>&amp;Choose…</source>
+        <translation>&amp;Choose…</translation>
+    </message>
+    <message id="Preferences.reportPathButton.accessibleName">
+        <source>Choose the report folder</source>
+        <translation>Choose the report folder</translation>
+    </message>
+    <message id="Preferences.reportHelpButton.toolTip">
+        <source>Help on the report folder</source>
+        <translation>Help on the report folder</translation>
+    </message>
+    <message id="Preferences.reportHelpButton.accessibleName">
+        <source>Help on the report folder</source>
+        <translation>Help on the report folder</translation>
+    </message>
+    <message id="Preferences.workflowBox">
+        <source>Print dialog</source>
+        <translation>Print dialog</translation>
+    </message>
+    <message id="Preferences.workflowHelpButton.toolTip">
+        <source>Help on printing to a fax</source>
+        <translation>Help on printing to a fax</translation>
+    </message>
+    <message id="Preferences.workflowHelpButton.accessibleName">
+        <source>Help on printing to a fax</source>
+        <translation>Help on printing to a fax</translation>
+    </message>
+    <message id="Preferences.paneToolbar">
+        <source>Panes</source>
+        <translation>Panes</translation>
+    </message>
+    <message id="Preferences.GlobalToolbarItemIdentifier">
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message id="Preferences.GlobalToolbarItemIdentifier.toolTip">
+        <source>Account, fax line and page header</source>
+        <translation>Account, fax line and page header</translation>
+    </message>
+    <message id="Preferences.SystemToolbarItemIdentifier">
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+    <message id="Preferences.SystemToolbarItemIdentifier.toolTip">
+        <source>Report folder and print dialog</source>
+        <translation>Report folder and print dialog</translation>
+    </message>
+    <message id="ThresholdPopover.ThresholdPopover.accessibleName">
+        <source>Threshold</source>
+        <translation>Threshold</translation>
+    </message>
+    <message id="ThresholdPopover.thresholdTitle">
+        <source>Threshold</source>
+        <translation>Threshold</translation>
+    </message>
+    <message id="ThresholdPopover.thresholdControl.accessibleName">
+        <source>Threshold</source>
+        <translation>Threshold</translation>
+    </message>
+    <message id="ThresholdPopover.lighterLabel">
+        <source>Lighter</source>
+        <translation>Lighter</translation>
+    </message>
+    <message id="ThresholdPopover.darkerLabel">
+        <source>Darker</source>
+        <translation>Darker</translation>
+    </message>
+    <message id="document_empty">
+        <source>The file is empty: there are no pages to show or send.</source>
+        <translation>The file is empty: there are no pages to show or send.</translation>
+    </message>
+    <message id="document_not_pdf">
+        <source>The file is not a PDF document: there are no pages to show or send.</source>
+        <translation>The file is not a PDF document: there are no pages to show or send.</translation>
+    </message>
+    <message id="document_no_pages">
+        <source>The PDF document has no pages that can be shown or sent.</source>
+        <translation>The PDF document has no pages that can be shown or sent.</translation>
+    </message>
+    <message id="open_no_program">
+        <source>No program on this computer opens “%1”.</source>
+        <translation>No program on this computer opens “%1”.</translation>
+    </message>
+    <message id="open_no_program_file_detail">
+        <source>Install a program for this kind of file, or open the file from your file manager.</source>
+        <translation>Install a program for this kind of file, or open the file from your file manager.</translation>
+    </message>
+    <message id="open_no_program_link_detail">
+        <source>Install a web browser, or copy the address into one.</source>
+        <translation>Install a web browser, or copy the address into one.</translation>
+    </message>
+    <message id="recipient_of">
+        <source>recipient %1 of %2</source>
+        <translation>recipient %1 of %2</translation>
+    </message>
+    <message id="export_done">
+        <source>The report was exported to “%1”.</source>
+        <translation>The report was exported to “%1”.</translation>
+    </message>
+    <message id="export_failed">
+        <source>The report could not be exported to “%1”.</source>
+        <translation>The report could not be exported to “%1”.</translation>
+    </message>
+    <message id="export_failed_detail">
+        <source>The report file is missing, or the folder cannot be written to.</source>
+        <translation>The report file is missing, or the folder cannot be written to.</translation>
+    </message>
+    <message id="print_problem_no_client">
+        <source>CUPS's %1 was not found: the printing system (cups-client) is not installed.</source>
+        <translation>CUPS's %1 was not found: the printing system (cups-client) is not installed.</translation>
+    </message>
+    <message id="print_problem_cups_down">
+        <source>The printing system (CUPS) does not run.</source>
+        <translation>The printing system (CUPS) does not run.</translation>
+    </message>
+    <message id="print_problem_no_backend">
+        <source>CUPS lacks Ormelind's backend: install Ormelind's Debian package to print to Ormelind.</source>
+        <translation>CUPS lacks Ormelind's backend: install Ormelind's Debian package to print to Ormelind.</translation>
+    </message>
+    <message id="print_problem_not_authorised">
+        <source>Changing printers needs an administrator's authorisation, which was not given.</source>
+        <translation>Changing printers needs an administrator's authorisation, which was not given.</translation>
+    </message>
+    <message id="print_problem_no_rights">
+        <source>Changing printers needs printer administration rights (group lpadmin); Install asks for them.</source>
+        <translation>Changing printers needs printer administration rights (group lpadmin); Install asks for them.</translation>
+    </message>
+    <message id="print_problem_refused">
+        <source>CUPS refused the change.</source>
+        <translation>CUPS refused the change.</translation>
+    </message>
+    <message id="print_problem_refused_detail">
+        <source>CUPS refused the change: %1</source>
+        <translation>CUPS refused the change: %1</translation>
+    </message>
+    <message id="print_problem_no_ppd">
+        <source>The print queue's description ormelind.ppd is missing from Ormelind's resource folder.</source>
+        <translation>The print queue's description ormelind.ppd is missing from Ormelind's resource folder.</translation>
+    </message>
+    <message id="MainWindow.toolbarItemReceiverPlaceholder">
+        <source>To</source>
+        <translation>To</translation>
+    </message>
+    <message id="MainWindow.toolbarItemProgressLabel">
+        <source>Progress</source>
+        <translation>Progress</translation>
     </message>
 </context>
 </TS>

@@ -207,9 +207,10 @@ private Q_SLOTS:
         QTest::addColumn<QSizeF>("size");
         QTest::addColumn<qreal>("bottom"); // distance of the editor's bottom edge from the backdrop's
 
-        // Zoom: top-aligned at the unscaled x.
-        QTest::newRow("zoom 75 %") << 900 << 900 << 1 << QSizeF(450, 600) << 300.0;
-        QTest::newRow("zoom 100 %") << 900 << 900 << 0 << QSizeF(600, 800) << 100.0;
+        // Zoom: centred, or top-aligned where the page is taller than the backdrop.
+        QTest::newRow("zoom 75 %") << 900 << 900 << 1 << QSizeF(450, 600) << 150.0;
+        QTest::newRow("zoom 100 %") << 900 << 900 << 0 << QSizeF(600, 800) << 50.0;
+        QTest::newRow("zoom 100 %, short backdrop") << 900 << 700 << 0 << QSizeF(600, 800) << -100.0;
         // Fit: centred.
         QTest::newRow("fit: too tall") << 1200 << 700 << -1 << QSizeF(525, 700) << 0.0;
         QTest::newRow("fit: too narrow") << 480 << 900 << -1 << QSizeF(480, 640) << 130.0;
@@ -243,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(backdropHeight - frame.bottom(), bottom);
         QCOMPARE(m_delegate->scale(), QSizeF(size.width() / 600, size.height() / 800));
         if (zoomIndex >= 0) {
-            QCOMPARE(frame.x(), 0.0);
+            QCOMPARE(frame.center().x(), m_delegate->coverSheet()->coverBackdrop()->width() / 2.0);
         } else {
             QCOMPARE(frame.center().x(), m_delegate->coverSheet()->coverBackdrop()->width() / 2.0);
             m_delegate->updateCoverSheetScaling();

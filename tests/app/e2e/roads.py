@@ -22,10 +22,15 @@ Road send-repeated: Send pressed again and again, and held down, while the sessi
         session, told as failed.
 Road huge-image: a PDF of a few hundred bytes whose image claims 2,000,000 x 2,000,000 pixels: the
         preview arrives with that page blank, the window answers, and Quit quits.
+Road german: under a German locale, every window (preferences with both panes, the main window
+        with a document, the cover sheet, the reports) read through the accessibility bus:
+        no name, description or text is one the English catalog has in other words than the
+        German one.
 """
 
 import argparse
 import base64
+import xml.etree.ElementTree as ElementTree
 import sqlite3
 import os
 import signal
@@ -67,7 +72,8 @@ def set_up_account(world):
     world.shot("preferences-at-first-start")
 
     world.type(world.username)
-    world.key("Tab")
+    # Past the account's help button to the password.
+    world.key("Tab", "Tab")
     world.type(world.password)
     # Leaving the password field stores the account and asks the service for the fax lines.
     world.key("Tab")
@@ -84,7 +90,8 @@ def set_up_account(world):
     world.key("alt+f")
     wait_for(lambda: line_popup.has_state(Accessible.STATE_FOCUSED), "the focus in the fax line popup")
     world.key("alt+Down")
-    time.sleep(0.3)
+    # The popup's list shows its rows once it is open.
+    wait_for(lambda: line_popup.find(role="list item", max_depth=3), "the fax line popup open")
     world.key("Down", "Return")
     wait_for(lambda: world.settings().get("localUri") == SENDING_LINE, "the chosen sending line stored")
     check(world.settings().get("localSipUri", "").startswith(f"sip:{SENDING_LINE}@"),
@@ -122,14 +129,23 @@ def wait_processed_pages(world, expected, what):
         raise RoadFailure(f"{failure}: the preview shows {seen[0] if seen else None}, expected {expected}")
 
 
+def wait_open_panel(world):
+    """Waits for the open panel with the focus in its file name field."""
+    def focused_name_field():
+        app = world.application()
+        dialogs = [child for child in app.children() if child.role == "dialog"] if app else []
+        return any(field.has_state(Accessible.STATE_FOCUSED)
+                   for dialog in dialogs for field in dialog.find_all(role="text"))
+    wait_for(focused_name_field, "the open panel with the focus in its file name")
+
+
 def open_document(world):
     """The user opens the PDF with the open panel (Ctrl+O): its pages become the fax."""
     world.document = os.path.join(world.root, "letter.pdf")
     pages.write_document(world.document)
     world.source_grids = pages.page_grids(world.document, os.path.join(world.root, "source"))
     world.key("ctrl+o")
-    wait_for(lambda: any(role == "dialog" for role, _ in world.windows()), "the open panel")
-    time.sleep(0.3)
+    wait_open_panel(world)
     world.shot("open-panel")
     world.type(world.document)
     world.key("Return")
@@ -150,8 +166,17 @@ def thumbnails(world):
 
 def swap_pages_on_thumbnails(world):
     """The user drags the third page's thumbnail onto the second: pages 1, 3, 2."""
-    items = wait_for(lambda: len(thumbnails(world)) == 3 and thumbnails(world), "three thumbnails")
-    time.sleep(0.5)  # the images fill in
+    wait_for(lambda: len(thumbnails(world)) == 3, "three thumbnails")
+    # The images fill in and may move the rows: the drag starts once two looks agree.
+    seen = []
+
+    def settled():
+        now = [item.extents() for item in thumbnails(world)]
+        settled_now = len(now) == 3 and seen == [now]
+        seen[:] = [now]
+        return settled_now
+    wait_for(settled, "the thumbnails in place", interval=0.3)
+    items = thumbnails(world)
     world.shot("thumbnails")
     world.drag(items[2].center(), items[1].center())
     wait_processed_pages(world, [0, 2, 1], "the pages in the order 1, 3, 2")
@@ -183,8 +208,9 @@ def enter_recipients(world):
     wait_for(lambda: field.has_state(Accessible.STATE_FOCUSED), "the focus in the recipient field")
     world.type("Berg")
     # The result list draws its rows itself; its showing is what can be seen from outside.
-    world.wait_widget(world.application(), "the search results", name="Search results")
-    time.sleep(0.3)
+    results = world.wait_widget(world.application(), "the search results", name="Search results")
+    # The chosen hit is the list's description.
+    wait_for(lambda: "Berger" in results.description, "Anna Berger chosen in the search results")
     world.shot("recipient-search")
     world.key("Return")
     world.type("+49 30 5550 7788,")
@@ -290,8 +316,9 @@ def check_reports(world, faxes, expected_pages):
               f"report of the fax to {fax['number']}: pages match {matches}, expected the report "
               f"page(s) then {expected_pages}")
     world.key("ctrl+r")
-    world.window("Reports")
-    time.sleep(0.5)
+    reports = world.window("Reports")
+    wait_for(lambda: all(reports.find(role="cell", name=fax["number"]) for fax in faxes),
+             "the faxes listed in the report window")
     world.shot("report-window")
 
 
@@ -531,17 +558,21 @@ def road_send_repeated(world):
     type_recipient_with_session_held(world)
     world.xdotool("key", "--delay", "20", *(["ctrl+Return"] * 10))
     world.xdotool("keydown", "ctrl+Return")
-    time.sleep(1.5)
+    time.sleep(1.5)  # held down: the key repeats
     world.xdotool("keyup", "ctrl+Return")
     world.shot("send-pressed-repeatedly")
     wait_for(lambda: world.sim_requests("rondexa.SessionInitiate"), "the session start", timeout=60)
-    # Presses that would send again would have reached the service by now.
-    time.sleep(3)
-    starts = world.sim_requests("rondexa.SessionInitiate")
-    check(len(starts) == 1, f"{len(starts)} session starts for one send")
+    # The presses were queued before the session is let go; the outcome comes only after a
+    # status request that follows them.
     world.sim("/control/step", {"stepMs": 0})
     wait_for(lambda: len(world.notifications()) >= 1, "the outcome of the first send", timeout=60)
     check("sent" in world.notifications()[0]["body"], f"first outcome: {world.notifications()[0]}")
+    # Every send that was started has ended once Send is enabled again.
+    send = world.wait_widget(world.application(), "the Send button", role="push button", name="Send")
+    wait_for(lambda: send.has_state(Accessible.STATE_ENABLED), "Send enabled after the send", timeout=60)
+    starts = world.sim_requests("rondexa.SessionInitiate")
+    check(len(starts) == 1, f"{len(starts)} session starts for one send")
+    check(len(world.notifications()) == 1, f"outcomes of one send: {world.notifications()}")
 
     # The service starts the session, then the connection closes before its answer.
     world.sim("/control/reset", {})
@@ -555,7 +586,8 @@ def road_send_repeated(world):
     faxes = wait_for(lambda: len(history(world)) == 2 and history(world)[1]["reasons"][-1] is not None
                      and history(world), "the second transmission closed", timeout=60)
     check(faxes[1]["reasons"][-1] == "-2", f"the dropped session start's code: {faxes[1]['reasons'][-1]!r}")
-    time.sleep(1)  # the window leaves progress mode with the job's last message
+    send = world.wait_widget(world.application(), "the Send button", role="push button", name="Send")
+    wait_for(lambda: send.has_state(Accessible.STATE_ENABLED), "the window out of progress mode")
     world.shot("connection-dropped")
 
 
@@ -564,8 +596,7 @@ def road_huge_image(world):
     world.document = os.path.join(world.root, "huge-image.pdf")
     pages.write_huge_image_document(world.document)
     world.key("ctrl+o")
-    wait_for(lambda: any(role == "dialog" for role, _ in world.windows()), "the open panel")
-    time.sleep(0.3)
+    wait_open_panel(world)
     world.type(world.document)
     world.key("Return")
 
@@ -590,8 +621,96 @@ def road_huge_image(world):
         raise RoadFailure("the application was still running 30 seconds after Quit")
 
 
+CATALOGS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "resources",
+                        "translations", "app")
+
+
+def english_only_texts():
+    """The texts the English catalog has and the German one words differently, as a user
+    meets them (no mnemonic marker, no trailing ellipsis)."""
+    def plain(text):
+        text = (text or "").replace("&", "").strip()
+        for tail in ("…", "..."):
+            if text.endswith(tail):
+                text = text[:-len(tail)]
+        return text.strip()
+
+    def read(language):
+        root = ElementTree.parse(os.path.join(CATALOGS, f"Localizable_{language}.ts")).getroot()
+        return {m.get("id"): plain(m.findtext("translation")) for m in root.iter("message")}
+    english, german = read("en"), read("de")
+    return plain, {text for key, text in english.items()
+                   if text and key in german and german[key] != text}
+
+
+def english_in(world, english_only, plain):
+    """Every name, description and text of the application's accessibility tree that is only
+    in the English catalog."""
+    found = set()
+    for node, _ in world.application().walk():
+        texts = []
+        for read in (lambda: node.name, lambda: node.description, node.text):
+            try:
+                texts.append(read())
+            except Exception:  # an object without that interface, or one that went away
+                continue
+        for text in texts:
+            if plain(text) in english_only:
+                try:
+                    role = node.role
+                except Exception:
+                    role = "?"
+                found.add(f"[{role}] {text!r}")
+    return found
+
+
+def road_german(world):
+    plain, english_only = english_only_texts()
+    check(len(english_only) > 50, f"the English catalog's own texts: only {len(english_only)}")
+    world.env.update({"LANG": "de_DE.UTF-8", "LC_ALL": "de_DE.UTF-8", "LANGUAGE": "de"})
+    found = set()
+
+    def read(step):
+        world.shot(step)
+        found.update(english_in(world, english_only, plain))
+
+    # The first start opens the preferences; the account is entered in German captions.
+    world.start_app()
+    preferences = world.window("Einstellungen")
+    account = world.wait_widget(preferences, "the account name field", name="Kontoname")
+    wait_for(lambda: account.has_state(Accessible.STATE_FOCUSED), "the focus in the account name")
+    world.type(world.username)
+    world.key("Tab")
+    world.type(world.password)
+    world.key("Tab")
+    world.wait_widget(preferences, "the fax lines from the service", role="combo box", contains="+49")
+    read("preferences-general")
+    world.click(world.wait_widget(preferences, "the System pane", name="System", role="check box"))
+    world.wait_widget(preferences, "the report folder", name="Berichtsordner", role="text")
+    read("preferences-system")
+    world.key("ctrl+w")
+    wait_for(lambda: not world.application().find(name="Einstellungen", showing=True, max_depth=1),
+             "the preferences window closed")
+
+    # The main window names the document it holds.
+    open_document(world)
+    world.window("letter.pdf – Ormelind")
+    read("main-window")
+
+    world.key("ctrl+k")
+    cover = world.window("Deckblatt")
+    read("cover-sheet")
+    world.click(world.wait_widget(cover, "the OK button", role="push button", name="OK"))
+    wait_processed_pages(world, [None, 0, 1, 2], "the cover page in front of the pages")
+    main = world.window("letter.pdf – Ormelind")
+    world.click(world.wait_widget(main, "the Reports button", name="Berichte", role="push button"))
+    world.window("Berichte")
+    read("reports")
+    check(not found, "English under a German locale:\n  " + "\n  ".join(sorted(found)))
+
+
 ROADS = {"1": road1, "2": road2, "3": road3, "4": road4, "hostile-contacts": road_hostile_contacts,
-         "send-repeated": road_send_repeated, "huge-image": road_huge_image}
+         "send-repeated": road_send_repeated, "huge-image": road_huge_image, "german": road_german}
 ROAD_OPTIONS = {"4": {"bus_in_runtime_folder": True}}
 
 

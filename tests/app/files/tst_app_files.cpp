@@ -84,6 +84,7 @@ void TestAppFiles::fullDiskIsTold()
     QVERIFY(VLFaxFileManager::writeFileAtomically(secondPath, second));
 
     delegate.processFaxFileForPath(firstPath, false);
+    QTRY_VERIFY(!delegate.isRenderingPreview()); // read and written on a worker
     QCOMPARE(readFile(working), first);
     QVERIFY(!delegate.window->findChild<QMessageBox*>(QStringLiteral("writeFailureSheet")));
 
@@ -97,8 +98,9 @@ void TestAppFiles::fullDiskIsTold()
     QVERIFY(filler.resize(qMax<qint64>(0, filler.size() - 4096)));
 
     delegate.processFaxFileForPath(secondPath, false);
-    auto* sheet = delegate.window->findChild<QMessageBox*>(QStringLiteral("writeFailureSheet"));
-    QVERIFY(sheet);
+    QMessageBox* sheet = nullptr;
+    QTRY_VERIFY(
+        (sheet = delegate.window->findChild<QMessageBox*>(QStringLiteral("writeFailureSheet"))));
     QTRY_VERIFY(sheet->isVisible());
     QCOMPARE(sheet->windowModality(), Qt::WindowModal);
     QCOMPARE(sheet->text(), AppStrings::localized("write_error_header"));

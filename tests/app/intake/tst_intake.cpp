@@ -9,6 +9,7 @@
 #include "app/models/TWPDFThumbnailModel.h"
 #include "app/views/TWPDFCollectionView.h"
 #include "app/views/TokenSearchField.h"
+#include "app/workflow/DocumentIntake.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/service/CVHttpsPost.h"
 #include "core/service/CVURLSession.h"
@@ -42,12 +43,16 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMutexLocker>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThread>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSemaphore>
@@ -58,16 +63,18 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QLayout>
 #include <QTest>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr quint64 kNoIndex = quint64(std::numeric_limits<qint64>::max());
 
 // A page per entry, each with its number written large, so pages can be told apart.
 QByteArray numberedPdf(int pages)
@@ -102,27 +109,6 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-template <typename View>
-void setRightClickedIndex(View* view, quint64 index)
-{
-    if constexpr (requires { view->setRightClickedItemIndex(index); })
-        view->setRightClickedItemIndex(index);
-    else
-        view->setProperty("rightClickedItemIndex", QVariant::fromValue(index));
-}
-
-// Sets the renderer's page time limit where the renderer has one; false otherwise.
-template <typename Generator = VLPDFGenerator>
-bool setPageTimeLimit(std::chrono::milliseconds limit)
-{
-    if constexpr (requires { Generator::setPageTimeLimit(limit); }) {
-        Generator::setPageTimeLimit(limit);
-        return true;
-    } else {
-        return false;
-    }
-}
-
 // Pages `first` to `first + count - 1` of a set of `total`: page i black over the top
 // (i + 1) / (total + 1) of its height, so each page is known again in any rendering of it.
 QByteArray barredPdf(int total, int first = 0, int count = -1)
@@ -137,6 +123,41 @@ QByteArray barredPdf(int total, int first = 0, int count = -1)
         const double share = double(first + page + 1) / (total + 1);
         painter.fillRect(QRectF(0, 0, size.width(), size.height() * share), Qt::black);
     });
+}
+
+// The pages of barredPdf(3), written by hand with a page tree whose root claims `count` pages:
+// the first two pages sit in an inner node, and every page takes its size from the root.
+QByteArray falselyCountedPdf(int count)
+{
+    constexpr int total = 3;
+    QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 8 0 R] /Count " + QByteArray::number(count)
+            + " /MediaBox [0 0 595 842] >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 6 0 R] /Count 2 >>"};
+    for (int page = 0; page < total; ++page) {
+        const int height = 842 * (page + 1) / (total + 1);
+        const QByteArray content =
+            "0 0 0 rg 0 " + QByteArray::number(842 - height) + " 595 " + QByteArray::number(height) + " re f";
+        const int parent = page < 2 ? 3 : 2;
+        objects << "<< /Type /Page /Parent " + QByteArray::number(parent) + " 0 R /Contents "
+                       + QByteArray::number(objects.size() + 2) + " 0 R >>"
+                << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
+                       + "\nendstream";
+    }
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1)
+           + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
 }
 
 // The page of barredPdf() an image shows; -1 for a page without a bar (a cover page).
@@ -194,6 +215,8 @@ private Q_SLOTS:
 
     void printPathResetsAndShowsPages();
     void dropKeepsNumberAndRecipients();
+    void secondDropWhileFirstIsTakenIn();
+    void dropOfTextFileGivesNoPages_data();
     void dropOfTextFileGivesNoPages();
     void dropOfRemoteAddressIsIgnored();
     void addPageFirstTakesThenAppends();
@@ -207,6 +230,8 @@ private Q_SLOTS:
     void requestDuringRenderingRunsAfterWithCurrentValues();
     void previewWaitsForRenderLock();
     void blankPagesAreShown();
+    void falsePageCount_data();
+    void falsePageCount();
     void firstPagesShownWhileLaterPagesRender();
 
     void moveDuringRendering_data();
@@ -215,6 +240,7 @@ private Q_SLOTS:
     void deleteRemovesSelectionOrClickedPage();
     void deletingCoverPageClearsCoverFlag();
     void newFaxEmptiesCoverFields();
+    void newFaxForgetsLastDocument();
 
     void dialResetsWithNumberAndBubble();
     void faxdWithoutNumberTakesDocument();
@@ -227,6 +253,8 @@ private Q_SLOTS:
 
     void commandLine_data();
     void commandLine();
+    void commandLineUnreadableFileSaysWhy_data();
+    void commandLineUnreadableFileSaysWhy();
 
     void scriptingOverSessionBus();
 
@@ -286,7 +314,7 @@ void TestIntake::init()
     d.thresholdPopover->hide();
     d._originalPDFDocument.clear();
     d.setOpenPanelChooser({});
-    setRightClickedIndex(d.collectionView, kNoIndex);
+    d.collectionView->setRightClickedItemIndex(TWPDFCollectionView::NoIndex);
     if (d.popup)
         d.popup->hide();
     d.statusPagesLabel->clear();
@@ -348,9 +376,10 @@ void TestIntake::printPathResetsAndShowsPages()
     QVERIFY(d.O_callNumberTextField->objectValue().isEmpty());
     QVERIFY(d.receiverNumbers.isEmpty());
     QVERIFY(!d.popup); // the reset of an intake shows no bubble
+    // The document is read and written on a worker, then rendered.
+    QTRY_VERIFY(d.sffProgressIndicator->isVisible());
     QCOMPARE(d.documentPath, VLFaxFileManager::fileURLForOriginale());
     QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), pdf);
-    QVERIFY(d.sffProgressIndicator->isVisible());
     waitForPreview();
     QVERIFY(!d.sffProgressIndicator->isVisible());
     QVERIFY(d.pdfView->document());
@@ -386,6 +415,7 @@ void TestIntake::dropKeepsNumberAndRecipients()
                     Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
     QVERIFY(drop.isAccepted());
+    waitForPreview(); // the document is read and written on a worker
 
     QCOMPARE(d.destinationNumber, QStringLiteral("030 1234"));
     QCOMPARE(d.O_callNumberTextField->objectValue(), QVariantList{QStringLiteral("030 1234")});
@@ -400,15 +430,67 @@ void TestIntake::dropKeepsNumberAndRecipients()
     delete mime;
 }
 
-void TestIntake::dropOfTextFileGivesNoPages()
+// A document is read and written on a worker: the window takes its events meanwhile, and a
+// second drop while the first is under way wins: its pages are the working document and are
+// shown, none of the first's.
+void TestIntake::secondDropWhileFirstIsTakenIn()
 {
     AppDelegate& d = delegate();
-    const QByteArray text("just some words, no PDF\n");
-    d.processFaxFileForPath(writeFile(QStringLiteral("notes.txt"), text), false);
-    QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), text);
+    const QByteArray old = numberedPdf(2);
+    d.applicationOpenFile(writeFile(QStringLiteral("old.pdf"), old));
+    waitForPreview();
+    QSemaphore entered;
+    QSemaphore release;
+    std::atomic<bool> onMainThread{true};
+    DocumentIntake::setWorkHook([&] {
+        onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        entered.release();
+        if (!onMainThread) // held on a worker only: the main thread would never be released
+            release.acquire();
+    });
+    auto resetHook = qScopeGuard([&release] {
+        release.release(2);
+        DocumentIntake::setWorkHook({});
+    });
+    const QByteArray second = numberedPdf(1);
+    d.processFaxFileForPath(writeFile(QStringLiteral("first.pdf"), numberedPdf(3)), false);
+    QVERIFY(entered.tryAcquire(1, 30000));
+    QVERIFY(!onMainThread);
+    QCoreApplication::processEvents();
+    QVERIFY(d.isRenderingPreview());
+    QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), old);
+    d.processFaxFileForPath(writeFile(QStringLiteral("second.pdf"), second), false);
+    release.release(2);
+    waitForPreview();
+    QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), second);
+    QCOMPARE(d.pdfView->document()->pageCount(), 1);
+    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("1 page"));
+    QCOMPARE(d.collectionView->items()->rowCount(), 1);
+}
+
+void TestIntake::dropOfTextFileGivesNoPages_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("noticeKey");
+
+    QTest::newRow("text") << QByteArray("just some words, no PDF\n") << "document_not_pdf";
+    QTest::newRow("empty") << QByteArray() << "document_empty";
+    QTest::newRow("PDF header, no pages") << QByteArray("%PDF-1.4\n%%EOF\n") << "document_no_pages";
+}
+
+void TestIntake::dropOfTextFileGivesNoPages()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, noticeKey);
+    AppDelegate& d = delegate();
+    d.processFaxFileForPath(writeFile(QStringLiteral("notes.txt"), content), false);
+    waitForPreview();
+    QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), content);
     QCOMPARE(d.documentPath, VLFaxFileManager::fileURLForOriginale());
     waitForPreview();
-    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("0 page"));
+    // No count of no pages; the page view says why there are none.
+    QCOMPARE(d.statusPagesLabel->text(), QString());
+    QTRY_COMPARE(d.pdfView->notice(), AppStrings::localized(noticeKey));
     QVERIFY(!d.pdfView->document() || d.pdfView->document()->pageCount() == 0);
     QVERIFY(!sheet());
 }
@@ -438,6 +520,7 @@ void TestIntake::addPageFirstTakesThenAppends()
 
     d.addPage();
     QCOMPARE(asked, 1);
+    waitForPreview(); // the first document is taken in on a worker
     QCOMPARE(d.documentPath, VLFaxFileManager::fileURLForOriginale());
     waitForPreview();
     QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("1 page"));
@@ -469,6 +552,7 @@ void TestIntake::addPageAfterMenuResetTakesDocument()
 
     d.setOpenPanelChooser([&](QWidget*) { return writeFile(QStringLiteral("new.pdf"), numberedPdf(1)); });
     d.addPage();
+    waitForPreview();
     QCOMPARE(pageCountOf(VLFaxFileManager::filePathForOriginale()), 1);
     waitForPreview();
     QCOMPARE(d.pdfView->document()->pageCount(), 1);
@@ -496,7 +580,7 @@ void TestIntake::deletePage_data()
     QTest::newRow("page 2 of 3") << 3 << quint64(1) << 2;
     QTest::newRow("page 1 of 2") << 2 << quint64(0) << 1;
     QTest::newRow("one page") << 1 << quint64(0) << 1;
-    QTest::newRow("no thumbnail hit") << 3 << kNoIndex << 3;
+    QTest::newRow("no thumbnail hit") << 3 << TWPDFCollectionView::NoIndex << 3;
 }
 
 void TestIntake::deletePage()
@@ -507,7 +591,7 @@ void TestIntake::deletePage()
     AppDelegate& d = delegate();
     d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), numberedPdf(pages)));
     waitForPreview();
-    setRightClickedIndex(d.collectionView, index);
+    d.collectionView->setRightClickedItemIndex(index);
     QCOMPARE(d.rightClickedItemIndex(), index);
 
     d.deletePage(d.contextDeletePageItem);
@@ -575,7 +659,8 @@ void TestIntake::thresholdWithoutDocumentShowsNoPages()
     waitForPreview();
     QVERIFY(d.pdfView->document());
     QCOMPARE(d.pdfView->document()->pageCount(), 0);
-    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("0 page"));
+    QCOMPARE(d.statusPagesLabel->text(), QString());
+    QCOMPARE(d.pdfView->notice(), QString()); // nothing was asked for, so nothing went wrong
 }
 
 void TestIntake::notConfiguredWritesButDoesNotRender()
@@ -584,6 +669,7 @@ void TestIntake::notConfiguredWritesButDoesNotRender()
     AppDelegate& d = delegate();
     const QByteArray pdf = numberedPdf(1);
     d.processFaxFileForPath(writeFile(QStringLiteral("doc.pdf"), pdf), false);
+    waitForPreview(); // the document is taken in on a worker; no rendering follows
     QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), pdf);
     QVERIFY(!d.isRenderingPreview());
     QVERIFY(!d.sffProgressIndicator->isVisible());
@@ -630,12 +716,11 @@ void TestIntake::previewWaitsForRenderLock()
 
 void TestIntake::blankPagesAreShown()
 {
-    if (!setPageTimeLimit(std::chrono::milliseconds(0)))
-        QSKIP("the renderer does not list the pages it leaves blank yet");
+    VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds(0));
     AppDelegate& d = delegate();
     d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), numberedPdf(2)));
     waitForPreview();
-    setPageTimeLimit(std::chrono::milliseconds(-1));
+    VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds(-1));
     QCOMPARE(d.pdfView->notice(),
              AppStrings::localized("pages_left_blank_time_limit").arg(QStringLiteral("1, 2")) +
                  QLatin1Char(' ') + AppStrings::localized("pages_left_blank_incomplete"));
@@ -715,7 +800,7 @@ void TestIntake::firstPagesShownWhileLaterPagesRender()
 
     // The working document keeps its pages until the rendering is complete and shown.
     QVERIFY(!dropThumbnails(d.collectionView, {3}, 0));
-    setRightClickedIndex(d.collectionView, 1);
+    d.collectionView->setRightClickedItemIndex(1);
     d.deletePage(d.contextDeletePageItem);
     const QList<int> allPages{0, 1, 2, 3, 4, 5};
     QCOMPARE(barsOfPdf(fileBytes(VLFaxFileManager::filePathForOriginale()), total), allPages);
@@ -933,6 +1018,23 @@ void TestIntake::newFaxEmptiesCoverFields()
     QVERIFY(!d.coverSheet()->hasCoverSheet());
 }
 
+void TestIntake::newFaxForgetsLastDocument()
+{
+    AppDelegate& d = delegate();
+    d.applicationOpenFile(writeFile(QStringLiteral("Angebot März.pdf"), numberedPdf(2)));
+    waitForPreview();
+    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("2 pages"));
+    QCOMPARE(d.window->windowTitle(), QStringLiteral("Angebot März.pdf – Ormelind"));
+    d.statusLabel->setText(QStringLiteral("Fax sent")); // the outcome of a send of that document
+
+    d.openFaxWindow(d.window->findChild<QAction*>(QStringLiteral("actionNewFax")));
+    waitForPreview();
+    QCOMPARE(d.statusPagesLabel->text(), QString());
+    QCOMPARE(d.statusLabel->text(), QString());
+    QCOMPARE(d.pdfView->notice(), QString());
+    QCOMPARE(d.window->windowTitle(), QStringLiteral("Ormelind"));
+}
+
 void TestIntake::dialResetsWithNumberAndBubble()
 {
     AppDelegate& d = delegate();
@@ -948,7 +1050,12 @@ void TestIntake::dialResetsWithNumberAndBubble()
     auto* bubble = qobject_cast<PopupBubble*>(d.popup.data());
     QVERIFY(bubble && bubble->isVisible());
     QCOMPARE(bubble->side(), 11);
-    QCOMPARE(bubble->contentView()->height(), 150);
+    // As tall as its text at the bubble's width, not the old fixed 150 (the text's layout is
+    // checked with the others of the desktop's manners).
+    auto* text = bubble->contentView()->findChild<QLabel*>(QStringLiteral("textLabel"));
+    QVERIFY(text);
+    QVERIFY(text->height() >= text->heightForWidth(text->width()));
+    QVERIFY(bubble->contentView()->height() < 150);
     QVERIFY(log.lines().filter(QStringLiteral("unknown command")).isEmpty());
 
     // An empty number does nothing.
@@ -963,6 +1070,7 @@ void TestIntake::faxdWithoutNumberTakesDocument()
     d.destinationNumber = QStringLiteral("030 1");
     const QString path = writeFile(QStringLiteral("doc.pdf"), numberedPdf(2));
     OBFaxCommand(QStringLiteral("faxd"), QStringLiteral("faxd"), path).performDefaultImplementation();
+    waitForPreview();
     QCOMPARE(d.destinationNumber, QString());
     QVERIFY(d.O_callNumberTextField->objectValue().isEmpty());
     QCOMPARE(d.documentPath, VLFaxFileManager::fileURLForOriginale());
@@ -1026,6 +1134,7 @@ void TestIntake::unreadablePathShowsSheet()
     d.destinationNumber = QStringLiteral("030 1");
 
     OBFaxCommand(QStringLiteral("fado"), QStringLiteral("fado"), path).performDefaultImplementation();
+    waitForPreview(); // the file is tried on a worker
 
     // The reset happened; the earlier document is gone; the sheet is up.
     QCOMPARE(d.destinationNumber, QString());
@@ -1069,7 +1178,7 @@ void TestIntake::laterDocumentClosesSheetAndCountsItsPages()
 
     // A document that could not be read, then one that opens fine: its sheet goes.
     d.applicationOpenFile(m_files->filePath(QStringLiteral("missing.pdf")));
-    QVERIFY(sheet());
+    QTRY_VERIFY(sheet());
     d.applicationOpenFile(writeFile(QStringLiteral("one.pdf"), numberedPdf(1)));
     QTRY_VERIFY(!sheet());
     waitForPreview();
@@ -1081,8 +1190,8 @@ void TestIntake::sheetSecondButtonOnlyCloses()
 {
     AppDelegate& d = delegate();
     d.newFaxForFile(m_files->filePath(QStringLiteral("missing.pdf")), QStringLiteral("030 5"));
-    QMessageBox* box = sheet();
-    QVERIFY(box);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = sheet()));
     // The number of the command is taken all the same.
     QCOMPARE(d.destinationNumber, QStringLiteral("030 5"));
     QAbstractButton* second = nullptr;
@@ -1107,6 +1216,51 @@ void TestIntake::unknownCodeWritesLogLine()
         QStringLiteral("unknown command . commandName=mail, directparm=/tmp/x.pdf")));
     QCOMPARE(d.destinationNumber, QStringLiteral("kept"));
     QVERIFY(!sheet());
+}
+
+// A page tree whose /Count is false: the preview and the working document hold the pages
+// really there, in their order.
+void TestIntake::falsePageCount_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("too large") << 9;
+    QTest::newRow("far too large") << 2000000000;
+    QTest::newRow("too small") << 1;
+    QTest::newRow("zero") << 0;
+    QTest::newRow("negative") << -3;
+}
+
+void TestIntake::falsePageCount()
+{
+    QFETCH(int, count);
+    constexpr int total = 3;
+    const QByteArray pdf = falselyCountedPdf(count);
+    AppDelegate& d = delegate();
+    d.applicationOpenFile(writeFile(QStringLiteral("miscounted.pdf"), pdf));
+    waitForPreview();
+
+    QVERIFY(d.pdfView->document());
+    QCOMPARE(d.pdfView->document()->pageCount(), total);
+    QCOMPARE(barsOfPdf(TWPDFCollectionView::documentData(d.pdfView->document()), total),
+             (QList<int>{0, 1, 2}));
+    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("3 pages"));
+    QCOMPARE(barsOfPdf(fileBytes(VLFaxFileManager::filePathForOriginale()), total),
+             (QList<int>{0, 1, 2}));
+    const std::unique_ptr<Poppler::Document> working =
+        Poppler::Document::load(VLFaxFileManager::filePathForOriginale());
+    QVERIFY(working);
+    QCOMPARE(working->numPages(), total);
+    for (int i = 0; i < total; ++i)
+        QCOMPARE(working->page(i)->pageSizeF(), QSizeF(595, 842)); // still the root's size
+    QVERIFY(!sheet());
+
+    // The renderer, as a send uses it, takes the pages there from the false tree itself.
+    QByteArray rendering;
+    const std::unique_ptr<Poppler::Document> rendered =
+        VLPDFGenerator::generatePDFWithData(pdf, QString(), 0, 2, &rendering);
+    QVERIFY(rendered);
+    QCOMPARE(rendered->numPages(), total);
+    QCOMPARE(barsOfPdf(rendering, total), (QList<int>{0, 1, 2}));
 }
 
 void TestIntake::commandLine_data()
@@ -1148,6 +1302,7 @@ void TestIntake::commandLine()
     d.destinationNumber = QStringLiteral("kept");
 
     d.handleCommandLine(arguments, m_files->path());
+    waitForPreview(); // files are read and written on a worker
 
     QCOMPARE(d.destinationNumber, number);
     QCOMPARE(sheet() != nullptr, sheetShown);
@@ -1157,6 +1312,52 @@ void TestIntake::commandLine()
     }
     waitForPreview();
     QCOMPARE(d.pdfView->document()->pageCount(), pages);
+}
+
+// A file the user names on the command line that cannot be read: the sheet names it and says
+// why; the print plug-in has nothing to do with it.
+void TestIntake::commandLineUnreadableFileSaysWhy_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << QStringList{"ormelind", "nothing.pdf"}
+                             << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("missing, after --") << QStringList{"ormelind", "--", "nothing.pdf"}
+                                       << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("a folder") << QStringList{"ormelind", "folder.pdf"} << "a folder";
+    QTest::newRow("--fax") << QStringList{"ormelind", "--fax", "nothing.pdf"}
+                           << QString::fromLocal8Bit(std::strerror(ENOENT));
+}
+
+void TestIntake::commandLineUnreadableFileSaysWhy()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, reason);
+    AppDelegate& d = delegate();
+    QVERIFY(QDir().mkpath(m_files->filePath(QStringLiteral("folder.pdf"))));
+
+    d.handleCommandLine(arguments, m_files->path());
+
+    QMessageBox* box = sheet();
+    QVERIFY(box);
+    QCOMPARE(box->text(), AppStrings::localized("plugin_error_header"));
+    const QString path = m_files->filePath(arguments.constLast());
+    QCOMPARE(box->informativeText(),
+             AppStrings::localized("document_unreadable_body").arg(path, reason));
+    QVERIFY(box->informativeText().contains(path));
+    QCOMPARE(box->buttons().size(), 1);
+    const QPointer<QMessageBox> closed = box;
+    box->buttons().constFirst()->click();
+    QTRY_VERIFY(!closed);
+    QVERIFY(m_opened.isEmpty());
+
+    // Through the print path the sheet still offers the plug-in.
+    OBFaxCommand(QStringLiteral("fado"), QStringLiteral("fado"), path).performDefaultImplementation();
+    const QPointer<QMessageBox> printPath = sheet();
+    QVERIFY(printPath);
+    QCOMPARE(printPath->informativeText(), AppStrings::localized("plugin_error_body"));
+    printPath->close();
+    QTRY_VERIFY(!printPath);
 }
 
 void TestIntake::scriptingOverSessionBus()
@@ -1209,7 +1410,8 @@ void TestIntake::scriptingOverSessionBus()
     QCOMPARE(call(QStringLiteral("fado"), script, {}), QString());
     QTRY_COMPARE(d.pendingHandOverCount(), 0);
     waitForPreview();
-    QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("0 page"));
+    QCOMPARE(d.statusPagesLabel->text(), QString());
+    QCOMPARE(d.pdfView->notice(), AppStrings::localized("document_not_pdf"));
     QVERIFY(!QFile::exists(marker));
 
     QDBusConnection::disconnectFromBus(QStringLiteral("client"));

@@ -457,7 +457,11 @@ void PreferencesTest::focusLeavingKeepsTheLine()
     // The account name field holds the focus, as after opening for a first set-up.
     prefs()->userName->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(prefs()->userName->hasFocus());
+    // Tab goes past the account's help button to the password.
     QTest::keyClick(prefs()->userName, Qt::Key_Tab);
+    auto* accountHelp = window->findChild<QToolButton*>(u"accountHelpButton"_s);
+    QTRY_VERIFY(accountHelp && accountHelp->hasFocus());
+    QTest::keyClick(accountHelp, Qt::Key_Tab);
     QTRY_VERIFY(prefs()->password->hasFocus());
     if (closeWindow)
         QVERIFY(window->close());

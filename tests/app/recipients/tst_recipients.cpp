@@ -57,10 +57,10 @@ bool hasSeparator(QMenu* menu)
 }
 
 // The mirror's entries that satisfy the filter, in the controller's order.
-QList<PhoneBookEntryPtr> expectedHits(const PhoneEntryFilter& filter)
+QList<PhoneBookEntryPtr> expectedHits(const Predicate& predicate)
 {
     QList<PhoneBookEntryPtr> hits =
-        PhoneBook::sharedInstance()->filteredEntriesUsingPredicate(filter.predicate());
+        PhoneBook::sharedInstance()->filteredEntriesUsingPredicate(predicate);
     std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
         return a->value(PhoneBookEntry::Key::firstNameSortPersonID)
             < b->value(PhoneBookEntry::Key::firstNameSortPersonID);
@@ -188,8 +188,8 @@ void TestRecipients::searchText()
     m_field->setStringValue(string);
     QCOMPARE(names(m_controller->arrangedObjects()), expected);
     // The controller's fast filter says what the predicate says.
-    const PhoneEntryFilter filter = m_app->searchPredicateForSearchString(string);
-    QCOMPARE(m_controller->arrangedObjects(), expectedHits(filter));
+    const Predicate predicate = m_app->searchPredicateForSearchString(string);
+    QCOMPARE(m_controller->arrangedObjects(), expectedHits(predicate));
     QCOMPARE(m_field->childWindow()->isVisible(), !expected.isEmpty());
 }
 

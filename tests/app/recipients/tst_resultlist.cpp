@@ -7,9 +7,13 @@
 #include "app/views/SearchResultView.h"
 #include "app/views/TokenSearchField.h"
 
+#include <QAccessible>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 using RecipientFixtures::entries;
 
@@ -27,12 +31,44 @@ void showAll(PhoneEntriesController& controller, const QList<PhoneBookEntryPtr>&
 {
     controller.setSortKey(PhoneBookEntry::Key::firstNameSortPersonID);
     controller.setContent(content);
-    controller.setFilterPredicate(PhoneEntryFilter::filterWithValue(true));
+    controller.setFilterPredicate(Predicate::predicateWithValue(true));
 }
 
 QColor pixel(const QImage& image, int x, int y)
 {
     return image.pixelColor(x, y);
+}
+
+// The A, B, C list in a view 400 wide, bound to the controller for hits and selection.
+void showBound(SearchResultView& view, PhoneEntriesController& controller)
+{
+    showAll(controller, abcEntries());
+    view.resize(400, 200);
+    view.bind(QStringLiteral("phoneEntries"), &controller);
+    view.bind(QStringLiteral("selectionIndexes"), &controller);
+}
+
+qreal luminance(const QColor& colour)
+{
+    const auto channel = [](qreal c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+qreal contrast(const QColor& a, const QColor& b)
+{
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast any pixel of `area` has with `background`: that of the text's core.
+qreal textContrast(const QImage& image, const QRect& area, const QColor& background)
+{
+    qreal best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = std::max(best, contrast(image.pixelColor(x, y), background));
+    return best;
 }
 
 } // namespace
@@ -53,6 +89,11 @@ private Q_SLOTS:
     void stripesAndSelection();
     void selectionScrollsIntoView();
     void clickSelectsAndDoubleClickChooses();
+    void filterOfAnyForm_data();
+    void filterOfAnyForm();
+    void rowsReadAloud();
+    void selectedTextStandsOut_data();
+    void selectedTextStandsOut();
 };
 
 void TestResultList::layoutOfGroups()
@@ -74,7 +115,7 @@ void TestResultList::layoutOfGroups()
     QCOMPARE(view.rectForIndex(6), QRectF(0, 0, 400, 20));
     QCOMPARE(view.rectForIndex(-1), QRectF(0, 0, 400, 20));
 
-    controller.setFilterPredicate(PhoneEntryFilter::filterWithValue(false));
+    controller.setFilterPredicate(Predicate::predicateWithValue(false));
     QCOMPARE(view.desiredHeight(), 0.0f);
     QCOMPARE(view.indexForPosition(QPointF(10, 10)), -1);
 }
@@ -184,7 +225,7 @@ void TestResultList::windowFollowsHits()
     ResultChildWindow* list = field->childWindow();
     QVERIFY(!list->isVisible());
 
-    controller.setFilterPredicate(PhoneEntryFilter::filterWithValue(true));
+    controller.setFilterPredicate(Predicate::predicateWithValue(true));
     QVERIFY(list->isVisible());
     QCOMPARE(list->geometry(), ResultChildWindow::frameForView(field, 140));
     QCOMPARE(list->parentWindow(), &window);
@@ -192,22 +233,18 @@ void TestResultList::windowFollowsHits()
 
     // Six hits become two while the selection stays on C1, now the first hit.
     controller.setSelectionIndex(4);
-    controller.setFilterPredicate(PhoneEntryFilter::comparison(
-        PhoneBookEntry::Key::uniqueID, PhoneEntryFilter::Comparison::BeginsWith,
-        QStringLiteral("c")));
+    controller.setFilterPredicate(Predicate::beginsWith(QStringLiteral("uniqueID"), QStringLiteral("c")));
     QCOMPARE(controller.count(), 2);
     QCOMPARE(controller.selectionIndexes(), QList<int>{0});
     QCOMPARE(list->height(), 40);
-    controller.setFilterPredicate(PhoneEntryFilter::comparison(
-        PhoneBookEntry::Key::uniqueID, PhoneEntryFilter::Comparison::BeginsWith,
-        QStringLiteral("b")));
+    controller.setFilterPredicate(Predicate::beginsWith(QStringLiteral("uniqueID"), QStringLiteral("b")));
     QCOMPARE(list->height(), 40); // one hit still takes a band of two rows
 
     // The list follows its window.
     window.move(window.pos() + QPoint(30, 20));
     QTRY_COMPARE(list->geometry(), ResultChildWindow::frameForView(field, 40));
 
-    controller.setFilterPredicate(PhoneEntryFilter::filterWithValue(false));
+    controller.setFilterPredicate(Predicate::predicateWithValue(false));
     QVERIFY(!list->isVisible());
     QCOMPARE(list->parentWindow(), nullptr);
 }
@@ -309,10 +346,128 @@ void TestResultList::clickSelectsAndDoubleClickChooses()
     QVERIFY(!field->childWindow()->isVisible());
 }
 
+void TestResultList::rowsReadAloud()
+{
+    PhoneEntriesController controller;
+    SearchResultView view;
+    showBound(view, controller);
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->childCount(), 6);
+    for (int row = 0; row < 6; ++row) {
+        QAccessibleInterface* item = list->child(row);
+        QVERIFY(item);
+        QCOMPARE(item->role(), QAccessible::ListItem);
+        QCOMPARE(list->indexOfChild(item), row);
+        QCOMPARE(item->parent(), list);
+        const PhoneBookEntry& entry = *controller.arrangedObjectAt(row);
+        const QString name = item->text(QAccessible::Name);
+        for (const QString& part : {entry.displayStringName(), entry.value(PhoneBookEntry::Key::phoneLabel),
+                                    entry.unifiedPhoneNumber()}) {
+            QVERIFY(!part.isEmpty());
+            QVERIFY2(name.contains(part), qPrintable(name + QStringLiteral(" lacks ") + part));
+        }
+        QVERIFY(!item->state().selected);
+    }
+    // Ada's second number: its row is the one selected, and the one under its place.
+    controller.setSelectionIndex(1);
+    QVERIFY(list->child(1)->state().selected);
+    QVERIFY(!list->child(0)->state().selected);
+    const QPoint second = view.mapToGlobal(view.rectForIndex(1).center().toPoint());
+    QCOMPARE(list->childAt(second.x(), second.y()), list->child(1));
+
+    // Fewer hits, fewer rows; a row that went is no longer valid.
+    QAccessibleInterface* last = list->child(5);
+    controller.setFilterPredicate(Predicate::predicateWithValue(false));
+    QCOMPARE(list->childCount(), 0);
+    QVERIFY(!last->isValid());
+}
+
+void TestResultList::selectedTextStandsOut_data()
+{
+    QTest::addColumn<QColor>("highlight");
+    QTest::newRow("a middle blue") << QColor(0x30, 0x8c, 0xc6);
+    QTest::newRow("a dark blue") << QColor(0x1d, 0x3c, 0x78);
+    QTest::newRow("a light blue") << QColor(0xcc, 0xe8, 0xff);
+}
+
+void TestResultList::selectedTextStandsOut()
+{
+    QFETCH(QColor, highlight);
+    PhoneEntriesController controller;
+    SearchResultView view;
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::Active, QPalette::Highlight, highlight);
+    view.setPalette(palette);
+    showBound(view, controller);
+    controller.setSelectionIndex(1);
+    const QImage image = view.grab().toImage();
+
+    // Ada's second row: its label, its number, and her name beside it.
+    const SearchResultView::Columns columns = SearchResultView::columnsForWidth(400);
+    const QRect row = view.rectForIndex(1).toAlignedRect();
+    const QRect label(int(columns.hitX), row.top(), int(columns.label), row.height());
+    const QRect number(int(columns.numberX), row.top(), int(columns.numberWidth) - 2, row.height());
+    const QRect name(SearchResultView::kPhotoColumn, 0, int(columns.name), 2 * SearchResultView::kRowHeight);
+    QCOMPARE(pixel(image, label.left() + 1, label.top() + 1), highlight);
+    for (const auto& [what, area] : {std::pair{"label", label}, std::pair{"number", number},
+                                     std::pair{"name", name}}) {
+        const qreal measured = textContrast(image, area, highlight);
+        QVERIFY2(measured >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(QLatin1String(what)).arg(measured)));
+    }
+}
+
 int runResultListTests(int argc, char** argv)
 {
     TestResultList test;
     return QTest::qExec(&test, argc, argv);
+}
+
+void TestResultList::filterOfAnyForm_data()
+{
+    QTest::addColumn<Predicate>("predicate");
+    const auto text = [](const char* key, const char* value) {
+        return Predicate::beginsWith(QString::fromLatin1(key), QString::fromLatin1(value));
+    };
+    QTest::newRow("comparisons") << Predicate::orPredicateWithSubpredicates(
+        {text("firstName", "a"), Predicate::contains(QStringLiteral("lastName"), QStringLiteral("KIR"))});
+    QTest::newRow("nested or") << Predicate::orPredicateWithSubpredicates(
+        {Predicate::orPredicateWithSubpredicates({text("lastName", "br")}),
+         Predicate::predicateWithValue(false), text("firstName", "")});
+    QTest::newRow("true inside an or") << Predicate::orPredicateWithSubpredicates(
+        {text("firstName", "zz"), Predicate::predicateWithValue(true)});
+    QTest::newRow("equality") << Predicate::equal(QStringLiteral("firstName"), QStringLiteral("Ben"));
+    QTest::newRow("equality inside an or") << Predicate::orPredicateWithSubpredicates(
+        {text("firstName", "c"), Predicate::equal(QStringLiteral("firstName"), QStringLiteral("Ben"))});
+    QTest::newRow("and") << Predicate::andPredicateWithSubpredicates(
+        {text("firstName", "a"), text("uniqueID", "a")});
+    QTest::newRow("key entries do not have") << text("nickname", "a");
+}
+
+// Whatever form the filter predicate has, the controller's hits are the entries it holds for,
+// also between filters it narrows from the last hits.
+void TestResultList::filterOfAnyForm()
+{
+    QFETCH(Predicate, predicate);
+    PhoneEntriesController controller;
+    showAll(controller, abcEntries());
+    const QList<PhoneBookEntryPtr> all = controller.arrangedObjects();
+    const auto expected = [&all](const Predicate& p) {
+        QList<PhoneBookEntryPtr> hits;
+        for (const PhoneBookEntryPtr& entry : all)
+            if (p.evaluateWithObject(*entry))
+                hits.append(entry);
+        return hits;
+    };
+    const Predicate before = Predicate::beginsWith(QStringLiteral("firstName"), QStringLiteral("a"));
+    const Predicate after = Predicate::beginsWith(QStringLiteral("firstName"), QStringLiteral("ad"));
+    for (const Predicate& filter : {before, predicate, after, predicate}) {
+        controller.setFilterPredicate(filter);
+        QCOMPARE(controller.filterPredicate(), filter);
+        QCOMPARE(controller.arrangedObjects(), expected(filter));
+    }
 }
 
 #include "tst_resultlist.moc"

@@ -1,3 +1,4 @@
+#include "app/base/AppStrings.h"
 #include "app/delegate/AppDelegate.h"
 #include "app/models/FaxHistoryModel.h"
 #include "app/views/PopupBubble.h"
@@ -17,10 +18,14 @@
 #include "support/TestDocuments.h"
 
 #include <QAbstractItemModelTester>
+#include <QIcon>
+#include <QAccessible>
 #include <QApplication>
 #include <QBrush>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -144,6 +149,7 @@ private Q_SLOTS:
     void segments();
     void showSendReportClosesBubble();
     void newestReportIsNeverAnUndatedFax();
+    void failedFaxIsToldNotOnlyByColour();
 
 private:
     void writeReport(Fax* fax);
@@ -338,7 +344,8 @@ void TestAppReports::exportReport_data()
     QTest::addColumn<bool>("occupied");
     QTest::addColumn<bool>("copied");
     QTest::newRow("into an empty folder") << true << false << true;
-    QTest::newRow("folder holds that name") << true << true << false;
+    // The file there stays; the copy goes under a name of its own, and the user is told which.
+    QTest::newRow("folder holds that name") << true << true << true;
     QTest::newRow("no row selected") << false << false << false;
 }
 
@@ -364,17 +371,25 @@ void TestAppReports::exportReport()
     LogCapture log;
     answerFolderPanel(target.path());
     m_delegate->exportReport(nullptr);
-    QFile result(targetFile);
+    const QString copyFile = occupied
+        ? QDir(target.path()).filePath(QFileInfo(fax->file()).completeBaseName() + " 2.pdf")
+        : targetFile;
+    QFile result(copyFile);
     if (copied) {
         QVERIFY(result.open(QIODevice::ReadOnly));
         QVERIFY(result.readAll().startsWith("%PDF"));
         QVERIFY(log.lines().isEmpty());
-    } else if (occupied) {
-        QVERIFY(result.open(QIODevice::ReadOnly));
-        QCOMPARE(result.readAll(), QByteArray("keep me"));
-        QCOMPARE(log.lines(), QStringList{"Fehler beim Export"});
+        // Where the file went is said in a sheet on the report window.
+        auto* notice = m_delegate->reportWindowController()->window()->findChild<QMessageBox*>("noticeSheet");
+        QVERIFY(notice);
+        QVERIFY2(notice->text().contains(QDir::toNativeSeparators(copyFile)), qPrintable(notice->text()));
     } else {
         QVERIFY(!result.exists());
+    }
+    if (occupied) {
+        QFile existing(targetFile);
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("keep me"));
     }
 
     // A cancelled panel copies nothing.
@@ -560,3 +575,33 @@ void TestAppReports::newestReportIsNeverAnUndatedFax()
 
 QTEST_MAIN(TestAppReports)
 #include "tst_app_reports.moc"
+
+void TestAppReports::failedFaxIsToldNotOnlyByColour()
+{
+    makeFax(QStringLiteral("+49301"), kBase);
+    makeFax(QStringLiteral("+49302"), kBase.addDays(1), QStringLiteral("503"));
+    QVERIFY(context()->save());
+    m_delegate->showReportWindow();
+    QTableView* table = m_delegate->reportWindowController()->tableView();
+    QTRY_COMPARE(table->model()->rowCount(), 2);
+    const QString failed = AppStrings::localized("report_failed");
+    QVERIFY(!failed.isEmpty());
+
+    // Selected, the row loses its colour; the mark and the word stay.
+    table->selectRow(0);
+    QAccessibleInterface* cells = QAccessible::queryAccessibleInterface(table);
+    QVERIFY(cells && cells->tableInterface());
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex number = table->model()->index(row, FaxHistoryModel::NumberColumn);
+        const bool isFailed = row == 0;
+        QCOMPARE(!number.data(Qt::DecorationRole).value<QIcon>().isNull(), isFailed);
+        QCOMPARE(number.data(Qt::ToolTipRole).toString(), isFailed ? failed : QString());
+        const QString read = cells->tableInterface()->cellAt(row, FaxHistoryModel::NumberColumn)->text(QAccessible::Name);
+        QVERIFY2(read.contains(number.data().toString()), qPrintable(read));
+        QCOMPARE(read.contains(failed), isFailed);
+        // The other columns say only what they show.
+        const QModelIndex date = table->model()->index(row, FaxHistoryModel::DateColumn);
+        QVERIFY(date.data(Qt::DecorationRole).isNull());
+    }
+    QVERIFY(table->selectionModel()->isRowSelected(0, QModelIndex()));
+}

@@ -48,8 +48,9 @@
 #include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QToolBar>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 
 #include <poppler-qt6.h>
 
@@ -109,7 +110,16 @@ public:
             beforeReport();
         AppDelegate::renderPDFReport(html, fax);
     }
+    HookedDelegate()
+    {
+        // After the delegate's own answer to the send's end.
+        connect(sendWorkflow(), &SendWorkflow::finished, this, [this] {
+            if (afterAllDone)
+                afterAllDone();
+        });
+    }
     std::function<void()> beforeReport;
+    std::function<void()> afterAllDone;
     QStringList reports;
 };
 
@@ -208,6 +218,7 @@ private Q_SLOTS:
     void failure();
     void severalRecipientsToldTruly_data();
     void severalRecipientsToldTruly();
+    void progressNamesRecipientOfCount();
     void connectionFailureToldInWords_data();
     void connectionFailureToldInWords();
     void reportThatCannotBeSavedIsTold();
@@ -222,6 +233,13 @@ private:
     void putDocument(const QByteArray& pdf);
     void waitForSendEnd();
     [[nodiscard]] int sessionStarts();
+    // The stand-in's sessions from the `known`-th on, in the order they started.
+    [[nodiscard]] QStringList sessionsFrom(qsizetype known);
+    void holdSessions();
+    void fixSession(const QString& sessionID, const QString& status);
+    // True once a quit asked for at the end of the send would have come: set by a timer
+    // started at the end that runs longer than the application's second.
+    [[nodiscard]] std::shared_ptr<bool> pastQuitTime();
 
     FaxServiceSim m_sim;
     NotificationServer m_server;
@@ -296,6 +314,36 @@ int TestAppSend::sessionStarts()
             ++count;
     }
     return count;
+}
+
+QStringList TestAppSend::sessionsFrom(qsizetype known)
+{
+    const QJsonArray sessions = m_sim.sessions();
+    QStringList ids;
+    for (qsizetype i = known; i < sessions.size(); ++i)
+        ids.append(sessions.at(i).toObject().value(QStringLiteral("SessionID")).toString());
+    return ids;
+}
+
+// Sessions stay "queued" until the test moves them.
+void TestAppSend::holdSessions()
+{
+    QVERIFY(m_sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 600000}}));
+}
+
+void TestAppSend::fixSession(const QString& sessionID, const QString& status)
+{
+    QVERIFY(m_sim.control(QStringLiteral("session"), {{QStringLiteral("SessionID"), sessionID},
+                                                      {QStringLiteral("status"), status}}));
+}
+
+std::shared_ptr<bool> TestAppSend::pastQuitTime()
+{
+    auto past = std::make_shared<bool>(false);
+    m_delegate->afterAllDone = [this, past] {
+        QTimer::singleShot(2000, m_delegate.get(), [past] { *past = true; });
+    };
+    return past;
 }
 
 void TestAppSend::waitForSendEnd()
@@ -438,18 +486,27 @@ void TestAppSend::quitOnSuccessAfterLastRecipient()
     m_delegate->O_callNumberTextField->setObjectValue(
         {QStringLiteral("030 1111111"), QStringLiteral("030 2222222")});
     QSignalSpy quit(m_delegate.get(), &AppDelegate::terminationRequestedAfterSuccess);
+    int quitsAtAllDone = -1;
+    m_delegate->afterAllDone = [&quit, &quitsAtAllDone] { quitsAtAllDone = int(quit.count()); };
+    holdSessions();
+    const qsizetype known = m_sim.sessions().size();
 
     m_delegate->sendFax(nullptr);
-    // The first outcome leaves progress mode on and asks nothing of the application.
+    QTRY_VERIFY_WITH_TIMEOUT(sessionsFrom(known).size() == 1, kSendTimeoutMs);
+    fixSession(sessionsFrom(known).constFirst(), QStringLiteral("sent"));
+    // The first outcome leaves progress mode on and asks nothing of the application; the second
+    // session is held meanwhile.
     QTRY_VERIFY_WITH_TIMEOUT(m_server.notifications.size() == 1, kSendTimeoutMs);
     QVERIFY(m_delegate->isSending());
     QVERIFY(m_delegate->isInProgressMode());
     QCOMPARE(quit.count(), 0);
 
+    QVERIFY(m_sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 0}}));
     waitForSendEnd();
     QVERIFY(!m_delegate->isInProgressMode());
-    QCOMPARE(quit.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 5000);
+    // The quit comes a while after the send has ended, not with it.
+    QCOMPARE(quitsAtAllDone, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, kSendTimeoutMs);
     QCOMPARE(m_server.notifications.size(), 2);
     // Only the last success says that the program quits.
     QCOMPARE(m_server.notifications.at(0).body, TableInBundle::coreLocalizedString("fax_succeeded"));
@@ -587,10 +644,10 @@ void TestAppSend::notificationClickOpensNewestReport()
     m_delegate->sendFax(nullptr);
     waitForSendEnd();
     QTRY_COMPARE(m_server.notifications.size(), 1);
-    // The report window is made, not shown, so its list can be read.
-    m_delegate->loadReportWindow();
-    QTRY_COMPARE(m_delegate->reportWindowController()->model()->rowCount(), 1);
-    QVERIFY(!m_delegate->reportWindowController()->window()->isVisible());
+    // The report is written without building the report window.
+    QTRY_VERIFY(m_delegate->reportWriter()->receivedReportCount() >= 1
+                && !m_delegate->isWritingReports());
+    QVERIFY(!m_delegate->reportWindowController()->window());
 
     // Clicks on another application's notification, and other actions, are not ours.
     QSignalSpy clicks(UserNotificationCenter::defaultUserNotificationCenter(),
@@ -599,7 +656,8 @@ void TestAppSend::notificationClickOpensNewestReport()
     Q_EMIT m_server.ActionInvoked(ours + 7, QStringLiteral("default"));
     Q_EMIT m_server.ActionInvoked(ours, QStringLiteral("other"));
     Q_EMIT m_server.ActionInvoked(ours, QStringLiteral("default"));
-    QTRY_VERIFY(m_delegate->reportWindowController()->window()->isVisible());
+    QTRY_VERIFY(m_delegate->reportWindowController()->window()
+                && m_delegate->reportWindowController()->window()->isVisible());
     QCOMPARE(clicks.count(), 1);
     const QModelIndexList selected = m_delegate->reportWindowController()->tableView()->selectionModel()->selectedRows();
     QCOMPARE(selected.size(), 1);
@@ -626,6 +684,7 @@ void TestAppSend::quitOnSuccessSwitchedOff()
     putDocument(barDocument(1));
     m_delegate->O_callNumberTextField->setObjectValue({QStringLiteral("0301234567")});
     QSignalSpy quit(m_delegate.get(), &AppDelegate::terminationRequestedAfterSuccess);
+    const std::shared_ptr<bool> past = pastQuitTime();
 
     m_delegate->sendFax(nullptr);
     waitForSendEnd();
@@ -635,10 +694,31 @@ void TestAppSend::quitOnSuccessSwitchedOff()
     auto* bubble = qobject_cast<PopupBubble*>(m_delegate->popup.data());
     QVERIFY(bubble);
     QCOMPARE(bubble->contentView(), m_delegate->sendNotificationView.data());
-    // The quit would come one second after the last outcome: wait well past it.
     QTRY_VERIFY_WITH_TIMEOUT(m_delegate->faxStatusLabel->text().contains(QStringLiteral("12.50 EUR")),
                              kSendTimeoutMs);
-    QVERIFY(!QTest::qWaitFor([&quit] { return quit.count() > 0; }, 2500));
+    QTRY_VERIFY_WITH_TIMEOUT(*past, kSendTimeoutMs);
+    QCOMPARE(quit.count(), 0);
+}
+
+void TestAppSend::progressNamesRecipientOfCount()
+{
+    // Each session runs long enough to be seen.
+    QVERIFY(m_sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 400}}));
+    putDocument(barDocument(1));
+    const QStringList recipients{QStringLiteral("030 1111111"), QStringLiteral("030 2222222"),
+                                 QStringLiteral("030 3333333")};
+    m_delegate->O_callNumberTextField->setObjectValue(
+        QVariantList(recipients.cbegin(), recipients.cend()));
+
+    m_delegate->sendFax(nullptr);
+    for (int recipient = 1; recipient <= 3; ++recipient) {
+        const QString which = AppStrings::localized("recipient_of").arg(recipient).arg(3);
+        QTRY_VERIFY2(m_delegate->progressLabelText->text().contains(which),
+                     qPrintable(m_delegate->progressLabelText->text()));
+    }
+    waitForSendEnd();
+    QCOMPARE(m_delegate->progressLabelText->text(),
+             AppStrings::localized("fax_sent_count").arg(3).arg(3));
 }
 
 void TestAppSend::severalRecipientsToldTruly_data()
@@ -677,6 +757,7 @@ void TestAppSend::severalRecipientsToldTruly()
     m_delegate->O_callNumberTextField->setObjectValue(
         QVariantList(recipients.cbegin(), recipients.cend()));
     QSignalSpy quit(m_delegate.get(), &AppDelegate::terminationRequestedAfterSuccess);
+    const std::shared_ptr<bool> past = pastQuitTime();
 
     m_delegate->sendFax(nullptr);
     // A recipient that is no number is named before sending; the user sends anyway.
@@ -709,7 +790,7 @@ void TestAppSend::severalRecipientsToldTruly()
         QCOMPARE(m_server.notifications.constLast().body,
                  AppStrings::localized("fax_succeeded_quit"));
         QVERIFY(!m_delegate->popup);
-        QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, kSendTimeoutMs);
         return;
     }
 
@@ -725,7 +806,8 @@ void TestAppSend::severalRecipientsToldTruly()
     if (!failed.isEmpty())
         QCOMPARE(body->text(), notSent);
     screenshot(QStringLiteral("summary-bubble"));
-    QVERIFY(!QTest::qWaitFor([&quit] { return quit.count() > 0; }, 2500));
+    QTRY_VERIFY_WITH_TIMEOUT(*past, kSendTimeoutMs);
+    QCOMPARE(quit.count(), 0);
 }
 
 void TestAppSend::connectionFailureToldInWords_data()
@@ -818,8 +900,8 @@ void TestAppSend::repeatedSendPressesSendOnce_data()
 void TestAppSend::repeatedSendPressesSendOnce()
 {
     QFETCH(QString, how);
-    // The session runs long enough for every press to fall within it.
-    QVERIFY(m_sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 400}}));
+    // The session is held until every press is done.
+    holdSessions();
     putDocument(barDocument(1));
     m_delegate->O_callNumberTextField->setObjectValue({QStringLiteral("0301234567")});
     m_delegate->validateUserInterfaceItems();
@@ -863,6 +945,7 @@ void TestAppSend::repeatedSendPressesSendOnce()
     const bool offWhileSending = !m_delegate->sendBtn->isEnabled()
                                  && !m_delegate->sendFaxMenuItem->isEnabled()
                                  && !window->findChild<QAction*>(QStringLiteral("toolbarItemSend"))->isEnabled();
+    QVERIFY(m_sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 0}}));
     waitForSendEnd();
 
     QCOMPARE(sessionStarts(), 1);

@@ -10,6 +10,9 @@
 #include "app/workflow/TWPDFServices.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/VLFaxFileManager.h"
+#include "core/service/CVHttpsPost.h"
+#include "core/service/CVRestConnection.h"
+#include "core/service/CVURLSession.h"
 #include "core/store/Connection.h"
 #include "core/store/Fax.h"
 #include "core/store/VLCoreDataController.h"
@@ -17,7 +20,9 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/NativeFileName.h"
 #include "platform/SystemLog.h"
+#include "platform/instance/SingleInstance.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "platform/scripting/ScriptingService.h"
 #include "support/FakeCupsClients.h"
@@ -25,6 +30,7 @@
 #include "support/TestDocuments.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QBuffer>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -51,6 +57,10 @@
 #include <poppler-qt6.h>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -126,6 +136,8 @@ private Q_SLOTS:
     void statusHelpText_data();
     void statusHelpText();
     void statusHelpTwiceLeavesOneBubble();
+    void bubbleReplacesTheLastOne_data();
+    void bubbleReplacesTheLastOne();
     void bubbleHiddenWhenItLosesKey();
     void closingMainWindowClosesBubble();
 
@@ -136,6 +148,7 @@ private Q_SLOTS:
     void menuValidation();
     void balanceLine_data();
     void balanceLine();
+    void balanceAfterDelegateGone();
     void errorWithMessage();
     void toolbarLabelsAtStart_data();
     void toolbarLabelsAtStart();
@@ -151,6 +164,8 @@ private Q_SLOTS:
     void handOversBeforeStartUpAreKept_data();
     void handOversBeforeStartUpAreKept();
     void printedDocumentOutlastsFirstSetUp();
+    void fileNameNotUtf8_data();
+    void fileNameNotUtf8();
 
     void quitWithoutChanges();
     void quitAfterFailedSave_data();
@@ -356,6 +371,63 @@ void TestStartup::statusHelpTwiceLeavesOneBubble()
     QTRY_VERIFY(first.isNull()); // released
 }
 
+void TestStartup::bubbleReplacesTheLastOne_data()
+{
+    QTest::addColumn<QString>("first"); // "status help", "new-fax help"
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("firstHidden"); // the first lost the keyboard before the second came
+    for (const bool hidden : {false, true}) {
+        const char* suffix = hidden ? ", first hidden" : "";
+        QTest::addRow("new-fax help over status help%s", suffix)
+            << QStringLiteral("status help") << QStringLiteral("new-fax help") << hidden;
+        QTest::addRow("status help over new-fax help%s", suffix)
+            << QStringLiteral("new-fax help") << QStringLiteral("status help") << hidden;
+        QTest::addRow("new-fax help over new-fax help%s", suffix)
+            << QStringLiteral("new-fax help") << QStringLiteral("new-fax help") << hidden;
+    }
+}
+
+// Whatever bubble comes, the one shown before goes: one bubble at most, the old one released.
+void TestStartup::bubbleReplacesTheLastOne()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, firstHidden);
+    AppDelegate* delegate = makeDelegate();
+    QVERIFY(QTest::qWaitForWindowExposed(delegate->window));
+    auto* newFax = delegate->window->findChild<QAction*>(QStringLiteral("actionNewFax"));
+    QVERIFY(newFax);
+    const auto show = [&](const QString& kind) {
+        if (kind == QStringLiteral("status help"))
+            delegate->showStatusHelp(delegate->statusHelp);
+        else
+            delegate->openFaxWindow(newFax);
+    };
+    show(first);
+    QPointer<QWidget> shownFirst = delegate->popup;
+    QVERIFY(shownFirst && shownFirst->isVisible());
+    if (firstHidden) {
+        // A click on the page view, away from the bubble.
+        QWidget* view = delegate->pdfView;
+        QPoint spot;
+        for (const QPoint corner : {QPoint(30, 30), QPoint(view->width() - 30, 30),
+                                    QPoint(view->width() - 30, view->height() - 30)}) {
+            if (!shownFirst->frameGeometry().contains(view->mapToGlobal(corner))) {
+                spot = view->mapTo(delegate->window, corner);
+                break;
+            }
+        }
+        QVERIFY(!spot.isNull());
+        QTest::mouseClick(delegate->window->windowHandle(), Qt::LeftButton, {}, spot);
+        QTRY_VERIFY(!shownFirst->isVisible());
+    }
+    show(second);
+    QVERIFY(delegate->popup && delegate->popup != shownFirst);
+    QVERIFY(delegate->popup->isVisible());
+    QCOMPARE(visibleBubbles().size(), 1);
+    QTRY_VERIFY(shownFirst.isNull());
+}
+
 void TestStartup::bubbleHiddenWhenItLosesKey()
 {
     AppDelegate* delegate = makeDelegate();
@@ -531,6 +603,30 @@ void TestStartup::balanceLine()
     QCOMPARE(delegate->faxStatusLabel->text(),
              keyText("current_balance") + QStringLiteral(": ") + expectedAmount +
                  QStringLiteral(" EUR"));
+}
+
+// The window's delegate goes while its balance request is answered: the answer and the own
+// numbers that come with it reach nothing (under the sanitizers: no freed memory is read).
+void TestStartup::balanceAfterDelegateGone()
+{
+    FaxServiceSim sim;
+    QVERIFY(sim.start());
+    sim.useForService();
+    configureAccount();
+    AppDelegate* delegate = makeDelegate();
+    delegate->loadBalance();
+    QCOMPARE(delegate->m_restClients.size(), 1);
+    const QPointer<CVRestConnection> client = delegate->m_restClients.constFirst();
+    QVERIFY(client);
+
+    // A reply has been read and its message to the delegate is queued: the delegate goes
+    // before that message is delivered.
+    QObject scope;
+    connect(CVURLSession::posts(), &CVURLSessionPosts::postFinished, &scope, [this, &scope] {
+        QMetaObject::invokeMethod(&scope, [this] { m_delegate.reset(); }, Qt::QueuedConnection);
+    });
+    QTRY_VERIFY(!m_delegate);
+    QTRY_VERIFY(client.isNull());
 }
 
 void TestStartup::errorWithMessage()
@@ -901,6 +997,106 @@ void TestStartup::handOversBeforeStartUpAreKept()
             passed << line;
     }
     QCOMPARE(passed.size(), passedOver);
+}
+
+// A file name that is not UTF-8 (Latin-1, as an old archive or another system leaves it), in a
+// folder that is not UTF-8 either, named at the start or by a later start that hands its
+// command line over: the very file opens. One that is not there gets the sheet that says so.
+void TestStartup::fileNameNotUtf8_data()
+{
+    QTest::addColumn<bool>("handedOver");
+    QTest::addColumn<bool>("relative");
+    QTest::addColumn<bool>("present");
+
+    QTest::newRow("at the start") << false << false << true;
+    QTest::newRow("at the start, relative") << false << true << true;
+    QTest::newRow("handed over") << true << false << true;
+    QTest::newRow("handed over, relative") << true << true << true;
+    QTest::newRow("at the start, missing") << false << false << false;
+    QTest::newRow("handed over, missing") << true << true << false;
+}
+
+void TestStartup::fileNameNotUtf8()
+{
+    QFETCH(bool, handedOver);
+    QFETCH(bool, relative);
+    QFETCH(bool, present);
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (handedOver && !bus.isConnected())
+        QSKIP("no session bus (tests/run-isolated gives one)");
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    const QByteArray folder = QFile::encodeName(top.path()) + "/r\xe9sum\xe9s";
+    QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray name = "\xe9t\xe9 2024.pdf";
+    const QByteArray file = folder + '/' + name;
+    const QByteArray pdf = TestDocuments::makePdf({QSizeF(595, 842), QSizeF(595, 842)});
+    // Qt cannot name what is inside to remove it.
+    const auto removeFolder = qScopeGuard([&folder, &file] {
+        ::unlink(file.constData());
+        ::rmdir(folder.constData());
+    });
+    if (present) {
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, pdf.constData(), size_t(pdf.size())), ssize_t(pdf.size()));
+        ::close(fd);
+    }
+
+    // The program's argv as the system gives it, from within that folder.
+    char previous[4096];
+    QVERIFY(::getcwd(previous, sizeof previous));
+    QCOMPARE(::chdir(folder.constData()), 0);
+    const auto back = qScopeGuard([&previous] { QCOMPARE(::chdir(previous), 0); });
+    const QByteArray named = relative ? name : file;
+    const char* argv[] = {"ormelind", named.constData()};
+    const QStringList arguments = NativeFileName::arguments(2, argv);
+    const QString workingDirectory = NativeFileName::currentDirectory();
+    QVERIFY(!workingDirectory.isEmpty());
+
+    AppDelegate* delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    const QString service = QStringLiteral("com.calnivo.Ormelind.TestNotUtf8");
+    const auto disconnect = qScopeGuard([] {
+        QDBusConnection::disconnectFromBus(QStringLiteral("running"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("later"));
+    });
+    std::unique_ptr<SingleInstance> running;
+    if (handedOver) {
+        running = std::make_unique<SingleInstance>(
+            nullptr, QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("running")),
+            service);
+        QCOMPARE(running->start({QStringLiteral("ormelind")}, QStringLiteral("/")),
+                 SingleInstance::Outcome::Registered);
+        connect(running.get(), &SingleInstance::commandLineReceived, delegate,
+                &AppDelegate::handOverCommandLine);
+        SingleInstance later(
+            nullptr, QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("later")),
+            service);
+        QCOMPARE(later.start(arguments, workingDirectory), SingleInstance::Outcome::Forwarded);
+    } else {
+        delegate->handleCommandLine(arguments, workingDirectory);
+    }
+
+    const auto errorSheet = [delegate] {
+        return delegate->window->findChild<QMessageBox*>(QStringLiteral("pluginErrorSheet"));
+    };
+    if (!present) {
+        QTRY_VERIFY(errorSheet());
+        QVERIFY(delegate->documentPath.isEmpty());
+        // Named as well as a text can: the bytes that are not UTF-8 are shown as such.
+        QVERIFY2(errorSheet()->informativeText().contains(
+                     QStringLiteral("/r\uFFFDsum\uFFFDs/\uFFFDt\uFFFD 2024.pdf")),
+                 qPrintable(errorSheet()->informativeText()));
+        QCOMPARE(errorSheet()->buttons().size(), 1);
+        return;
+    }
+    QTRY_VERIFY(delegate->documentPath.isValid());
+    QFile working(VLFaxFileManager::filePathForOriginale());
+    QVERIFY(working.open(QIODevice::ReadOnly));
+    QCOMPARE(working.readAll(), pdf);
+    QVERIFY(!errorSheet());
 }
 
 // A print job that starts the program before an account exists: the document waits through

@@ -1,5 +1,6 @@
 #include "app/delegate/AppDelegate.h"
 #include "app/roles/CoverSheet.h"
+#include "app/models/PageMoveJob.h"
 #include "app/models/PageReorder.h"
 #include "app/models/TWPDFPageToImageValueTransformer.h"
 #include "app/models/TWPDFThumbnailModel.h"
@@ -37,6 +38,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QPainter>
 #include <QPdfDocument>
@@ -45,9 +47,12 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -228,6 +233,8 @@ private Q_SLOTS:
     void dropWhileRenderingHoldsPreviewFile();
     void dropWithUnreadableWorkingDocument_data();
     void dropWithUnreadableWorkingDocument();
+    void moveWorkRunsOffTheMainThread();
+    void newDocumentDuringMove();
 
 private:
     std::shared_ptr<InMemoryKeychain> m_keychain;
@@ -802,7 +809,10 @@ void TestThumbnails::dropReordersThumbnailsAndShownDocument()
 
     QMimeData data;
     pane.view->collectionViewWriteItemsAtIndexes(indexSet({3}), &data);
+    QSignalSpy finished(pane.view, &TWPDFCollectionView::pageMoveFinished);
     QVERIFY(pane.view->collectionViewAcceptDrop(&data, 1, TWPDFDropOperation::On));
+    QVERIFY(finished.wait());
+    QCOMPARE(finished.first().first().toBool(), true);
     QCOMPARE(modelLetters(*items), QStringLiteral("ADBCE"));
     QCOMPARE(modelLabels(*items), labelsOneTo(5));
     QTRY_COMPARE(pane.document->status(), QPdfDocument::Status::Ready);
@@ -827,6 +837,7 @@ void TestThumbnails::dropReordersThumbnailsAndShownDocument()
     loadDocument(pane.document, lettersPdf("ABCDE"));
     QTRY_COMPARE(items->rowCount(), 5);
     QVERIFY(pane.view->collectionViewAcceptDrop(&data, 1, TWPDFDropOperation::On));
+    QVERIFY(finished.wait());
     QSignalSpy arrived(items, &TWPDFThumbnailModel::imageArrived);
     for (int row = 0; row < 5; ++row)
         (void)items->data(items->index(row), Qt::DecorationRole);
@@ -1046,6 +1057,123 @@ void TestThumbnails::dropWithUnreadableWorkingDocument()
                      QStringLiteral("pageMoveRefusedSheet")))
                 && sheet->isVisible());
     sheet->close();
+}
+
+namespace {
+
+// Holds every move's work on its worker until released.
+struct HeldMoveWork
+{
+    QSemaphore entered;
+    QSemaphore release;
+    std::atomic<bool> onMainThread{true};
+
+    HeldMoveWork()
+    {
+        PageMoveJob::setWorkHook([this] {
+            onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            entered.release();
+            if (!onMainThread) // held on a worker only: the main thread would never be released
+                release.acquire();
+        });
+    }
+    ~HeldMoveWork() { PageMoveJob::setWorkHook({}); }
+};
+
+} // namespace
+
+// The move's work runs on a worker: meanwhile the window takes its events, thumbnails, shown
+// document and files stay as they were, and another move or a deletion is refused; then all
+// of them are in the new order at once.
+void TestThumbnails::moveWorkRunsOffTheMainThread()
+{
+    MainWindowFixture fixture;
+    fixture.show("ABCDE", "ABCDE");
+    AppDelegate& app = fixture.app;
+    TWPDFCollectionView* view = app.collectionView;
+    QTRY_COMPARE(view->items()->rowCount(), 5);
+    HeldMoveWork held;
+    QMimeData data;
+    view->collectionViewWriteItemsAtIndexes(indexSet({3}), &data);
+    QSignalSpy finished(view, &TWPDFCollectionView::pageMoveFinished);
+    QVERIFY(view->collectionViewAcceptDrop(&data, 1, TWPDFDropOperation::On));
+    auto released = qScopeGuard([&held] { held.release.release(); });
+    QVERIFY(held.entered.tryAcquire(1, 30000));
+    QVERIFY(!held.onMainThread);
+
+    QCoreApplication::processEvents();
+    QVERIFY(view->isMovingPages());
+    QCOMPARE(finished.size(), 0);
+    QCOMPARE(modelLetters(*view->items()), QStringLiteral("ABCDE"));
+    QCOMPARE(lettersOf(TWPDFCollectionView::documentData(app.pdfView->document())),
+             QStringLiteral("ABCDE"));
+    QCOMPARE(lettersOf(readFile(VLFaxFileManager::filePathForOriginale())),
+             QStringLiteral("ABCDE"));
+    QVERIFY(!view->collectionViewCanDragItemsAtIndexes(indexSet({0}), nullptr));
+    QVERIFY(!view->collectionViewAcceptDrop(&data, 0, TWPDFDropOperation::On));
+    QVERIFY(!app.shownPagesMatchWorkingDocument());
+    view->selectionModel()->select(view->items()->index(0), QItemSelectionModel::ClearAndSelect);
+    app.deletePage(nullptr);
+    QCOMPARE(view->items()->rowCount(), 5);
+
+    released.dismiss();
+    held.release.release();
+    QVERIFY(finished.wait());
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toBool(), true);
+    QCOMPARE(modelLetters(*view->items()), QStringLiteral("ADBCE"));
+    QCOMPARE(lettersOf(TWPDFCollectionView::documentData(app.pdfView->document())),
+             QStringLiteral("ADBCE"));
+    QCOMPARE(lettersOf(readFile(VLFaxFileManager::filePathForOriginale())),
+             QStringLiteral("ADBCE"));
+    QCOMPARE(lettersOf(readFile(VLFaxFileManager::filePathForProcessedFaxFile())),
+             QStringLiteral("ADBCE"));
+    QCOMPARE(view->selectionModel()->selectedRows().first().row(), 1);
+    QVERIFY(app.shownPagesMatchWorkingDocument());
+    // Moves are taken again.
+    PageMoveJob::setWorkHook({});
+    QVERIFY(fixture.drop(indexSet({0}), 4));
+    QCOMPARE(modelLetters(*view->items()), QStringLiteral("DBCEA"));
+    QCOMPARE(lettersOf(readFile(VLFaxFileManager::filePathForOriginale())),
+             QStringLiteral("DBCEA"));
+}
+
+// A document taken in while a move's work is under way: the move's files come first, the
+// new document after them, and it stays.
+void TestThumbnails::newDocumentDuringMove()
+{
+    MainWindowFixture fixture;
+    fixture.show("ABCDE", "ABCDE");
+    AppDelegate& app = fixture.app;
+    TWPDFCollectionView* view = app.collectionView;
+    QTRY_COMPARE(view->items()->rowCount(), 5);
+    const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                             .filePath(QStringLiteral("ormelind-next-document.pdf"));
+    const QByteArray next = lettersPdf("XY");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(next);
+    }
+    auto removed = qScopeGuard([&path] { QFile::remove(path); });
+    std::optional<HeldMoveWork> held;
+    held.emplace();
+    QMimeData data;
+    view->collectionViewWriteItemsAtIndexes(indexSet({3}), &data);
+    QSignalSpy finished(view, &TWPDFCollectionView::pageMoveFinished);
+    QVERIFY(view->collectionViewAcceptDrop(&data, 1, TWPDFDropOperation::On));
+    QVERIFY(held->entered.tryAcquire(1, 30000));
+    held->release.release();
+    // The new document arrives before the move's result could be taken up on this thread.
+    app.processFaxFileForPath(path, false);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!view->isMovingPages());
+    QTRY_VERIFY(!app.isRenderingPreview());
+    QCOMPARE(readFile(VLFaxFileManager::filePathForOriginale()), next);
+    held.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(readFile(VLFaxFileManager::filePathForOriginale()), next);
 }
 
 QTEST_MAIN(TestThumbnails)

@@ -1,6 +1,6 @@
-// A thumbnail dragged with the real mouse in the real main window. Runs on an X server only
-// (xvfb-run -a -s "-screen 0 1400x900x24" with QT_QPA_PLATFORM=xcb), moving the pointer with
-// xdotool; elsewhere it is skipped. Screenshots go to $ORMELIND_SCREENSHOT_DIR when set.
+// A thumbnail dragged with the real mouse in the real main window, on an X server of its own
+// (CTest runs it under xvfb-run with QT_QPA_PLATFORM=xcb), moving the pointer with xdotool.
+// Screenshots go to $ORMELIND_SCREENSHOT_DIR when set.
 #include "app/delegate/AppDelegate.h"
 #include "app/models/TWPDFThumbnailModel.h"
 #include "app/views/DragDropPDFView.h"
@@ -65,6 +65,7 @@ void screenshot(const QString& name)
     const QString folder = qEnvironmentVariable("ORMELIND_SCREENSHOT_DIR");
     if (folder.isEmpty())
         return;
+    QTest::qWait(200); // the compositor catches up with the last paint
     QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name));
 }
 
@@ -108,7 +109,6 @@ void TestThumbnailsWindow::dragInRealWindow()
     TWPDFThumbnailModel* items = view->items();
     QTRY_COMPARE(items->rowCount(), 5);
     QTRY_VERIFY(!items->cachedImageAt(2).isNull());
-    QTest::qWait(200);
     screenshot(QStringLiteral("thumbnails-before.png"));
 
     // The third thumbnail onto the first.
@@ -133,7 +133,6 @@ void TestThumbnailsWindow::dragInRealWindow()
         return letters;
     };
     QTRY_COMPARE(order(), QStringLiteral("CABDE"));
-    QTest::qWait(300);
     screenshot(QStringLiteral("thumbnails-after.png"));
     QCOMPARE(lettersOf(readFile(VLFaxFileManager::filePathForOriginale())), QStringLiteral("CABDE"));
     QCOMPARE(lettersOf(readFile(VLFaxFileManager::filePathForProcessedFaxFile())),

@@ -1,5 +1,6 @@
 #include "app/workflow/RealHomeDirectory.h"
 #include "app/workflow/TWPDFServices.h"
+#include "platform/LocalizedStrings.h"
 #include "platform/ResourceFolder.h"
 #include "platform/SystemLog.h"
 #include "support/FakeCupsClients.h"
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void cleanup();
     void install_data();
     void install();
+    void cupsAnswersReadUnderAnyLanguage();
     void installWithoutDescription();
     void uninstall_data();
     void uninstall();
@@ -178,6 +180,35 @@ void TestWorkflow::install()
              u"lpadmin|"_s + vector);
     if (programs.contains(u"pkexec"_s))
         QVERIFY(cups.calls.contains(u"pkexec|lpadmin|"_s + vector));
+}
+
+// The printing system's clients answer in the user's language; their answers are read in one.
+void TestWorkflow::cupsAnswersReadUnderAnyLanguage()
+{
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString lpadmin = bin.filePath(u"lpadmin"_s);
+    QFile script(lpadmin);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n"
+                 "if [ \"$LC_ALL\" = C ]; then echo 'lpadmin: Unable to connect to server: Bad file descriptor'\n"
+                 "else echo 'lpadmin: Kann nicht mit dem Server verbinden'; fi\n"
+                 "exit 1\n");
+    script.close();
+    QFile::setPermissions(lpadmin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    TWPDFServices::setCommandRunnerForTesting({});
+    QString why;
+    const bool installed =
+        TWPDFServices::installPDFService(TWPDFServices::Authorisation::WithoutPrompt, &why);
+    const QString cupsDown = LocalizedStrings::text(ResourceFolder::path(), u"Localizable"_s,
+                                                    "print_problem_cups_down");
+    qputenv("PATH", path);
+    qunsetenv("LC_ALL");
+    QVERIFY(!installed);
+    QCOMPARE(why, cupsDown);
 }
 
 void TestWorkflow::installWithoutDescription()

@@ -278,6 +278,9 @@ void TestDurableFiles::leftoverTemporaryFilesRemoved()
         QDir(m_support).filePath(QStringLiteral("_orgfile.pdf.Ab3dE9")),
         QDir(m_support).filePath(QStringLiteral("_processedFaxFile.pdf.x0x0x0")),
         QDir(m_support).filePath(QStringLiteral("_merge.pdf")),
+        // A report's pages and its join, of a report cut short.
+        QDir(m_support).filePath(QStringLiteral("_report.pdf.k7P2qZ")),
+        QDir(m_support).filePath(QStringLiteral("_reportjoin.pdf")),
         QDir(m_support).filePath(QStringLiteral("2026-01-02_03-04-05-+4930123.pdf.QwErTy")),
         QDir(documents).filePath(QStringLiteral("2026-01-02_03-04-05-+4930123.pdf.zzzzzz")),
         reportFolder.filePath(QStringLiteral("2026-01-02_03-04-05-+4930123-2.pdf.A1b2C3")),

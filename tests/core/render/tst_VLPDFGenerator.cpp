@@ -18,12 +18,14 @@
 #include <tiffio.h>
 
 #include <QDate>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
 
 #include <QMap>
 #include <QMutex>
@@ -31,6 +33,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <vector>
 
 using FaxPageRenderer::kCanvasHeight;
 using FaxPageRenderer::kCanvasWidth;
@@ -547,16 +550,14 @@ void TestVLPDFGenerator::blankPages()
         QCOMPARE(handedOver.value(i), white);
     }
 
-    // The background form reports the same pages.
-    QObject context;
-    std::optional<QList<int>> background;
-    VLPDFGenerator::generatePDFInBackground(input, QString(), 1, 2, &context,
-                                            [&](int pages, const QList<int>& blankPages) {
-                                                QCOMPARE(pages, result->numPages());
-                                                background = blankPages;
-                                            });
-    QTRY_VERIFY_WITH_TIMEOUT(background.has_value(), 60000);
-    QCOMPARE(*background, blank);
+    // Off the main thread, as the preview and the send job render, the same pages are reported.
+    QList<int> background;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        VLPDFGenerator::generatePDFWithData(input, QString(), 1, 2, nullptr, &background);
+    }));
+    worker->start();
+    QVERIFY(worker->wait());
+    QCOMPARE(background, blank);
     VLPDFGenerator::setPageTimeLimit(std::chrono::milliseconds(-1));
 }
 
@@ -716,34 +717,47 @@ void TestVLPDFGenerator::goldenPage()
 
 void TestVLPDFGenerator::backgroundRendering()
 {
+    // The preview and the send job render on threads of their own, possibly at the same time:
+    // the renderings take turns, each writes and reads back its own file.
     const QByteArray two = makePdf({QSizeF(595, 842), QSizeF(612, 792)});
     const QByteArray three = makePdf({QSizeF(595, 842), QSizeF(612, 792), QSizeF(100, 100)});
-    QObject context;
-    QList<int> finished;
-    QThread* mainThread = QThread::currentThread();
-    bool onMainThread = true;
-    auto done = [&](int pages) {
-        onMainThread = onMainThread && QThread::currentThread() == mainThread;
-        finished.append(pages);
+    QMutex orderMutex;
+    QList<int> pageOrder; // which rendering handed over each page, in the order handed
+    struct Rendering
+    {
+        int pageCount = -1;
+        int writtenPages = -1;
     };
-    VLPDFGenerator::generatePDFInBackground(two, QString(), 0, 2, &context, done);
-    VLPDFGenerator::generatePDFInBackground(three, QString(), 1, 2, &context, done);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 60000);
-    QCOMPARE(finished, (QList<int>{2, 3})); // one after another, in the order asked
-    QVERIFY(onMainThread);
-    // The rendering runs under the shared lock: once done, the lock is free again.
+    Rendering results[2];
+    const QByteArray* inputs[2] = {&two, &three};
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (int r = 0; r < 2; ++r) {
+        workers.emplace_back(QThread::create([&, r] {
+            QByteArray written;
+            const std::unique_ptr<Poppler::Document> document = VLPDFGenerator::generatePDFWithData(
+                *inputs[r], QString(), r, 2, &written, nullptr, nullptr, [&](int, const QImage&) {
+                    QMutexLocker lock(&orderMutex);
+                    pageOrder.append(r);
+                });
+            results[r].pageCount = document ? document->numPages() : -1;
+            const std::unique_ptr<Poppler::Document> reread = Poppler::Document::loadFromData(written);
+            results[r].writtenPages = reread ? reread->numPages() : -1;
+        }));
+        workers.back()->start();
+    }
+    for (const std::unique_ptr<QThread>& worker : workers)
+        QVERIFY(worker->wait());
+    QCOMPARE(results[0].pageCount, 2);
+    QCOMPARE(results[0].writtenPages, 2);
+    QCOMPARE(results[1].pageCount, 3);
+    QCOMPARE(results[1].writtenPages, 3);
+    // One rendering's pages all come before the other's: they never overlap.
+    QCOMPARE(pageOrder.size(), 5);
+    QVERIFY2(pageOrder == (QList<int>{0, 0, 1, 1, 1}) || pageOrder == (QList<int>{1, 1, 1, 0, 0}),
+             qPrintable(QDebug::toString(pageOrder)));
+    // Once both are done, the lock is free again.
     QVERIFY(VLPDFGenerator::renderLock().tryLock());
     VLPDFGenerator::renderLock().unlock();
-
-    // A receiver that is gone is not called.
-    bool called = false;
-    auto gone = std::make_unique<QObject>();
-    VLPDFGenerator::generatePDFInBackground(two, QString(), 0, 2, gone.get(),
-                                            [&](int) { called = true; });
-    gone.reset();
-    VLPDFGenerator::generatePDFInBackground(two, QString(), 0, 2, &context, done);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 60000);
-    QVERIFY(!called);
 }
 
 void TestVLPDFGenerator::join_data()
@@ -891,6 +905,25 @@ void TestVLPDFGenerator::joinKeepsDestinationWhenNothingReadable()
                                    VLFaxFileManager::fileURLForOriginale(), false);
     QCOMPARE(readFile(VLFaxFileManager::filePathForOriginale()), working);
     QVERIFY(!log.lines().isEmpty());
+}
+
+// A report's join on a worker goes through a scratch file of its own: a join of the working
+// document at the same time ("_merge.pdf") is neither read nor moved away by it.
+void TestVLPDFGenerator::joinThroughScratchFileOfItsOwn()
+{
+    const QString merge = VLFaxFileManager::filePathForFaxMerge();
+    const QByteArray meanwhile = makePdf({QSizeF(200, 200)});
+    writeFile(merge, meanwhile);
+    VLFaxFileManager::writeOriginaleFileForData(makePdf({QSizeF(595, 842), QSizeF(612, 792)}));
+    const QString report = m_support + QStringLiteral("/report.pdf");
+    const QString scratch = VLFaxFileManager::filePathForReportJoin();
+    QVERIFY(scratch != merge);
+    QCOMPARE(VLPDFGenerator::combinePDFURLs({VLFaxFileManager::fileURLForOriginale()},
+                                            QUrl::fromLocalFile(report), true, scratch),
+             VLFaxFileManager::WriteFailure::None);
+    QCOMPARE(pageSizes(report).size(), 2);
+    QCOMPARE(readFile(merge), meanwhile);
+    QVERIFY(!QFile::exists(scratch));
 }
 
 void TestVLPDFGenerator::coverSheet_data()

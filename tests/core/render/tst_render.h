@@ -50,6 +50,7 @@ private Q_SLOTS:
     void joinWithBookmark_data();
     void joinWithBookmark();
     void joinKeepsDestinationWhenNothingReadable();
+    void joinThroughScratchFileOfItsOwn();
     void coverSheet_data();
     void coverSheet();
     void removePage_data();

@@ -379,11 +379,15 @@ void TestFaxConnection::receiverValues()
 
 void TestFaxConnection::oneRecipientSent()
 {
-    // One state per 300 ms and a status every 20 ms: "queued" and "sending" are both seen.
-    QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 300})"))));
+    // The session moves only when the test says, once the job has seen each state.
+    QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 600000})"))));
     QPointer<VLFaxConnection> job = startJob(m_onePage, {QVariant("030 1234567")});
     const VLFaxConnection* const jobAddress = job.data();
     QVERIFY(m_recorder.events.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.count(VLFaxProgressStateQueued) >= 1, kJobTimeoutMs);
+    fixSession(job->sessionID(), QStringLiteral("sending"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.count(VLFaxProgressStateSending) >= 1, kJobTimeoutMs);
+    fixSession(job->sessionID(), QStringLiteral("sent"));
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
 
     // Replies to requests in flight together may arrive out of order, so a "queued" can
@@ -623,15 +627,22 @@ void TestFaxConnection::closesAsFailed()
                 m_recorder.count(VLFaxProgressStateSending) == 1)
                 QVERIFY(addSwitches(m_sim, failure));
         };
-        // Sessions move slowly enough that the failure is in place before the session is sent,
-        // however slowly a sanitizer build runs.
-        QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 3000})"))));
+        // The first session stays "sending" until the failure has closed it.
+        QVERIFY(
+            m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 600000})"))));
     } else {
         QVERIFY(addSwitches(m_sim, failure));
     }
     // The first recipient fails; the second one is started anyway and gets its own outcome.
-    startJob(m_onePage, {QVariant("030 1234567"), QVariant("030 7654321")});
+    QPointer<VLFaxConnection> job =
+        startJob(m_onePage, {QVariant("030 1234567"), QVariant("030 7654321")});
+    if (afterFirstSending) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder.count(VLFaxProgressStateQueued) >= 1, kJobTimeoutMs);
+        fixSession(job->sessionID(), QStringLiteral("sending"));
+    }
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder.outcomes().size() >= 1, kJobTimeoutMs);
+    if (afterFirstSending)
+        QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 0})"))));
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
 
     const Event outcome = m_recorder.outcomes().constFirst();
@@ -847,28 +858,42 @@ void TestFaxConnection::beginDateFollowsLastState()
 
 void TestFaxConnection::eventLoopInReportLetsNoLateStatusIn()
 {
-    // A status every millisecond, so replies saying "sent" are still in flight while the first
-    // is acted upon; the delegate runs an event loop inside the report until several of them
-    // have arrived, as a modal dialog would.
-    QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 100})"))));
-    m_recorder.onEvent = [](const Event& event) {
-        if (event.kind != Event::Report)
+    // Sessions end at once and a status is asked every millisecond, so replies saying "sent"
+    // may still be in flight while the first is acted upon. Whatever the network does, three
+    // more "sent" statuses of the closed session are delivered inside the report: the delegate
+    // runs an event loop there, as a modal dialog would, until they and every reply in flight
+    // have arrived.
+    QVERIFY(m_sim.control(QStringLiteral("step"), json(QStringLiteral(R"({"stepMs": 0})"))));
+    int lateStatuses = 0;
+    m_recorder.onEvent = [this, &lateStatuses](const Event& event) {
+        if (event.kind != Event::Report || !m_recorder.job || !event.fax)
             return;
-        QEventLoop loop;
-        int replies = 0;
-        QObject::connect(CVURLSession::shared(), &QNetworkAccessManager::finished, &loop,
-                         [&loop, &replies](QNetworkReply*) {
-                             if (++replies == 5)
-                                 loop.quit();
-                         });
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        loop.exec();
+        VLFaxConnection* job = m_recorder.job;
+        const QString closed = event.fax->connections().constLast()->sessionID();
+        QVERIFY(!closed.isEmpty());
+        const QVariantMap sent{{"SessionID", closed},
+                               {"SessionStatus", "sent"},
+                               {"StatusCode", 200},
+                               {"progress", 1.0}};
+        for (int late = 0; late < 3; ++late)
+            job->didReceiveSessionStatus(sent, closed);
+        bool delivered = false;
+        // Posted after the job's own handling of those statuses, so it runs after them.
+        QMetaObject::invokeMethod(
+            job, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+        QVERIFY(QTest::qWaitFor(
+            [&delivered] {
+                return delivered && CVURLSession::posts()->findChildren<CVHttpsPost*>().isEmpty();
+            },
+            kJobTimeoutMs));
+        lateStatuses += 3;
     };
     VLFaxConnection* job = startJob(
         m_onePage, {QVariant("030 1111111"), QVariant("030 2222222"), QVariant("030 3333333")});
     job->setTrafficInterval(1ms);
     QTRY_VERIFY_WITH_TIMEOUT(m_recorder.done(), kJobTimeoutMs);
 
+    QCOMPARE(lateStatuses, 9);
     QCOMPARE(requestedMethods().count(QStringLiteral("rondexa.SessionInitiate")), 3);
     const QList<Event> outcomes = m_recorder.outcomes();
     QCOMPARE(outcomes.size(), 3);

@@ -1,4 +1,5 @@
 #include "platform/InstallationSettings.h"
+#include "platform/NativeFileName.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SecurityScopedBookmark.h"
 #include "platform/SystemLog.h"
@@ -22,6 +23,8 @@ private Q_SLOTS:
     void hostSettingsRefuseMoreThanAHost();
     void queuedNotificationsCoalesce();
     void logCaptureSeesBothStreams();
+    void fileNameBytesSurviveAString_data();
+    void fileNameBytesSurviveAString();
 };
 
 void TestPlatform::bookmarkResolvesWhileFolderExists()
@@ -155,6 +158,41 @@ void TestPlatform::logCaptureSeesBothStreams()
     standardErrorLine(QStringLiteral("page failed"));
     QCOMPARE(log.lines(), QStringList{QStringLiteral("Error removing file at path: x")});
     QCOMPARE(log.errorLines(), QStringList{QStringLiteral("page failed")});
+}
+
+void TestPlatform::fileNameBytesSurviveAString_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+
+    QTest::newRow("ASCII") << QByteArray("/tmp/x/doc.pdf") << true;
+    QTest::newRow("UTF-8") << QByteArray("/home/j\xc3\xbcrgen/M\xc3\xa4rz \xe2\x82\xac \xf0\x9f\x93\xa0.pdf") << true;
+    QTest::newRow("Latin-1") << QByteArray("/tmp/x/\xe9t\xe9.pdf") << false;
+    QTest::newRow("a lead byte at the end") << QByteArray("a\xc3") << false;
+    QTest::newRow("a sequence cut short") << QByteArray("\xe2\x82/b") << false;
+    QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf" "b") << false;
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << false;
+    QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
+    QTest::newRow("0xFF and 0x80") << QByteArray("\xff\x80") << false;
+    QTest::newRow("beyond the basic plane, then a raw byte") << QByteArray("\xf0\x9f\x93\xa0\xe9") << false;
+    QTest::newRow("UTF-8 beside raw bytes") << QByteArray("\xc3\xa4\xe4\xc3\xa4") << false;
+}
+
+// A file name that is not UTF-8 turns into a string and back into its very bytes; one that is
+// UTF-8 reads as it always did.
+void TestPlatform::fileNameBytesSurviveAString()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    const QString name = NativeFileName::decode(bytes);
+    QCOMPARE(NativeFileName::encode(name), bytes);
+    QCOMPARE(NativeFileName::hasRawBytes(name), !utf8);
+    if (utf8)
+        QCOMPARE(name, QString::fromUtf8(bytes));
+    // What is shown is a proper text, which survives UTF-8.
+    const QString shown = NativeFileName::display(name);
+    QCOMPARE(QString::fromUtf8(shown.toUtf8()), shown);
+    QCOMPARE(shown.size(), name.size());
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

@@ -1,5 +1,7 @@
 #include "platform/instance/SingleInstance.h"
 
+#include "platform/NativeFileName.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -76,6 +78,10 @@ void TestSingleInstance::laterStartForwards_data()
     QTest::newRow("relative path, non-ASCII")
         << QStringList{QStringLiteral("ormelind"), QStringLiteral("Rechnung März.pdf")}
         << QStringLiteral("/home/jürgen");
+    QTest::newRow("file name and folder not UTF-8")
+        << QStringList{QStringLiteral("ormelind"), NativeFileName::decode("\xe9t\xe9.pdf"),
+                       QStringLiteral("--fax"), NativeFileName::decode("/tmp/caf\xe9/b.pdf")}
+        << NativeFileName::decode("/home/r\xe9sum\xe9");
     QTest::newRow("option-like text")
         << QStringList{QStringLiteral("ormelind"), QStringLiteral("--dial"), QStringLiteral("0301234")}
         << "/";
@@ -104,6 +110,7 @@ void TestSingleInstance::handOverWithoutAbsoluteFolderRefused_data()
     QTest::newRow("relative folder") << QStringLiteral("home/u");
     QTest::newRow("dot") << QStringLiteral(".");
     QTest::newRow("none") << QString();
+    QTest::newRow("relative folder not UTF-8") << NativeFileName::decode("home/r\xe9sum\xe9");
 }
 
 // A relative path would be read from wherever the running instance happens to run.

@@ -1,0 +1,118 @@
+#include "app/views/DesktopManners.h"
+
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QScreen>
+#include <QShortcut>
+#include <QStyle>
+#include <QWidget>
+
+#include <cmath>
+
+namespace DesktopManners {
+
+void leaveWithKeys(QWidget* window, std::function<void()> leave)
+{
+    if (!window)
+        return;
+    if (!leave)
+        leave = [window] { window->close(); };
+    const QList<QKeySequence> keys =
+        QList<QKeySequence>{QKeySequence(Qt::Key_Escape)} + QKeySequence::keyBindings(QKeySequence::Close);
+    for (const QKeySequence& key : keys) {
+        auto* shortcut = new QShortcut(key, window);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, window, leave);
+    }
+}
+
+void fitOnScreen(QWidget* window)
+{
+    if (!window)
+        return;
+    QScreen* screen = window->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The frame is the window manager's and unknown until shown: room for a title bar above
+    // and a border on the other sides.
+    const int titleBar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    const int border = 8;
+    const QSize room(area.width() - 2 * border, area.height() - titleBar - border);
+    const QSize wanted = window->size();
+    if (wanted.width() <= room.width() && wanted.height() <= room.height())
+        return;
+    const QSize fitted = wanted.boundedTo(room).expandedTo(window->minimumSizeHint().boundedTo(room));
+    window->resize(fitted);
+    window->move(area.left() + (area.width() - fitted.width()) / 2,
+                 area.top() + titleBar + (room.height() - fitted.height()) / 2);
+}
+
+QRect keptInside(const QRect& frame, const QRect& area)
+{
+    if (!area.isValid())
+        return frame;
+    QRect kept = frame;
+    if (kept.right() > area.right())
+        kept.moveRight(area.right());
+    if (kept.bottom() > area.bottom())
+        kept.moveBottom(area.bottom());
+    if (kept.left() < area.left())
+        kept.moveLeft(area.left());
+    if (kept.top() < area.top())
+        kept.moveTop(area.top());
+    return kept;
+}
+
+QRect availableAreaAt(const QPoint& point)
+{
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+namespace {
+qreal relativeLuminance(const QColor& colour)
+{
+    const auto channel = [](float c) {
+        return c <= 0.03928f ? qreal(c) / 12.92 : std::pow((qreal(c) + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF())
+        + 0.0722 * channel(rgb.blueF());
+}
+} // namespace
+
+qreal contrast(const QColor& a, const QColor& b)
+{
+    const qreal la = relativeLuminance(a);
+    const qreal lb = relativeLuminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+namespace {
+std::function<void(QWidget*)>& alertObserver()
+{
+    static std::function<void(QWidget*)> observer;
+    return observer;
+}
+} // namespace
+
+void setAlertObserverForTesting(std::function<void(QWidget*)> observer)
+{
+    alertObserver() = std::move(observer);
+}
+
+void announceAlert(QWidget* widget)
+{
+    if (!widget)
+        return;
+    if (alertObserver())
+        alertObserver()(widget);
+    QAccessibleEvent alert(widget, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
+} // namespace DesktopManners
