@@ -483,11 +483,11 @@
         <source>Rendering</source>
         <translation>Rendering</translation>
     </message>
-    <message id="MainWindow.statusPagesLabel.accessibleName">
+    <message id="MainWindow.statusPagesLabel.accessibleDescription">
         <source>Page count</source>
         <translation>Page count</translation>
     </message>
-    <message id="MainWindow.faxStatusLabel.accessibleName">
+    <message id="MainWindow.faxStatusLabel.accessibleDescription">
         <source>Balance</source>
         <translation>Balance</translation>
     </message>
@@ -543,7 +543,7 @@
         <source>Loading the balance</source>
         <translation>Loading the balance</translation>
     </message>
-    <message id="Preferences.balanceLabel.accessibleName">
+    <message id="Preferences.balanceLabel.accessibleDescription">
         <source>Balance</source>
         <translation>Balance</translation>
     </message>

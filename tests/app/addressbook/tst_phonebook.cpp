@@ -546,9 +546,12 @@ void TestPhoneBook::updateKeepsIdsAndHandMadeEntries()
             count += args.at(0).toString() == kPhoneBookDidChangeNotification;
         return count;
     };
-    QTRY_COMPARE(didChangeCount(), 1);
+    // The update resets the entries in one go; its notification is posted afterwards. A
+    // notification of an earlier change may still be queued when the spies start, so the
+    // reset is what tells that this update has happened.
+    QTRY_COMPARE(resets.size(), 1); // one reset for the whole update
+    QTRY_VERIFY(didChangeCount() >= 1);
     QCOMPARE(notifications.constLast().at(1).value<QObject*>(), book);
-    QCOMPARE(resets.size(), 1); // one reset for the whole update
 
     const QList<PhoneBookEntryPtr> after = book->allEntries();
     QStringList shown;

@@ -1338,8 +1338,9 @@ void TestIntake::commandLineUnreadableFileSaysWhy()
 
     d.handleCommandLine(arguments, m_files->path());
 
+    // The document is read on a worker: its sheet comes with the answer.
+    QTRY_VERIFY(sheet());
     QMessageBox* box = sheet();
-    QVERIFY(box);
     QCOMPARE(box->text(), AppStrings::localized("plugin_error_header"));
     const QString path = m_files->filePath(arguments.constLast());
     QCOMPARE(box->informativeText(),
@@ -1353,8 +1354,8 @@ void TestIntake::commandLineUnreadableFileSaysWhy()
 
     // Through the print path the sheet still offers the plug-in.
     OBFaxCommand(QStringLiteral("fado"), QStringLiteral("fado"), path).performDefaultImplementation();
+    QTRY_VERIFY(sheet());
     const QPointer<QMessageBox> printPath = sheet();
-    QVERIFY(printPath);
     QCOMPARE(printPath->informativeText(), AppStrings::localized("plugin_error_body"));
     printPath->close();
     QTRY_VERIFY(!printPath);

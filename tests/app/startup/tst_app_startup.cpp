@@ -983,7 +983,8 @@ void TestStartup::handOversBeforeStartUpAreKept()
     QTRY_COMPARE(delegate->pendingHandOverCount(), 0);
     QTRY_COMPARE(delegate->O_callNumberTextField->objectValue(),
                  number.isEmpty() ? QVariantList() : QVariantList{number});
-    QCOMPARE(delegate->documentPath.isEmpty(), !document);
+    // A document is read on a worker; it is the working document once that answers.
+    QTRY_COMPARE(delegate->documentPath.isEmpty(), !document);
     if (document) {
         QFile working(VLFaxFileManager::filePathForOriginale());
         QVERIFY(working.open(QIODevice::ReadOnly));
@@ -1117,7 +1118,7 @@ void TestStartup::printedDocumentOutlastsFirstSetUp()
     QVERIFY(preferences->isNewProfile());
     delegate->handOverCommand(QStringLiteral("fado"), path, {});
     QTRY_COMPARE(delegate->pendingHandOverCount(), 0);
-    QVERIFY(!delegate->documentPath.isEmpty());
+    QTRY_VERIFY(!delegate->documentPath.isEmpty());
 
     preferences->userName->setText(FaxServiceSim::username());
     preferences->password->setText(FaxServiceSim::password());
