@@ -317,7 +317,8 @@ def check_reports(world, faxes, expected_pages):
               f"page(s) then {expected_pages}")
     world.key("ctrl+r")
     reports = world.window("Reports")
-    wait_for(lambda: all(reports.find(role="cell", name=fax["number"]) for fax in faxes),
+    # A failed fax's cell names its number and says that it failed.
+    wait_for(lambda: all(reports.find(role="cell", contains=fax["number"]) for fax in faxes),
              "the faxes listed in the report window")
     world.shot("report-window")
 
@@ -680,7 +681,8 @@ def road_german(world):
     account = world.wait_widget(preferences, "the account name field", name="Kontoname")
     wait_for(lambda: account.has_state(Accessible.STATE_FOCUSED), "the focus in the account name")
     world.type(world.username)
-    world.key("Tab")
+    # Past the account's help button to the password.
+    world.key("Tab", "Tab")
     world.type(world.password)
     world.key("Tab")
     world.wait_widget(preferences, "the fax lines from the service", role="combo box", contains="+49")
