@@ -317,10 +317,8 @@ def check_reports(world, faxes, expected_pages):
               f"page(s) then {expected_pages}")
     world.key("ctrl+r")
     reports = world.window("Reports")
-    # A failed fax's number cell also reads as failed.
-    wait_for(lambda: all(reports.find(role="cell", name=fax["number"])
-                         or reports.find(role="cell", contains=fax["number"] + ",")
-                         for fax in faxes),
+    # A failed fax's cell names its number and says that it failed.
+    wait_for(lambda: all(reports.find(role="cell", contains=fax["number"]) for fax in faxes),
              "the faxes listed in the report window")
     world.shot("report-window")
 
