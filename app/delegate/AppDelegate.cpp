@@ -65,9 +65,12 @@ AppDelegate::~AppDelegate()
     forgetGrowingPreview();
     if (s_instance == this)
         s_instance = nullptr;
+    // A balance or line query still under way answers no one now: it goes with its asker.
     for (const QPointer<CVRestConnection>& client : std::as_const(m_restClients)) {
-        if (client)
+        if (client) {
             client->setDelegate(nullptr);
+            client->deleteLater();
+        }
     }
     // The jobs lose their delegate before the windows go.
     delete m_sendWorkflow;
