@@ -18,8 +18,9 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("calnivo"));
     QApplication::setApplicationName(QStringLiteral("Ormelind"));
     QApplication::setDesktopFileName(QStringLiteral("ormelind"));
-    QApplication::setWindowIcon(QIcon::fromTheme(
-        QStringLiteral("ormelind"), QIcon(ResourceFolder::path() + QStringLiteral("/icons/ormelind.png"))));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("ormelind"),
+                         QIcon(ResourceFolder::path() + QStringLiteral("/icons/ormelind.png"))));
     // The toolkit's own texts (standard buttons, file panels, edit menus) in the user's language.
     auto* toolkitTexts = new QTranslator(&application);
     if (toolkitTexts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -16,8 +16,8 @@ QHash<QString, std::shared_ptr<QTranslator>> s_catalogs;
 std::shared_ptr<QTranslator> catalogFor(const QString& folder, const QString& catalog)
 {
     const QLocale locale;
-    const QString cacheKey = folder + QLatin1Char('\n') + catalog + QLatin1Char('\n') +
-                             locale.name();
+    const QString cacheKey =
+        folder + QLatin1Char('\n') + catalog + QLatin1Char('\n') + locale.name();
     QMutexLocker lock(&s_mutex);
     auto it = s_catalogs.constFind(cacheKey);
     if (it != s_catalogs.constEnd())

@@ -57,8 +57,8 @@ qsizetype validSequence(QByteArrayView bytes, qsizetype i)
 bool isRawByte(QStringView name, qsizetype i)
 {
     const char16_t c = name[i].unicode();
-    return c >= kRawByteBase + 0x80 && c <= kRawByteBase + 0xFF
-           && (i == 0 || !name[i - 1].isHighSurrogate());
+    return c >= kRawByteBase + 0x80 && c <= kRawByteBase + 0xFF &&
+           (i == 0 || !name[i - 1].isHighSurrogate());
 }
 
 std::optional<QStringList>& keptArguments()

@@ -110,7 +110,7 @@ QString nationalPrefixForRegion(const QString& region, bool stripNonDigits)
         return {};
     std::string prefix;
     PhoneNumberUtil::GetInstance()->GetNddPrefixForRegion(regionCode(region), stripNonDigits,
-                                                         &prefix);
+                                                          &prefix);
     return QString::fromStdString(prefix);
 }
 

@@ -10,7 +10,6 @@ namespace RegularFile {
 // The whole file at `path`, or nullopt with `reason` set. Only regular files of at most
 // `maxBytes` are read: a folder, a FIFO, a device or a socket is refused without being opened
 // for reading, so none can block or stream without end (a link to /dev/zero included).
-[[nodiscard]] std::optional<QByteArray> read(const QString& path, qint64 maxBytes,
-                                             QString* reason);
+[[nodiscard]] std::optional<QByteArray> read(const QString& path, qint64 maxBytes, QString* reason);
 
 } // namespace RegularFile

@@ -14,8 +14,9 @@ QString path()
 
     QString executableDir = QCoreApplication::applicationDirPath();
     if (executableDir.isEmpty()) // no application object yet
-        executableDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(
-            QLatin1Char('/'), 0, -2);
+        executableDir = QFileInfo(QStringLiteral("/proc/self/exe"))
+                            .canonicalFilePath()
+                            .section(QLatin1Char('/'), 0, -2);
     return QDir::cleanPath(executableDir + QLatin1Char('/') +
                            QLatin1String(ORMELIND_RESOURCE_RELPATH));
 }

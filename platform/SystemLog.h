@@ -19,7 +19,7 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    [[nodiscard]] QStringList lines() const;       // systemLog lines
-    [[nodiscard]] QStringList errorLines() const;  // standardErrorLine lines
+    [[nodiscard]] QStringList lines() const;      // systemLog lines
+    [[nodiscard]] QStringList errorLines() const; // standardErrorLine lines
     void clear();
 };

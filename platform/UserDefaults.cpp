@@ -64,8 +64,7 @@ bool UserDefaults::boolForKey(const QString& key) const
     const QVariant value = objectForKey(key);
     if (value.typeId() == QMetaType::QString) {
         const QString text = value.toString().trimmed().toLower();
-        return text == QLatin1String("true") || text == QLatin1String("yes") ||
-               text.toInt() != 0;
+        return text == QLatin1String("true") || text == QLatin1String("yes") || text.toInt() != 0;
     }
     return value.toBool();
 }

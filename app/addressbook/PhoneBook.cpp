@@ -1,9 +1,9 @@
 #include "app/addressbook/PhoneBook.h"
 
 #include "app/addressbook/UnifiedPhoneNumber.h"
-#include "platform/addressbook/ABAddressBook.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemLog.h"
+#include "platform/addressbook/ABAddressBook.h"
 
 #include <QCoreApplication>
 #include <QSet>

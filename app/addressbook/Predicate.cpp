@@ -132,7 +132,7 @@ bool Predicate::operator==(const Predicate& other) const
 {
     const Node& a = *m_node;
     const Node& b = *other.m_node;
-    return &a == &b
-        || (a.kind == b.kind && a.constant == b.constant && a.key == b.key && a.value == b.value
-            && a.foldedText == b.foldedText && a.subpredicates == b.subpredicates);
+    return &a == &b ||
+           (a.kind == b.kind && a.constant == b.constant && a.key == b.key && a.value == b.value &&
+            a.foldedText == b.foldedText && a.subpredicates == b.subpredicates);
 }

@@ -52,9 +52,9 @@ public:
         And
     };
     [[nodiscard]] Kind kind() const;
-    [[nodiscard]] bool constantValue() const;            // Constant
-    [[nodiscard]] const QString& key() const;            // Equal, BeginsWith, Contains
-    [[nodiscard]] const QString& foldedText() const;     // BeginsWith, Contains
+    [[nodiscard]] bool constantValue() const;                    // Constant
+    [[nodiscard]] const QString& key() const;                    // Equal, BeginsWith, Contains
+    [[nodiscard]] const QString& foldedText() const;             // BeginsWith, Contains
     [[nodiscard]] const QList<Predicate>& subpredicates() const; // Or, And
 
     // The same condition, built the same way.

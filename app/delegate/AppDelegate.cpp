@@ -4,8 +4,8 @@
 
 #include "app/addressbook/PhoneBook.h"
 #include "app/base/AppStrings.h"
-#include "app/roles/RecipientField.h"
 #include "app/roles/CoverSheet.h"
+#include "app/roles/RecipientField.h"
 #include "app/roles/ReportFileWriter.h"
 #include "app/roles/ReportWindowController.h"
 #include "app/views/DesktopManners.h"
@@ -26,9 +26,8 @@
 #include "platform/keychain/KeychainAccess.h"
 
 #include <QApplication>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QCloseEvent>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -36,14 +35,14 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QWidgetAction>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 AppDelegate* s_instance = nullptr;
 }
 
 AppDelegate::AppDelegate(QObject* parent)
-    : QObject(parent)
-    , m_ui(std::make_unique<Ui::MainWindow>())
+    : QObject(parent), m_ui(std::make_unique<Ui::MainWindow>())
 {
     s_instance = this;
     m_sendWorkflow = new SendWorkflow(this);
@@ -162,8 +161,8 @@ void AppDelegate::awakeFromNib()
     // Toolbar labels follow "showExtendedToolbar"; without a stored YES they are hidden and
     // the menu item keeps its state.
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    if (defaults.isStoredForKey(QStringLiteral("showExtendedToolbar"))
-        && defaults.boolForKey(QStringLiteral("showExtendedToolbar"))) {
+    if (defaults.isStoredForKey(QStringLiteral("showExtendedToolbar")) &&
+        defaults.boolForKey(QStringLiteral("showExtendedToolbar"))) {
         setToolbarTitlesVisible(true);
         extendToolbarMenuItem->setChecked(true);
     } else {
@@ -351,7 +350,8 @@ void AppDelegate::setToolbarIcons()
 
 void AppDelegate::setToolbarTitlesVisible(bool visible)
 {
-    const Qt::ToolButtonStyle style = visible ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly;
+    const Qt::ToolButtonStyle style =
+        visible ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly;
     for (QWidget* owner : {static_cast<QWidget*>(window), m_reportWindow->window(),
                            m_coverSheet ? m_coverSheet->coverWindow() : nullptr}) {
         if (!owner)

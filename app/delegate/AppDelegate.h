@@ -10,14 +10,13 @@
 
 #include <QAction>
 #include <QByteArray>
-#include <QList>
 #include <QDate>
 #include <QList>
-#include <QRectF>
-#include <QSizeF>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -73,9 +72,7 @@ class CVFaxSessionStateQueue;
 // together and keeps the entry points the rest of the application calls, forwarding each to
 // its role. The preview and the page list still live here (AppDelegate_Intake.cpp,
 // AppDelegate_Thumbnails.cpp).
-class AppDelegate : public QObject,
-                    public CVRestConnectionDelegate,
-                    public VLFaxConnectionDelegate
+class AppDelegate : public QObject, public CVRestConnectionDelegate, public VLFaxConnectionDelegate
 {
     Q_OBJECT
 
@@ -194,10 +191,10 @@ public:
     using OpenPanelChooser = std::function<QString(QWidget* parent)>;
     void setOpenPanelChooser(OpenPanelChooser chooser);
 
-    QWidget* thresholdPopover = nullptr; // shown when the text type is chosen
-    QSlider* thresholdControl = nullptr; // in thresholdPopover, levels 0-4
+    QWidget* thresholdPopover = nullptr;         // shown when the text type is chosen
+    QSlider* thresholdControl = nullptr;         // in thresholdPopover, levels 0-4
     QButtonGroup* documentTypeControl = nullptr; // segments 0 text, 1 mixed
-    QByteArray _originalPDFDocument; // the document last handed to processSFFForData()
+    QByteArray _originalPDFDocument;             // the document last handed to processSFFForData()
 
     // ---------------------------------------------------------------------------------------
     // Send workflow (AppDelegate_Send.cpp)
@@ -238,7 +235,6 @@ Q_SIGNALS:
     void terminationRequestedAfterSuccess();
 
 public:
-
     // ---------------------------------------------------------------------------------------
     // Recipient field (AppDelegate_RecipientField.cpp)
     // ---------------------------------------------------------------------------------------
@@ -252,8 +248,8 @@ public:
     [[nodiscard]] Predicate searchPredicateForSearchString(const QString& string) const;
     [[nodiscard]] Predicate subPredicateForPhoneString(const QString& string,
                                                        const QString& operand) const;
-    [[nodiscard]] QStringList possibleUnifiedLocalizedVariantsOfPhoneString(
-        const QString& string) const;
+    [[nodiscard]] QStringList
+    possibleUnifiedLocalizedVariantsOfPhoneString(const QString& string) const;
     [[nodiscard]] QVariant representedObjectForEditingString(const QString& editingString) const;
     [[nodiscard]] QString displayStringForRepresentedObject(const QVariant& token) const;
     [[nodiscard]] bool hasMenuForRepresentedObject(const QVariant& token) const;
@@ -334,7 +330,8 @@ public:
     // Where a fax's report file is read: in its own report folder when its bookmark resolves
     // (`scopedFolder` is then that folder), else in "Documents" of the application support
     // folder.
-    [[nodiscard]] static QString reportFilePathForFax(const Fax* fax, QString* scopedFolder = nullptr);
+    [[nodiscard]] static QString reportFilePathForFax(const Fax* fax,
+                                                      QString* scopedFolder = nullptr);
     // The fax an action works on: the clicked row for a menu item, else the selected row.
     [[nodiscard]] Fax* reportFaxForSender(QObject* sender) const;
     // Closed transmissions whose report file is missing (the application ended before it was
@@ -448,7 +445,6 @@ public:
     qint64 _documentTypeThreshold = 2;
     bool _didLaunch = false;
 
-
 Q_SIGNALS:
     // Start-up has finished (after applicationDidFinishLaunching()).
     void didFinishLaunching();
@@ -509,9 +505,9 @@ private:
     bool m_previewRunning = false;
     bool m_previewPending = false;
     quint64 m_documentGeneration = 0; // changes whenever the shown document is taken away
-    quint64 m_workingGeneration = 0; // changes with every change of the working document's pages
+    quint64 m_workingGeneration = 0;  // changes with every change of the working document's pages
     quint64 m_shownWorkingGeneration = 0; // the working generation the shown pages stand for
-    bool m_previewPartial = false; // the shown pages are the first of a rendering under way
+    bool m_previewPartial = false;        // the shown pages are the first of a rendering under way
     std::shared_ptr<GrowingPreview> m_growingPreview; // of the rendering under way, if any
     QPointer<QMessageBox> m_pageMoveSheet;
     DocumentIntake* m_documentIntake = nullptr; // a child object
@@ -549,7 +545,7 @@ private:
     ReportFileWriter* m_reportWriter = nullptr; // a child object
     void connectReportWriter();
     ReportWindowController* m_reportWindow = nullptr; // a child object
-    SendWorkflow* m_sendWorkflow = nullptr; // a child object
+    SendWorkflow* m_sendWorkflow = nullptr;           // a child object
     void connectSendWorkflow();
     void showRecipientSent(const QString& title, const QString& number, bool quitOnSuccess,
                            bool quits);

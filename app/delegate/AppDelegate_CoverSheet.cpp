@@ -46,7 +46,8 @@ void AppDelegate::refreshCoverSheet(bool add, bool existing)
     settleWorkingDocument(); // the cover goes in front of the document as it is now
     if (add) {
         if (!documentPath.isEmpty()) {
-            failure = VLPDFGenerator::combineCoverSheet(coverURL, documentPath, documentPath, existing);
+            failure =
+                VLPDFGenerator::combineCoverSheet(coverURL, documentPath, documentPath, existing);
         } else {
             documentPath = VLFaxFileManager::fileURLForOriginale();
             failure = VLPDFGenerator::combinePDFURLs({coverURL}, documentPath, false);

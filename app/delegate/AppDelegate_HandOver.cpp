@@ -21,8 +21,7 @@ void AppDelegate::handOverCommand(const QString& code, const QString& directPara
     });
 }
 
-void AppDelegate::handOverCommandLine(const QStringList& arguments,
-                                      const QString& workingDirectory)
+void AppDelegate::handOverCommandLine(const QStringList& arguments, const QString& workingDirectory)
 {
     handOver(QStringLiteral("command line %1").arg(arguments.mid(1).join(QLatin1Char(' '))),
              [this, arguments, workingDirectory] {
@@ -62,6 +61,7 @@ void AppDelegate::carryOutHandOvers()
     if (batch.isEmpty())
         return;
     for (qsizetype i = 0; i + 1 < batch.size(); ++i)
-        systemLog(QStringLiteral("Hand-over superseded by a later one: %1").arg(batch.at(i).description));
+        systemLog(
+            QStringLiteral("Hand-over superseded by a later one: %1").arg(batch.at(i).description));
     batch.constLast().action();
 }

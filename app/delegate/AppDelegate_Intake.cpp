@@ -8,10 +8,10 @@
 #include "app/base/AppStrings.h"
 #include "app/delegate/OBFaxCommand.h"
 #include "app/views/DragDropPDFView.h"
+#include "app/views/InterfaceTexts.h"
 #include "app/views/PopupBubble.h"
 #include "app/views/TWPDFCollectionView.h"
 #include "app/views/TokenSearchField.h"
-#include "app/views/InterfaceTexts.h"
 #include "app/windows/UserNotices.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/FaxPreviewPages.h"
@@ -31,6 +31,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -39,7 +40,6 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPdfDocument>
@@ -87,7 +87,7 @@ void ensureWorkingFolder()
 
 struct PreviewRendering
 {
-    QByteArray rendering; // the written "_processedFaxFile.pdf"; empty when none was written
+    QByteArray rendering;  // the written "_processedFaxFile.pdf"; empty when none was written
     QList<int> blankPages; // 0-based, pages the renderer had to leave blank
     QList<VLPDFGenerator::BlankReason> blankReasons; // the reason of each of those pages
 };
@@ -137,7 +137,8 @@ QString blankPagesNotice(const QList<int>& pages, const QList<VLPDFGenerator::Bl
                 numbers.append(QString::number(pages[i] + 1));
         }
         if (!numbers.isEmpty())
-            sentences.append(AppStrings::localized(group.key).arg(numbers.join(QLatin1String(", "))));
+            sentences.append(
+                AppStrings::localized(group.key).arg(numbers.join(QLatin1String(", "))));
     }
     if (sentences.isEmpty())
         return {};
@@ -159,8 +160,7 @@ void AppDelegate::connectIntakeActions()
             [this] { openFaxWindow(m_ui->actionNewFax); });
     connect(m_ui->toolbarItemNewFax, &QAction::triggered, this,
             [this] { openFaxWindow(m_ui->toolbarItemNewFax); });
-    connect(m_ui->actionAddPDF, &QAction::triggered, this,
-            [this] { addPage(m_ui->actionAddPDF); });
+    connect(m_ui->actionAddPDF, &QAction::triggered, this, [this] { addPage(m_ui->actionAddPDF); });
     connect(m_ui->toolbarItemAddPage, &QAction::triggered, this,
             [this] { addPage(m_ui->toolbarItemAddPage); });
     connect(m_ui->actionDeletePage, &QAction::triggered, this,
@@ -372,11 +372,12 @@ void AppDelegate::documentTakenIn(const DocumentIntake::Result& result)
             m_pluginErrorSheet->close();
         workingDocumentChanged();
         documentPath = VLFaxFileManager::fileURLForOriginale();
-        window->setWindowTitle(
-            UserNotices::mainWindowTitle(QFileInfo(NativeFileName::display(result.path)).fileName()));
+        window->setWindowTitle(UserNotices::mainWindowTitle(
+            QFileInfo(NativeFileName::display(result.path)).fileName()));
         processSFFForData(QByteArray());
     } else {
-        systemLog(QStringLiteral("Cannot read the document %1: %2").arg(result.path, result.reason));
+        systemLog(
+            QStringLiteral("Cannot read the document %1: %2").arg(result.path, result.reason));
         if (clearNumber) {
             if (m_pluginErrorSheet)
                 m_pluginErrorSheet->close();
@@ -388,8 +389,9 @@ void AppDelegate::documentTakenIn(const DocumentIntake::Result& result)
             sheet->setText(AppStrings::localized("plugin_error_header"));
             sheet->setTextFormat(Qt::PlainText);
             if (commandLineIntake) {
-                sheet->setInformativeText(AppStrings::localized("document_unreadable_body")
-                                              .arg(NativeFileName::display(result.path), result.reason));
+                sheet->setInformativeText(
+                    AppStrings::localized("document_unreadable_body")
+                        .arg(NativeFileName::display(result.path), result.reason));
                 sheet->setDefaultButton(
                     sheet->addButton(AppStrings::localized("ok"), QMessageBox::AcceptRole));
             } else {
@@ -430,7 +432,8 @@ void AppDelegate::pluginErrorAlertDidEnd(int returnCode)
 
 void AppDelegate::openVelcaroPluginURL()
 {
-    const QString package = QDir(ResourceFolder::path()).filePath(QLatin1String(kPluginPackageName));
+    const QString package =
+        QDir(ResourceFolder::path()).filePath(QLatin1String(kPluginPackageName));
     if (!UserNotices::openOrSay(QUrl::fromLocalFile(package), window))
         systemLog(QStringLiteral("Cannot open %1").arg(package));
 }
@@ -439,8 +442,7 @@ void AppDelegate::newFaxForFile(const QString& path, const QString& number)
 {
     // Paths from other programs must name a file outright; a relative one would be read from
     // wherever this program happens to run.
-    const QString absolute =
-        QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QString();
+    const QString absolute = QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QString();
     if (absolute.isEmpty() && !path.isEmpty())
         systemLog(QStringLiteral("Not an absolute path: %1").arg(path));
     processFaxFileForPath(absolute, true);
@@ -533,8 +535,8 @@ void AppDelegate::deletePage(QObject* sender)
     positions.removeIf([count](quint64 position) { return position >= count; });
     // At least one page stays; and positions name the working document's pages only while
     // the shown pages stand for it.
-    if (positions.isEmpty() || quint64(positions.size()) >= count
-        || !shownPagesMatchWorkingDocument())
+    if (positions.isEmpty() || quint64(positions.size()) >= count ||
+        !shownPagesMatchWorkingDocument())
         return;
     const VLFaxFileManager::WriteFailure failure = removePagesAtPositions(positions);
     processSFFForData(m_shownRendering);
@@ -595,8 +597,8 @@ void AppDelegate::changeThreshold(QObject* sender)
 
 bool AppDelegate::isRenderingPreview() const
 {
-    return m_previewRunning || m_previewPending
-        || (m_documentIntake && m_documentIntake->isRunning());
+    return m_previewRunning || m_previewPending ||
+           (m_documentIntake && m_documentIntake->isRunning());
 }
 
 void AppDelegate::setPreviewPageHook(std::function<void(int pageIndex)> hook)
@@ -611,9 +613,9 @@ struct AppDelegate::GrowingPreview
     FaxPreviewPages pages;
     QMutex mutex;
     AppDelegate* receiver = nullptr; // none once it is gone
-    bool delivering = false; // a call to show the pages is queued and not yet taken up
-    int shownCount = 0; // main thread only
-    QElapsedTimer sinceShown; // main thread only
+    bool delivering = false;         // a call to show the pages is queued and not yet taken up
+    int shownCount = 0;              // main thread only
+    QElapsedTimer sinceShown;        // main thread only
 };
 
 void AppDelegate::forgetGrowingPreview()
@@ -716,8 +718,8 @@ void AppDelegate::startPreviewRendering()
 void AppDelegate::showGrowingPreview(GrowingPreview& growing, quint64 generation, quint64 input)
 {
     // Pages of a rendering that was overtaken (another document, changed pages) are not shown.
-    if (m_growingPreview.get() != &growing || generation != m_documentGeneration
-        || input != m_workingGeneration)
+    if (m_growingPreview.get() != &growing || generation != m_documentGeneration ||
+        input != m_workingGeneration)
         return;
     // Each new document makes the page view draw again: given too often, it never gets to
     // draw at all. Pages arriving meanwhile wait, and come in one go.
@@ -743,8 +745,7 @@ void AppDelegate::showGrowingPreview(GrowingPreview& growing, quint64 generation
 }
 
 void AppDelegate::showPreview(const QByteArray& rendering, const QList<int>& blankPages,
-                              const QList<VLPDFGenerator::BlankReason>& blankReasons,
-                              bool complete)
+                              const QList<VLPDFGenerator::BlankReason>& blankReasons, bool complete)
 {
     // A new rendering of the document already shown keeps the page in view; a new document
     // starts at its first page.
@@ -818,8 +819,8 @@ void AppDelegate::setShownDocument(QPdfDocument* document, const QByteArray& ren
 
 bool AppDelegate::shownPagesMatchWorkingDocument() const
 {
-    return !m_previewPartial && m_shownWorkingGeneration == m_workingGeneration
-        && !collectionView->isMovingPages();
+    return !m_previewPartial && m_shownWorkingGeneration == m_workingGeneration &&
+           !collectionView->isMovingPages();
 }
 
 void AppDelegate::workingDocumentChanged()
@@ -877,7 +878,8 @@ void AppDelegate::handleCommandLine(const QStringList& arguments, const QString&
         } else if (argument == QLatin1String("--number") && hasValue) {
             faxNumber = arguments.at(++i);
         } else {
-            systemLog(QStringLiteral("Command line: unknown or incomplete option %1").arg(argument));
+            systemLog(
+                QStringLiteral("Command line: unknown or incomplete option %1").arg(argument));
         }
     }
     if (faxAsked) {

@@ -84,8 +84,8 @@ void AppDelegate::hideToolbarProgess()
 {
     progressStatus->setRange(0, 1); // determinate and empty: the spinner stops
     const QList<QAction*> items = toolbar->actions();
-    if (items.size() > kReceiverIndex
-        && items.at(kReceiverIndex)->objectName() == QLatin1String("toolbarItemProgressLabel")) {
+    if (items.size() > kReceiverIndex &&
+        items.at(kReceiverIndex)->objectName() == QLatin1String("toolbarItemProgressLabel")) {
         QAction* label = items.at(kReceiverIndex);
         toolbar->insertAction(label, m_receiverItem);
         toolbar->removeAction(label);
@@ -145,7 +145,8 @@ void AppDelegate::saveAction(QObject* sender)
         return;
     VLError error;
     if (!context->save(&error)) {
-        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), error.localizedDescription);
+        QMessageBox::critical(nullptr, QCoreApplication::applicationName(),
+                              error.localizedDescription);
     }
 }
 
@@ -160,11 +161,13 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
     if (context->save(&error))
         return TerminateNow;
     QMessageBox::critical(nullptr, QCoreApplication::applicationName(), error.localizedDescription);
-    QMessageBox question(QMessageBox::Warning, QCoreApplication::applicationName(),
-                         AppStrings::localized("Could not save changes while quitting. Quit anyway?"));
+    QMessageBox question(
+        QMessageBox::Warning, QCoreApplication::applicationName(),
+        AppStrings::localized("Could not save changes while quitting. Quit anyway?"));
     question.setInformativeText(AppStrings::localized(
         "Quitting now will lose any changes you have made since the last successful save"));
-    QPushButton* quit = question.addButton(AppStrings::localized("Quit anyway"), QMessageBox::AcceptRole);
+    QPushButton* quit =
+        question.addButton(AppStrings::localized("Quit anyway"), QMessageBox::AcceptRole);
     question.addButton(AppStrings::localized("Cancel"), QMessageBox::RejectRole);
     question.setWindowModality(Qt::ApplicationModal);
     question.exec();
@@ -215,7 +218,8 @@ void AppDelegate::showStatusHelp(QObject* sender)
     auto* bubble = new PopupBubble(controller->view(), point, parentWindow, 1, 5.0);
     controller->setParent(bubble);
     controller->textLabel->setText(
-        QStringLiteral("%1\n\n%2").arg(AppStrings::localized(key), AppStrings::localized(detailKey)));
+        QStringLiteral("%1\n\n%2")
+            .arg(AppStrings::localized(key), AppStrings::localized(detailKey)));
     presentPopup(bubble);
 }
 

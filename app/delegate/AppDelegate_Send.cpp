@@ -11,10 +11,10 @@
 #include "app/roles/ReportWindowController.h"
 #include "app/roles/SendWorkflow.h"
 #include "app/views/DragDropPDFView.h"
+#include "app/views/InterfaceTexts.h"
 #include "app/views/PopupBubble.h"
 #include "app/views/TWPDFCollectionView.h"
 #include "app/views/TokenSearchField.h"
-#include "app/views/InterfaceTexts.h"
 #include "app/windows/UserNotices.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/send/VLFaxConnection.h"
@@ -97,14 +97,16 @@ void AppDelegate::sendFax(QObject* sender)
     if (isSending())
         return;
     const QPdfDocument* document = pdfView->document();
-    if (!document || document->status() != QPdfDocument::Status::Ready || document->pageCount() < 1) {
+    if (!document || document->status() != QPdfDocument::Status::Ready ||
+        document->pageCount() < 1) {
         showSheet(window, AppStrings::localized("error_empty_document_title"),
                   AppStrings::localized("error_empty_document"));
         return;
     }
     const QVariantList tokens = O_callNumberTextField->objectValue();
     if (tokens.isEmpty()) {
-        showSheet(window, AppStrings::localized("error"), AppStrings::localized("error_empty_number"));
+        showSheet(window, AppStrings::localized("error"),
+                  AppStrings::localized("error_empty_number"));
         return;
     }
     // Recipients whose number cannot be dialled are named before anything is sent; the user
@@ -121,7 +123,8 @@ void AppDelegate::sendFax(QObject* sender)
         sheet->setInformativeText(invalid.join(QLatin1Char('\n')));
         QPushButton* send =
             sheet->addButton(AppStrings::localized("send_anyway"), QMessageBox::AcceptRole);
-        QPushButton* cancel = sheet->addButton(AppStrings::localized("Cancel"), QMessageBox::RejectRole);
+        QPushButton* cancel =
+            sheet->addButton(AppStrings::localized("Cancel"), QMessageBox::RejectRole);
         sheet->setDefaultButton(cancel);
         sheet->setEscapeButton(cancel);
         connect(sheet, &QMessageBox::buttonClicked, this, [this, send, tokens](QAbstractButton* b) {
@@ -175,9 +178,8 @@ void AppDelegate::openStatus()
     hideToolbarContactSearch();
     const QString text = AppStrings::localized("sendFax").arg(currentReceiverPhoneName());
     statusLabel->setText(text);
-    updateProgressLabel(!isSending()
-                            ? UserNotices::recipientProgress(text, 1, int(receiverNumbers.size()))
-                            : text);
+    updateProgressLabel(
+        !isSending() ? UserNotices::recipientProgress(text, 1, int(receiverNumbers.size())) : text);
 }
 
 void AppDelegate::closeStatus(QObject* sender)
@@ -192,7 +194,8 @@ void AppDelegate::connectSendWorkflow()
     SendWorkflow* workflow = m_sendWorkflow;
     connect(workflow, &SendWorkflow::progressed, this,
             [this](const QString& title, int recipient, int recipientCount) {
-                updateProgressLabel(UserNotices::recipientProgress(title, recipient, recipientCount));
+                updateProgressLabel(
+                    UserNotices::recipientProgress(title, recipient, recipientCount));
             });
     connect(workflow, &SendWorkflow::recipientSent, this, &AppDelegate::showRecipientSent);
     connect(workflow, &SendWorkflow::recipientFailed, this, &AppDelegate::showRecipientFailed);
@@ -214,8 +217,8 @@ void AppDelegate::sendingAllFaxCompleted(VLFaxConnection* connection)
     m_sendWorkflow->sendingAllFaxCompleted(connection);
 }
 
-void AppDelegate::showRecipientSent(const QString& title, const QString& number,
-                                    bool quitOnSuccess, bool quits)
+void AppDelegate::showRecipientSent(const QString& title, const QString& number, bool quitOnSuccess,
+                                    bool quits)
 {
     const QString notificationTitle = AppStrings::localized("fax_to").arg(number);
     statusLabel->setText(title);
@@ -238,8 +241,9 @@ void AppDelegate::showRecipientFailed(const QString& title, const QString& numbe
     const QString notificationTitle = AppStrings::localized("fax_to").arg(number);
     showNotificationWithTitle(notificationTitle, title);
     // The cause (a connection failure in words, or the code) under the number.
-    const QString body = reasonTitle.isEmpty() ? notificationTitle
-                                               : notificationTitle + QLatin1Char('\n') + reasonTitle;
+    const QString body = reasonTitle.isEmpty()
+                             ? notificationTitle
+                             : notificationTitle + QLatin1Char('\n') + reasonTitle;
     showOutcomeBubble(makeOutcomeView(false, title, body));
     statusLabel->setText(title);
     updateProgressLabel(title);
@@ -255,9 +259,9 @@ void AppDelegate::showSendFinished(const SendWorkflow::Summary& summary)
         if (!summary.notSent.isEmpty())
             faxStatusLabel->setText(summary.lastText);
         if (!summary.quits)
-            showOutcomeBubble(makeOutcomeView(summary.notSent.isEmpty(), summary.count,
-                                              summary.notSent.isEmpty() ? summary.count
-                                                                        : summary.notSent));
+            showOutcomeBubble(
+                makeOutcomeView(summary.notSent.isEmpty(), summary.count,
+                                summary.notSent.isEmpty() ? summary.count : summary.notSent));
     }
     if (!summary.lastText.isEmpty())
         updateProgressLabel(summary.lastText);
@@ -300,9 +304,8 @@ QWidget* AppDelegate::makeOutcomeView(bool sent, const QString& title, const QSt
                              : QStringLiteral("failedNotificationView"));
     const QStyle* style = QApplication::style();
     const int iconSize = style->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, view);
-    const QIcon icon = style->standardIcon(sent ? QStyle::SP_DialogApplyButton
-                                                : QStyle::SP_MessageBoxWarning,
-                                           nullptr, view);
+    const QIcon icon = style->standardIcon(
+        sent ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxWarning, nullptr, view);
     form.outcomeIcon->setPixmap(icon.pixmap(QSize(iconSize, iconSize), view->devicePixelRatioF()));
     form.failedHeader->setText(title);
     form.failedBody->setText(body);

@@ -20,9 +20,14 @@ void AppDelegate::startSessionStateQueue()
                                .objectForKey(QStringLiteral("sessionPollInterval"))
                                .toLongLong(&valid);
     if (valid && seconds > 0)
-        interval = std::chrono::seconds(std::clamp<qint64>(
-            seconds, std::chrono::duration_cast<std::chrono::seconds>(CVFaxSessionStateQueue::kMinimumInterval).count(),
-            std::chrono::duration_cast<std::chrono::seconds>(CVFaxSessionStateQueue::kMaximumInterval).count()));
+        interval = std::chrono::seconds(
+            std::clamp<qint64>(seconds,
+                               std::chrono::duration_cast<std::chrono::seconds>(
+                                   CVFaxSessionStateQueue::kMinimumInterval)
+                                   .count(),
+                               std::chrono::duration_cast<std::chrono::seconds>(
+                                   CVFaxSessionStateQueue::kMaximumInterval)
+                                   .count()));
     m_sessionStateQueue = new CVFaxSessionStateQueue(interval, this);
     m_sessionStateQueue->setDelegate(this);
 }

@@ -26,11 +26,7 @@ namespace {
 class ThumbnailDragDelegate : public QObject, public TWPDFCollectionViewDragDelegate
 {
 public:
-    explicit ThumbnailDragDelegate(AppDelegate* owner)
-        : QObject(owner)
-        , m_owner(owner)
-    {
-    }
+    explicit ThumbnailDragDelegate(AppDelegate* owner) : QObject(owner), m_owner(owner) {}
 
     std::optional<bool> collectionViewCanDragItemsAtIndexes(TWPDFCollectionView* view,
                                                             const TWPDFIndexSet& indexes,
@@ -39,9 +35,10 @@ public:
         return m_owner->collectionViewCanDragItemsAtIndexes(view, indexes, event);
     }
 
-    std::optional<Qt::DropAction>
-    collectionViewValidateDrop(TWPDFCollectionView* view, const QDropEvent* info,
-                               quint64& proposedIndex, TWPDFDropOperation& operation) override
+    std::optional<Qt::DropAction> collectionViewValidateDrop(TWPDFCollectionView* view,
+                                                             const QDropEvent* info,
+                                                             quint64& proposedIndex,
+                                                             TWPDFDropOperation& operation) override
     {
         return m_owner->collectionViewValidateDrop(view, info, proposedIndex, operation);
     }
@@ -57,8 +54,8 @@ public:
                                                  const TWPDFIndexSet& indexes,
                                                  quint64 toIndex) override
     {
-        return [indexes, toIndex, shownPages = qsizetype(view->items()->rowCount())](
-                   const QByteArray& shown) {
+        return [indexes, toIndex,
+                shownPages = qsizetype(view->items()->rowCount())](const QByteArray& shown) {
             PageMoveJob::WorkingFiles files =
                 PageMoveJob::moveWorkingFiles(indexes, toIndex, shownPages, shown);
             TWPDFPageMoveOutcome outcome;

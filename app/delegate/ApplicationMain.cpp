@@ -23,8 +23,7 @@ class FirstPaintWatcher : public QObject
 {
 public:
     FirstPaintWatcher(QWidget* window, std::function<void()> painted)
-        : QObject(window)
-        , m_painted(std::move(painted))
+        : QObject(window), m_painted(std::move(painted))
     {
         window->installEventFilter(this);
         QTimer::singleShot(kStartWithoutPaintMs, this, [this] { fire(); });
@@ -88,15 +87,15 @@ int applicationMain(const std::function<void(QWidget* mainWindow)>& onFirstPaint
                      &AppDelegate::handOverCommandLine);
 
     QWidget* mainWindow = delegate.window;
-    new FirstPaintWatcher(mainWindow, [&delegate, mainWindow, onFirstPaint, arguments,
-                                       workingDirectory] {
-        if (onFirstPaint)
-            onFirstPaint(mainWindow);
-        delegate.applicationDidFinishLaunching();
-        // After start-up, so that a document named here is not reset by the new fax that
-        // start-up opens.
-        delegate.handleCommandLine(arguments, workingDirectory);
-    });
+    new FirstPaintWatcher(mainWindow,
+                          [&delegate, mainWindow, onFirstPaint, arguments, workingDirectory] {
+                              if (onFirstPaint)
+                                  onFirstPaint(mainWindow);
+                              delegate.applicationDidFinishLaunching();
+                              // After start-up, so that a document named here is not reset by the
+                              // new fax that start-up opens.
+                              delegate.handleCommandLine(arguments, workingDirectory);
+                          });
     // Renderings still running give up their pages once the event loop has ended, so the
     // program does not linger after Quit.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp,

@@ -5,12 +5,9 @@
 
 OBFaxCommand::OBFaxCommand(QString commandName, QString code, QString directParameter,
                            QVariantMap arguments)
-    : m_commandName(std::move(commandName))
-    , m_code(std::move(code))
-    , m_directParameter(std::move(directParameter))
-    , m_arguments(std::move(arguments))
-{
-}
+    : m_commandName(std::move(commandName)), m_code(std::move(code)),
+      m_directParameter(std::move(directParameter)), m_arguments(std::move(arguments))
+{}
 
 QVariant OBFaxCommand::evaluatedArgument(const QString& key) const
 {
@@ -28,8 +25,8 @@ void OBFaxCommand::performDefaultImplementation() const
     if (m_code == QLatin1String("fado") || m_code == QLatin1String("faxd")) {
         const QVariant number = evaluatedArgument(QStringLiteral("numb"));
         if (delegate)
-            delegate->newFaxForFile(m_directParameter, number.isValid() ? number.toString()
-                                                                        : QLatin1String(""));
+            delegate->newFaxForFile(m_directParameter,
+                                    number.isValid() ? number.toString() : QLatin1String(""));
         return;
     }
     systemLog(QStringLiteral("unknown command . commandName=%1, directparm=%2")

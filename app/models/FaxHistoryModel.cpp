@@ -8,9 +8,9 @@
 #include <QBrush>
 #include <QIcon>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
-#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -35,8 +35,7 @@ Fax* asFax(VLManagedObject* object)
 } // namespace
 
 FaxHistoryModel::FaxHistoryModel(VLManagedObjectContext* context, QObject* parent)
-    : QAbstractTableModel(parent)
-    , m_context(context)
+    : QAbstractTableModel(parent), m_context(context)
 {
     if (m_context) {
         connect(m_context, &VLManagedObjectContext::objectsDidChange, this,
@@ -94,15 +93,16 @@ int FaxHistoryModel::rowOfFax(const Fax* fax) const
 
 QString FaxHistoryModel::dateText(const QDateTime& date)
 {
-    return date.isValid() ? QLocale().toString(date.toLocalTime(), QLocale::ShortFormat) : QString();
+    return date.isValid() ? QLocale().toString(date.toLocalTime(), QLocale::ShortFormat)
+                          : QString();
 }
 
 bool FaxHistoryModel::matchesFilter(const Fax* fax, const QString& text)
 {
     if (text.isEmpty())
         return true;
-    return fax->number().contains(text, Qt::CaseSensitive)
-        || dateText(fax->date()).contains(text, Qt::CaseSensitive);
+    return fax->number().contains(text, Qt::CaseSensitive) ||
+           dateText(fax->date()).contains(text, Qt::CaseSensitive);
 }
 
 int FaxHistoryModel::rowCount(const QModelIndex& parent) const
@@ -153,7 +153,8 @@ QVariant FaxHistoryModel::data(const QModelIndex& index, int role) const
         return failedMark ? QVariant(AppStrings::localized("report_failed")) : QVariant();
     case Qt::AccessibleTextRole:
         if (failedMark)
-            return QStringLiteral("%1, %2").arg(fax->number(), AppStrings::localized("report_failed"));
+            return QStringLiteral("%1, %2").arg(fax->number(),
+                                                AppStrings::localized("report_failed"));
         [[fallthrough]];
     case Qt::DisplayRole:
         switch (index.column()) {
@@ -213,7 +214,8 @@ void FaxHistoryModel::objectsDidChange(const QList<VLManagedObject*>& inserted,
         if (Fax* fax = asFax(object)) {
             if (!fax->isDeleted() && matchesFilter(fax, m_filterText) && rowOfFax(fax) < 0)
                 insertFax(fax);
-        } else if (auto* connection = qobject_cast<Connection*>(object); connection && connection->fax()) {
+        } else if (auto* connection = qobject_cast<Connection*>(object);
+                   connection && connection->fax()) {
             touched.insert(connection->fax());
         }
     }
@@ -233,7 +235,8 @@ void FaxHistoryModel::objectsDidChange(const QList<VLManagedObject*>& inserted,
             } else if (row >= 0) {
                 rowChanged(row);
             }
-        } else if (auto* connection = qobject_cast<Connection*>(object); connection && connection->fax()) {
+        } else if (auto* connection = qobject_cast<Connection*>(object);
+                   connection && connection->fax()) {
             touched.insert(connection->fax());
         }
     }
@@ -275,9 +278,9 @@ int FaxHistoryModel::insertionRow(const Fax* fax) const
 {
     const QDateTime date = fax->date();
     // Before every fax of the same date: the fax recorded last comes first.
-    const auto it = std::partition_point(m_faxes.cbegin(), m_faxes.cend(), [&date](const Fax* other) {
-        return isNewer(other->date(), date);
-    });
+    const auto it =
+        std::partition_point(m_faxes.cbegin(), m_faxes.cend(),
+                             [&date](const Fax* other) { return isNewer(other->date(), date); });
     return int(it - m_faxes.cbegin());
 }
 

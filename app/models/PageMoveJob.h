@@ -14,7 +14,7 @@ namespace PageMoveJob {
 // What became of the working files.
 struct WorkingFiles
 {
-    QString refusal; // why the working document could not be reordered; empty when it was
+    QString refusal;      // why the working document could not be reordered; empty when it was
     bool written = false; // "_orgfile.pdf" holds the new order
     VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
     QString failedPath; // the file that could not be written

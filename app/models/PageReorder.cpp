@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string>
 #include <exception>
+#include <string>
 
 namespace PageReorder {
 
@@ -29,9 +29,9 @@ TWPDFIndexSet normalized(const QList<quint64>& indexes)
 
 bool isValid(const TWPDFIndexSet& indexes, qsizetype count)
 {
-    return !indexes.isEmpty() && count > 0 && indexes.last() < quint64(count)
-        && std::is_sorted(indexes.begin(), indexes.end())
-        && std::adjacent_find(indexes.begin(), indexes.end()) == indexes.end();
+    return !indexes.isEmpty() && count > 0 && indexes.last() < quint64(count) &&
+           std::is_sorted(indexes.begin(), indexes.end()) &&
+           std::adjacent_find(indexes.begin(), indexes.end()) == indexes.end();
 }
 
 qsizetype insertionPosition(qsizetype count, const TWPDFIndexSet& indexes, quint64 toIndex)
@@ -173,8 +173,8 @@ QByteArray appendedReorder(const QByteArray& data, QPDF& pdf, const TWPDFIndexSe
     }
     const std::vector<qsizetype> order = newOrder(qsizetype(pages.size()), indexes, toIndex);
 
-    std::string object = std::to_string(root.getObjectID()) + " "
-        + std::to_string(root.getGeneration()) + " obj\n<<";
+    std::string object = std::to_string(root.getObjectID()) + " " +
+                         std::to_string(root.getGeneration()) + " obj\n<<";
     for (const std::string& key : root.getKeys()) {
         if (key == "/Kids" || key == "/Count")
             continue;
@@ -198,9 +198,10 @@ QByteArray appendedReorder(const QByteArray& data, QPDF& pdf, const TWPDFIndexSe
     char entry[32];
     std::snprintf(entry, sizeof entry, "%010lld %05d n \n", static_cast<long long>(objectOffset),
                   root.getGeneration());
-    std::string section = "xref\n0 1\n0000000000 65535 f \n" + std::to_string(root.getObjectID())
-        + " 1\n" + entry + "trailer\n<< /Size " + trailer.getKey("/Size").unparse() + " /Root "
-        + trailer.getKey("/Root").unparse() + " /Prev " + std::to_string(previous);
+    std::string section = "xref\n0 1\n0000000000 65535 f \n" + std::to_string(root.getObjectID()) +
+                          " 1\n" + entry + "trailer\n<< /Size " +
+                          trailer.getKey("/Size").unparse() + " /Root " +
+                          trailer.getKey("/Root").unparse() + " /Prev " + std::to_string(previous);
     for (const char* key : {"/Info", "/ID"}) {
         if (trailer.hasKey(key))
             section += std::string(" ") + key + " " + trailer.getKey(key).unparse();
@@ -212,8 +213,8 @@ QByteArray appendedReorder(const QByteArray& data, QPDF& pdf, const TWPDFIndexSe
 
 } // namespace
 
-QByteArray reorderedPdfData(const QByteArray& data, const TWPDFIndexSet& indexes,
-                            quint64 toIndex, QString* error, qsizetype expectedPageCount)
+QByteArray reorderedPdfData(const QByteArray& data, const TWPDFIndexSet& indexes, quint64 toIndex,
+                            QString* error, qsizetype expectedPageCount)
 {
     try {
         QPDF pdf;

@@ -34,7 +34,7 @@ namespace PageReorder {
 // The new order: element i is the old position now at position i. The identity when `indexes`
 // is not valid for `count`.
 [[nodiscard]] std::vector<qsizetype> newOrder(qsizetype count, const TWPDFIndexSet& indexes,
-                                             quint64 toIndex);
+                                              quint64 toIndex);
 
 // Reorders the pages of `pdf`; false (and `pdf` unchanged) when the set does not fit its pages
 // or qpdf fails, with `error` set.

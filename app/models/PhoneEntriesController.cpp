@@ -17,10 +17,9 @@ constexpr size_t kRecentFilters = 24;
 inline bool beginsWithFolded(const char16_t* value, size_t valueLength, const QString& text)
 {
     const size_t length = size_t(text.size());
-    return valueLength >= length
-        && std::char_traits<char16_t>::compare(
-               value, reinterpret_cast<const char16_t*>(text.utf16()), length)
-        == 0;
+    return valueLength >= length &&
+           std::char_traits<char16_t>::compare(
+               value, reinterpret_cast<const char16_t*>(text.utf16()), length) == 0;
 }
 
 inline bool containsFolded(const char16_t* value, size_t valueLength, const QString& text)
@@ -32,8 +31,8 @@ inline bool containsFolded(const char16_t* value, size_t valueLength, const QStr
     const char16_t first = needle[0];
     const size_t last = valueLength - length;
     for (size_t i = 0; i <= last; ++i)
-        if (value[i] == first
-            && std::char_traits<char16_t>::compare(value + i + 1, needle + 1, length - 1) == 0)
+        if (value[i] == first &&
+            std::char_traits<char16_t>::compare(value + i + 1, needle + 1, length - 1) == 0)
             return true;
     return false;
 }
@@ -120,12 +119,13 @@ bool PhoneEntriesController::FoldedFilter::implies(const FoldedFilter& other) co
             return false;
         if (candidate.comparison == Comparison::Contains)
             return clause.foldedText.contains(candidate.foldedText);
-        return clause.comparison == Comparison::BeginsWith
-            && clause.foldedText.startsWith(candidate.foldedText);
+        return clause.comparison == Comparison::BeginsWith &&
+               clause.foldedText.startsWith(candidate.foldedText);
     };
     return std::all_of(clauses.begin(), clauses.end(), [&](const Clause& clause) {
-        return std::any_of(other.clauses.begin(), other.clauses.end(),
-                           [&](const Clause& candidate) { return clauseImplies(clause, candidate); });
+        return std::any_of(
+            other.clauses.begin(), other.clauses.end(),
+            [&](const Clause& candidate) { return clauseImplies(clause, candidate); });
     });
 }
 
@@ -294,8 +294,8 @@ void PhoneEntriesController::rearrange()
         // The smallest set of recent hits that the new filter only narrows.
         const Hits* candidates = nullptr;
         for (const CachedHits& cached : m_recent)
-            if (m_filter.implies(cached.filter)
-                && (!candidates || cached.hits.size() < candidates->size()))
+            if (m_filter.implies(cached.filter) &&
+                (!candidates || cached.hits.size() < candidates->size()))
                 candidates = &cached.hits;
         hits = filtered(candidates);
         if (!m_filter.matchesNoEntry() && !m_filter.everyEntry && !m_filter.asItStands) {

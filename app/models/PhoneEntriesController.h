@@ -129,7 +129,7 @@ private:
     QPointer<PhoneBook> m_phoneBook;
     std::optional<PhoneBookEntry::Key> m_sortKey;
     std::vector<PhoneBookEntryPtr> m_content; // sorted
-    std::vector<int> m_sortPersonKeys;         // per content entry
+    std::vector<int> m_sortPersonKeys;        // per content entry
     QList<PhoneBookEntry::Key> m_searchKeys;
     Predicate m_predicate = Predicate::predicateWithValue(false);
     FoldedFilter m_filter;

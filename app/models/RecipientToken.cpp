@@ -26,8 +26,8 @@ QString numberOfToken(const QVariant& token)
 bool isDialable(const QVariant& token, const QString& region)
 {
     const QString number = numberOfToken(token);
-    return !number.isEmpty() && PhoneNumbers::formatE164(number, region).has_value()
-        && PhoneNumbers::isPossibleNumber(number, region);
+    return !number.isEmpty() && PhoneNumbers::formatE164(number, region).has_value() &&
+           PhoneNumbers::isPossibleNumber(number, region);
 }
 
 } // namespace RecipientToken

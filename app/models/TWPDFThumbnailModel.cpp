@@ -18,8 +18,7 @@ QString labelForRow(qsizetype row)
 
 } // namespace
 
-TWPDFThumbnailModel::TWPDFThumbnailModel(QObject* parent)
-    : QAbstractListModel(parent)
+TWPDFThumbnailModel::TWPDFThumbnailModel(QObject* parent) : QAbstractListModel(parent)
 {
     // Few workers: the visible thumbnails come first anyway, and the main thread keeps its core.
     m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 4, 1, 2));
@@ -73,8 +72,8 @@ Qt::ItemFlags TWPDFThumbnailModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled
-        | Qt::ItemNeverHasChildren;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
+           Qt::ItemNeverHasChildren;
 }
 
 void TWPDFThumbnailModel::setDocument(const QByteArray& data, int pageCount)
@@ -207,12 +206,13 @@ void TWPDFThumbnailModel::requestImage(int row) const
     const quint64 generation = m_generation;
     QPointer<TWPDFThumbnailModel> self(const_cast<TWPDFThumbnailModel*>(this));
     // The page asked for last is wanted most: it is the one just scrolled into sight.
-    const int priority = m_nextPriority < std::numeric_limits<int>::max() ? ++m_nextPriority
-                                                                          : m_nextPriority;
+    const int priority =
+        m_nextPriority < std::numeric_limits<int>::max() ? ++m_nextPriority : m_nextPriority;
     const qreal ratio = m_devicePixelRatio;
     m_pool.start(
         [self, data, row, key, generation, ratio] {
-            const QImage image = TWPDFPageToImageValueTransformer().transformedValue(data, row, ratio);
+            const QImage image =
+                TWPDFPageToImageValueTransformer().transformedValue(data, row, ratio);
             // The model waits for its workers before it goes, so it is still there.
             QMetaObject::invokeMethod(
                 self.data(),

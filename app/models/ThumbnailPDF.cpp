@@ -29,8 +29,8 @@ Poppler::Document* documentForData(const QByteArray& data)
 {
     if (data.isEmpty())
         return nullptr;
-    if (t_document.document && t_document.data.constData() == data.constData()
-        && t_document.data.size() == data.size())
+    if (t_document.document && t_document.data.constData() == data.constData() &&
+        t_document.data.size() == data.size())
         return t_document.document.get();
     t_document.document.reset();
     t_document.data = QByteArray();
@@ -77,7 +77,8 @@ QImage ThumbnailPDF::thumbnailFromData(const QByteArray& data, qint32 size)
         return {};
     }
     if (m_indexPage < 0 || m_indexPage >= document->numPages()) {
-        standardErrorLine(QStringLiteral("Thumbnail not created because indexPage it's not valid."));
+        standardErrorLine(
+            QStringLiteral("Thumbnail not created because indexPage it's not valid."));
     } else if (std::unique_ptr<Poppler::Page> page = document->page(m_indexPage)) {
         m_myThumbnailImage = renderThumbnail(*page, size);
     }
@@ -92,8 +93,7 @@ QImage ThumbnailPDF::thumbnailFromData(const QByteArray& data, qint32 size, qint
     return thumbnailFromData(data, size);
 }
 
-void ThumbnailPDF::startWithCompletionHandler(const QByteArray& data, qint32 size,
-                                              QObject* context,
+void ThumbnailPDF::startWithCompletionHandler(const QByteArray& data, qint32 size, QObject* context,
                                               std::function<void(ThumbnailPDF*, bool)> completion)
 {
     QPointer<QObject> guard(context);

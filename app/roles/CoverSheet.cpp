@@ -49,18 +49,16 @@ class CoverSheetEventRelay : public QObject
 {
 public:
     CoverSheetEventRelay(CoverSheet* delegate, QObject* parent)
-        : QObject(parent)
-        , m_delegate(delegate)
-    {
-    }
+        : QObject(parent), m_delegate(delegate)
+    {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
-            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-                && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                !(key->modifiers() & ~Qt::KeypadModifier)) {
                 // The filter sits on a field's viewport; the field is its parent.
                 auto* field = qobject_cast<QTextEdit*>(watched->parent());
                 if (field && m_delegate->control(field, field, QStringLiteral("insertNewline:")))
@@ -118,8 +116,7 @@ void copyFormattedText(QTextEdit* from, QTextEdit* to)
 } // namespace
 
 CoverSheet::CoverSheet(QWidget* mainWindow, QObject* parent)
-    : QObject(parent)
-    , m_parts(std::make_shared<Parts>())
+    : QObject(parent), m_parts(std::make_shared<Parts>())
 {
     CoverSheet::Parts& parts = *m_parts;
 
@@ -181,11 +178,11 @@ CoverSheet::CoverSheet(QWidget* mainWindow, QObject* parent)
         field->viewport()->installEventFilter(relay);
     m_coverBackdrop->installEventFilter(relay);
 
-    connect(m_tmpCoverTo, &QTextEdit::textChanged, this, [this] { controlTextDidChange(m_tmpCoverTo); });
+    connect(m_tmpCoverTo, &QTextEdit::textChanged, this,
+            [this] { controlTextDidChange(m_tmpCoverTo); });
     connect(m_tmpCoverFrom, &QTextEdit::textChanged, this,
             [this] { controlTextDidChange(m_tmpCoverFrom); });
-    connect(parts.window.coverOKButton, &QPushButton::clicked, this,
-            [this] { ok(); });
+    connect(parts.window.coverOKButton, &QPushButton::clicked, this, [this] { ok(); });
     parts.window.coverCancelButton->setText(AppStrings::localized("cancel"));
     connect(parts.window.coverCancelButton, &QPushButton::clicked, this, [this] { cancel(); });
     DesktopManners::leaveWithKeys(cover, [this] { cancel(); });
@@ -268,7 +265,8 @@ void CoverSheet::ok()
 void CoverSheet::cancel()
 {
     const QStringList& saved = m_parts->fieldsWhenOpened;
-    const QList<QTextEdit*> fields{m_tmpCoverTo, m_tmpCoverFrom, m_tmpCoverSubject, m_tmpCoverTextView};
+    const QList<QTextEdit*> fields{m_tmpCoverTo, m_tmpCoverFrom, m_tmpCoverSubject,
+                                   m_tmpCoverTextView};
     for (qsizetype i = 0; i < fields.size() && i < saved.size(); ++i)
         fields[i]->setHtml(saved[i]);
     m_useCoverSheet->setChecked(m_parts->usedWhenOpened);

@@ -36,8 +36,7 @@ class RecipientFieldDelegate : public QObject, public TokenSearchFieldDelegate
 public:
     explicit RecipientFieldDelegate(RecipientField* appDelegate)
         : QObject(appDelegate), m_appDelegate(appDelegate)
-    {
-    }
+    {}
 
     Predicate searchPredicateForSearchString(const QString& string) override
     {
@@ -73,8 +72,7 @@ private:
 } // namespace
 
 RecipientField::RecipientField(TokenSearchField* field, QObject* parent)
-    : QObject(parent)
-    , m_field(field)
+    : QObject(parent), m_field(field)
 {
     auto* fieldDelegate = new RecipientFieldDelegate(this);
     m_fieldDelegate = fieldDelegate;
@@ -110,8 +108,9 @@ QStringList RecipientField::invalidRecipients(const QVariantList& tokens) const
             continue;
         const QString name = displayStringForRepresentedObject(token);
         const QString number = RecipientToken::numberOfToken(token);
-        invalid.append(name.isEmpty() || name == number ? number
-                                                        : QStringLiteral("%1 (%2)").arg(name, number));
+        invalid.append(name.isEmpty() || name == number
+                           ? number
+                           : QStringLiteral("%1 (%2)").arg(name, number));
     }
     return invalid;
 }
@@ -122,10 +121,9 @@ void RecipientField::setupPhoneTokens()
     m_field->setResultsController(m_controller);
     m_field->setStringValue(QString());
     m_controller->setSortKey(Key::firstNameSortPersonID);
-    m_controller->setSearchKeys({Key::lastName, Key::firstName, Key::middleName,
-                                             Key::companyName, Key::phoneNumber,
-                                             Key::unifiedPhoneNumber,
-                                             Key::searchableInformation});
+    m_controller->setSearchKeys({Key::lastName, Key::firstName, Key::middleName, Key::companyName,
+                                 Key::phoneNumber, Key::unifiedPhoneNumber,
+                                 Key::searchableInformation});
     m_controller->bindContent(PhoneBook::sharedInstance());
 }
 
@@ -154,14 +152,16 @@ Predicate RecipientField::subPredicateForPhoneString(const QString& string,
         return Predicate::predicateWithValue(false);
     QList<Predicate> variants;
     for (const QString& variant : possibleUnifiedLocalizedVariantsOfPhoneString(string))
-        variants.append(prefix ? Predicate::beginsWith(QStringLiteral("unifiedPhoneNumber"), variant)
-                               : Predicate::contains(QStringLiteral("unifiedPhoneNumber"), variant));
+        variants.append(prefix
+                            ? Predicate::beginsWith(QStringLiteral("unifiedPhoneNumber"), variant)
+                            : Predicate::contains(QStringLiteral("unifiedPhoneNumber"), variant));
     if (variants.isEmpty())
         return Predicate::predicateWithValue(false);
     return Predicate::orPredicateWithSubpredicates(variants);
 }
 
-QStringList RecipientField::possibleUnifiedLocalizedVariantsOfPhoneString(const QString& string) const
+QStringList
+RecipientField::possibleUnifiedLocalizedVariantsOfPhoneString(const QString& string) const
 {
     const QString unified = SearchingAdditions::unifiedPhoneNumber(string);
     return unified.isEmpty() ? QStringList() : QStringList{unified};
@@ -201,15 +201,15 @@ QMenu* RecipientField::menuForRepresentedObject(const QVariant& token)
         for (const QVariant& fieldToken : m_field->objectValue())
             if (RecipientToken::isEntryToken(fieldToken))
                 fieldEntryTokens.append(fieldToken.toMap());
-        for (const PhoneBookEntryPtr& number : phoneBook->filteredEntriesUsingPredicate(
-                 Predicate::equal(kABRecordID, person))) {
+        for (const PhoneBookEntryPtr& number :
+             phoneBook->filteredEntriesUsingPredicate(Predicate::equal(kABRecordID, person))) {
             QAction* item = menu->addAction(number->phoneString());
             item->setData(RecipientToken::tokenForEntry(*number));
             item->setCheckable(true);
             const bool held = std::any_of(
                 fieldEntryTokens.cbegin(), fieldEntryTokens.cend(), [&](const QVariantMap& t) {
-                    return t.value(kABRecordID).toString() == person
-                        && t.value(kUniqueID).toString() == number->uniqueID();
+                    return t.value(kABRecordID).toString() == person &&
+                           t.value(kUniqueID).toString() == number->uniqueID();
                 });
             item->setChecked(held);
             connect(item, &QAction::triggered, this, [this, item] { changeNumber(item); });
@@ -240,8 +240,8 @@ void RecipientField::changeNumber(QAction* menuItem)
     const QString person = chosen.value(kABRecordID).toString();
     QVariantList tokens;
     for (const QVariant& token : m_field->tokens()) {
-        const bool samePerson = RecipientToken::isEntryToken(token)
-            && token.toMap().value(kABRecordID).toString() == person;
+        const bool samePerson = RecipientToken::isEntryToken(token) &&
+                                token.toMap().value(kABRecordID).toString() == person;
         tokens.append(samePerson ? QVariant(chosen) : token);
     }
     m_field->setTokens(tokens);
@@ -261,7 +261,8 @@ void RecipientField::phoneBookDidChange(const QString& name, QObject* object)
     // The finished tokens only: a text being typed stays as it is.
     QVariantList tokens = m_field->tokens();
     if (!tokens.isEmpty()) {
-        if (const PhoneBookEntryPtr entry = PhoneBook::sharedInstance()->entryForNumber(tokens.first()))
+        if (const PhoneBookEntryPtr entry =
+                PhoneBook::sharedInstance()->entryForNumber(tokens.first()))
             tokens.first() = RecipientToken::tokenForEntry(*entry);
     }
     m_field->setTokens(tokens);

@@ -41,8 +41,8 @@ public:
     [[nodiscard]] Predicate subPredicateForPhoneString(const QString& string,
                                                        const QString& operand) const;
     // The string's unified number when it is not empty.
-    [[nodiscard]] QStringList possibleUnifiedLocalizedVariantsOfPhoneString(
-        const QString& string) const;
+    [[nodiscard]] QStringList
+    possibleUnifiedLocalizedVariantsOfPhoneString(const QString& string) const;
     [[nodiscard]] QVariant representedObjectForEditingString(const QString& editingString) const;
     // An entry's name; a typed number as typed; a token whose entry is gone: its number.
     [[nodiscard]] QString displayStringForRepresentedObject(const QVariant& token) const;

@@ -35,10 +35,7 @@ constexpr qreal kMargin = 28.0;
 
 } // namespace
 
-ReportFileWriter::ReportFileWriter(QObject* parent)
-    : QObject(parent)
-{
-}
+ReportFileWriter::ReportFileWriter(QObject* parent) : QObject(parent) {}
 
 ReportFileWriter::~ReportFileWriter() = default;
 
@@ -103,7 +100,8 @@ void ReportFileWriter::saveReport(const QByteArray& pdfData, Fax* fax)
 {
     m_drawing = true;
     // A fax deleted while its report waited has no report file any more.
-    if (!fax || !fax->managedObjectContext() || VLFaxFileManager::bareFileName(fax->file()).isEmpty()) {
+    if (!fax || !fax->managedObjectContext() ||
+        VLFaxFileManager::bareFileName(fax->file()).isEmpty()) {
         reportFileDone(fax, true);
         return;
     }
@@ -156,7 +154,8 @@ QString ReportFileWriter::reportFilePathForFax(const Fax* fax, QString* scopedFo
             return QDir(folder).filePath(name);
         }
     }
-    return QDir(QDir(OBApplicationHelper::applicationSupportFolder()).filePath(QStringLiteral("Documents")))
+    return QDir(QDir(OBApplicationHelper::applicationSupportFolder())
+                    .filePath(QStringLiteral("Documents")))
         .filePath(name);
 }
 
@@ -172,17 +171,19 @@ QList<Fax*> ReportFileWriter::faxesMissingReports(VLManagedObjectContext* contex
         return {};
     // Where reports are written now, besides where each fax's own bookmark says.
     QString writingFolder;
-    const QByteArray bookmark = UserDefaults::standardUserDefaults().dataForKey(
-        QStringLiteral("faxReportSavePathData"));
+    const QByteArray bookmark =
+        UserDefaults::standardUserDefaults().dataForKey(QStringLiteral("faxReportSavePathData"));
     if (!bookmark.isEmpty())
         writingFolder = SecurityScopedBookmark::resolve(bookmark);
     QList<Fax*> missing;
     for (Fax* fax : *faxes) {
         const QList<Connection*> connections = fax->connections();
         // An open transmission is closed, with its report, by the session state poller.
-        const bool closed = !connections.isEmpty()
-            && std::all_of(connections.cbegin(), connections.cend(),
-                           [](const Connection* connection) { return !connection->reason().isNull(); });
+        const bool closed =
+            !connections.isEmpty() &&
+            std::all_of(connections.cbegin(), connections.cend(), [](const Connection* connection) {
+                return !connection->reason().isNull();
+            });
         if (!closed)
             continue;
         const QString name = VLFaxFileManager::bareFileName(fax->file());

@@ -38,7 +38,8 @@ public:
     // Where a fax's report file is read: in its own report folder when its bookmark resolves
     // (`scopedFolder` is then that folder), else in "Documents" of the application support
     // folder.
-    [[nodiscard]] static QString reportFilePathForFax(const Fax* fax, QString* scopedFolder = nullptr);
+    [[nodiscard]] static QString reportFilePathForFax(const Fax* fax,
+                                                      QString* scopedFolder = nullptr);
     // Closed transmissions' faxes whose report file is missing (the application ended before
     // it was written), oldest first.
     [[nodiscard]] static QList<Fax*> faxesMissingReports(VLManagedObjectContext* context);

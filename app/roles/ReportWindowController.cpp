@@ -47,11 +47,8 @@ bool isDeletableFile(const QString& path)
 
 ReportWindowController::ReportWindowController(QWidget* mainWindow, ContextProvider context,
                                                QObject* parent)
-    : QObject(parent)
-    , m_mainWindow(mainWindow)
-    , m_context(std::move(context))
-{
-}
+    : QObject(parent), m_mainWindow(mainWindow), m_context(std::move(context))
+{}
 
 ReportWindowController::~ReportWindowController() = default;
 
@@ -93,14 +90,14 @@ void ReportWindowController::load()
     m_tableView->verticalHeader()->setDefaultSectionSize(m_tableView->fontMetrics().height() + 8);
     header->setSectionResizeMode(FaxHistoryModel::DateColumn, QHeaderView::Interactive);
     header->resizeSection(FaxHistoryModel::DateColumn,
-                          m_tableView->fontMetrics().horizontalAdvance(
-                              FaxHistoryModel::dateText(QDateTime(QDate(2000, 12, 28), QTime(23, 58))))
-                              + 24);
+                          m_tableView->fontMetrics().horizontalAdvance(FaxHistoryModel::dateText(
+                              QDateTime(QDate(2000, 12, 28), QTime(23, 58)))) +
+                              24);
     header->setSectionResizeMode(FaxHistoryModel::PagesColumn, QHeaderView::Interactive);
-    header->resizeSection(FaxHistoryModel::PagesColumn,
-                          m_tableView->fontMetrics().horizontalAdvance(
-                              AppStrings::localized("report_column_pages"))
-                              + 24);
+    header->resizeSection(
+        FaxHistoryModel::PagesColumn,
+        m_tableView->fontMetrics().horizontalAdvance(AppStrings::localized("report_column_pages")) +
+            24);
 
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!m_tableView->selectionModel()->hasSelection()) {
@@ -126,8 +123,9 @@ void ReportWindowController::load()
         QToolButton* button = segment.button;
         button->setText(AppStrings::localized(segment.key));
         button->setAccessibleName(AppStrings::localized(segment.key));
-        button->setIcon(QIcon::fromTheme(QLatin1String(segment.themeName),
-                                         reportForm->style()->standardIcon(segment.icon, nullptr, button)));
+        button->setIcon(
+            QIcon::fromTheme(QLatin1String(segment.themeName),
+                             reportForm->style()->standardIcon(segment.icon, nullptr, button)));
         const int index = segment.segment;
         connect(button, &QToolButton::clicked, this,
                 [this, button, index] { handleAction(index, button); });
@@ -135,8 +133,7 @@ void ReportWindowController::load()
 
     m_searchField->setPlaceholderText(AppStrings::localized("search_report"));
     m_searchField->setAccessibleName(AppStrings::localized("search_report"));
-    connect(m_searchField, &QLineEdit::textChanged, this,
-            [this] { search(); });
+    connect(m_searchField, &QLineEdit::textChanged, this, [this] { search(); });
 
     // The list's context menu; its items act on the row that was clicked.
     m_menu = new QMenu(m_tableView);
@@ -155,11 +152,13 @@ void ReportWindowController::load()
         const auto slot = item.action;
         connect(action, &QAction::triggered, this, [this, action, slot] { (this->*slot)(action); });
     }
-    connect(m_tableView, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
-        // The fax itself, not its row: a fax recorded while the menu is open moves the rows.
-        m_clickedFax = m_model->faxAtRow(m_tableView->indexAt(position).row());
-        m_menu->popup(m_tableView->viewport()->mapToGlobal(position));
-    });
+    connect(m_tableView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) {
+                // The fax itself, not its row: a fax recorded while the menu is open moves the
+                // rows.
+                m_clickedFax = m_model->faxAtRow(m_tableView->indexAt(position).row());
+                m_menu->popup(m_tableView->viewport()->mapToGlobal(position));
+            });
     auto* deleteShortcut = new QAction(m_tableView);
     deleteShortcut->setShortcut(QKeySequence::Delete);
     deleteShortcut->setShortcutContext(Qt::WidgetShortcut);
@@ -228,7 +227,8 @@ void ReportWindowController::openReportFile(QObject* sender)
     const Fax* fax = faxForSender(sender);
     if (!fax)
         return;
-    UserNotices::openOrSay(QUrl::fromLocalFile(ReportFileWriter::reportFilePathForFax(fax)), m_window);
+    UserNotices::openOrSay(QUrl::fromLocalFile(ReportFileWriter::reportFilePathForFax(fax)),
+                           m_window);
 }
 
 void ReportWindowController::revealReportInFinder(QObject* sender)
@@ -236,7 +236,8 @@ void ReportWindowController::revealReportInFinder(QObject* sender)
     const Fax* fax = faxForSender(sender);
     if (!fax)
         return;
-    Workspace::activateFileViewerSelectingURLs({QUrl::fromLocalFile(ReportFileWriter::reportFilePathForFax(fax))});
+    Workspace::activateFileViewerSelectingURLs(
+        {QUrl::fromLocalFile(ReportFileWriter::reportFilePathForFax(fax))});
 }
 
 void ReportWindowController::exportReport(QObject* sender)
@@ -286,7 +287,8 @@ void ReportWindowController::deleteReport(QObject* sender)
             if (isDeletableFile(path)) {
                 QFile file(path);
                 if (!file.remove())
-                    systemLog(QStringLiteral("Error removing file at path: %1").arg(file.errorString()));
+                    systemLog(
+                        QStringLiteral("Error removing file at path: %1").arg(file.errorString()));
             }
         } else {
             QFile file(path);

@@ -10,8 +10,7 @@
 class ScopedFolderAccess
 {
 public:
-    explicit ScopedFolderAccess(QString folder)
-        : m_folder(std::move(folder))
+    explicit ScopedFolderAccess(QString folder) : m_folder(std::move(folder))
     {
         if (!m_folder.isEmpty())
             SecurityScopedBookmark::startAccessingSecurityScopedResource(m_folder);

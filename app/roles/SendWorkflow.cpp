@@ -4,10 +4,7 @@
 #include "core/send/VLFaxConnection.h"
 #include "platform/UserDefaults.h"
 
-SendWorkflow::SendWorkflow(QObject* parent)
-    : QObject(parent)
-{
-}
+SendWorkflow::SendWorkflow(QObject* parent) : QObject(parent) {}
 
 SendWorkflow::~SendWorkflow()
 {
@@ -42,8 +39,8 @@ void SendWorkflow::send(const Request& request)
 bool SendWorkflow::quitsOnSuccess()
 {
     const UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    return defaults.hasObjectForKey(QStringLiteral("quitOnSuccess"))
-        && defaults.boolForKey(QStringLiteral("quitOnSuccess"));
+    return defaults.hasObjectForKey(QStringLiteral("quitOnSuccess")) &&
+           defaults.boolForKey(QStringLiteral("quitOnSuccess"));
 }
 
 void SendWorkflow::renderPDFReport(const QString& html, Fax* fax)
@@ -68,8 +65,8 @@ void SendWorkflow::changedProgress(double progress, VLFaxProgressState state, co
         m_lastOutcomeTitle = title;
         const bool quitOnSuccess = quitsOnSuccess();
         // The quit only where it follows: the last recipient, and none failed.
-        const bool quits = quitOnSuccess && !m_sendHadFailure
-                           && m_sendOutcomes.size() >= m_sendRecipientCount;
+        const bool quits =
+            quitOnSuccess && !m_sendHadFailure && m_sendOutcomes.size() >= m_sendRecipientCount;
         m_successQuitPending = m_successQuitPending || quits;
         Q_EMIT recipientSent(title, destinationNumber, quitOnSuccess, quits);
         break;
@@ -108,9 +105,10 @@ void SendWorkflow::sendingAllFaxCompleted(VLFaxConnection* connection)
         summary.count = AppStrings::localized("fax_sent_count")
                             .arg(m_sendOutcomes.size() - failed.size())
                             .arg(m_sendRecipientCount);
-        summary.notSent = failed.isEmpty() ? QString()
-                                           : AppStrings::localized("fax_not_sent_to")
-                                                 .arg(failed.join(QStringLiteral(", ")));
+        summary.notSent =
+            failed.isEmpty()
+                ? QString()
+                : AppStrings::localized("fax_not_sent_to").arg(failed.join(QStringLiteral(", ")));
         summary.lastText = summary.notSent.isEmpty()
                                ? summary.count
                                : summary.count + QStringLiteral(" ") + summary.notSent;

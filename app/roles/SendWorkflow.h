@@ -21,7 +21,7 @@ class SendWorkflow : public QObject, public VLFaxConnectionDelegate
 public:
     struct Request
     {
-        QByteArray document; // the working document as it stands
+        QByteArray document;     // the working document as it stands
         QVariantList recipients; // RecipientToken list
         bool useCoverSheet = false;
         QString coverSubject;
@@ -33,7 +33,7 @@ public:
     struct Summary
     {
         bool quits = false; // "quitOnSuccess" quits now
-        QString lastText; // the last outcome's text, or the whole send's
+        QString lastText;   // the last outcome's text, or the whole send's
         // With several recipients: how many went out, and which did not (empty: none failed).
         bool summarised = false;
         QString count;

@@ -18,8 +18,8 @@ void leaveWithKeys(QWidget* window, std::function<void()> leave)
         return;
     if (!leave)
         leave = [window] { window->close(); };
-    const QList<QKeySequence> keys =
-        QList<QKeySequence>{QKeySequence(Qt::Key_Escape)} + QKeySequence::keyBindings(QKeySequence::Close);
+    const QList<QKeySequence> keys = QList<QKeySequence>{QKeySequence(Qt::Key_Escape)} +
+                                     QKeySequence::keyBindings(QKeySequence::Close);
     for (const QKeySequence& key : keys) {
         auto* shortcut = new QShortcut(key, window);
         shortcut->setContext(Qt::WindowShortcut);
@@ -43,7 +43,8 @@ void fitOnScreen(QWidget* window)
     const QSize wanted = window->size();
     if (wanted.width() <= room.width() && wanted.height() <= room.height())
         return;
-    const QSize fitted = wanted.boundedTo(room).expandedTo(window->minimumSizeHint().boundedTo(room));
+    const QSize fitted =
+        wanted.boundedTo(room).expandedTo(window->minimumSizeHint().boundedTo(room));
     window->resize(fitted);
     window->move(area.left() + (area.width() - fitted.width()) / 2,
                  area.top() + titleBar + (room.height() - fitted.height()) / 2);
@@ -80,8 +81,8 @@ qreal relativeLuminance(const QColor& colour)
         return c <= 0.03928f ? qreal(c) / 12.92 : std::pow((qreal(c) + 0.055) / 1.055, 2.4);
     };
     const QColor rgb = colour.toRgb();
-    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF())
-        + 0.0722 * channel(rgb.blueF());
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) +
+           0.0722 * channel(rgb.blueF());
 }
 } // namespace
 

@@ -6,8 +6,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-DragDropPDFView::DragDropPDFView(QWidget* parent)
-    : QPdfView(parent)
+DragDropPDFView::DragDropPDFView(QWidget* parent) : QPdfView(parent)
 {
     setPageMode(PageMode::MultiPage);
     setZoomMode(ZoomMode::FitToWidth);

@@ -39,8 +39,8 @@ const char* ownTextProperty(const QObject* object)
     return nullptr;
 }
 
-constexpr const char* kNamedProperties[] = {"windowTitle", "toolTip",        "statusTip",
-                                            "whatsThis",   "accessibleName", "accessibleDescription"};
+constexpr const char* kNamedProperties[] = {
+    "windowTitle", "toolTip", "statusTip", "whatsThis", "accessibleName", "accessibleDescription"};
 
 void applyTo(QObject* object, const QString& form)
 {

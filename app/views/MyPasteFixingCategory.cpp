@@ -12,8 +12,8 @@ QString plainTextForField(const QString& text)
     QString plain = text;
     plain.replace(QLatin1String("\r\n"), QLatin1String(","));
     for (QChar& c : plain)
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')
-            || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') ||
+            c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             c = QLatin1Char(',');
     return plain;
 }

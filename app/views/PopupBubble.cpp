@@ -40,12 +40,15 @@ bool translucentWindowsShow()
     void* library = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
     if (!x11 || !library)
         return false;
-    using InternAtom = xcb_intern_atom_cookie_t (*)(xcb_connection_t*, uint8_t, uint16_t, const char*);
-    using InternAtomReply = xcb_intern_atom_reply_t* (*)(xcb_connection_t*, xcb_intern_atom_cookie_t,
-                                                         xcb_generic_error_t**);
+    using InternAtom =
+        xcb_intern_atom_cookie_t (*)(xcb_connection_t*, uint8_t, uint16_t, const char*);
+    using InternAtomReply =
+        xcb_intern_atom_reply_t* (*)(xcb_connection_t*, xcb_intern_atom_cookie_t,
+                                     xcb_generic_error_t**);
     using SelectionOwner = xcb_get_selection_owner_cookie_t (*)(xcb_connection_t*, xcb_atom_t);
-    using SelectionOwnerReply = xcb_get_selection_owner_reply_t* (*)(
-        xcb_connection_t*, xcb_get_selection_owner_cookie_t, xcb_generic_error_t**);
+    using SelectionOwnerReply =
+        xcb_get_selection_owner_reply_t* (*)(xcb_connection_t*, xcb_get_selection_owner_cookie_t,
+                                             xcb_generic_error_t**);
     const auto internAtom = reinterpret_cast<InternAtom>(dlsym(library, "xcb_intern_atom"));
     const auto internAtomReply =
         reinterpret_cast<InternAtomReply>(dlsym(library, "xcb_intern_atom_reply"));
@@ -79,8 +82,7 @@ class AccessibleBubble : public QAccessibleWidget
 public:
     explicit AccessibleBubble(PopupBubble* bubble)
         : QAccessibleWidget(bubble, QAccessible::AlertMessage)
-    {
-    }
+    {}
 
     QString text(QAccessible::Text t) const override
     {
@@ -114,12 +116,9 @@ QAccessibleInterface* accessibleBubbleFactory(const QString& className, QObject*
 PopupBubble::PopupBubble(QWidget* contentView, QPointF point, QWidget* parentWindow, int side,
                          qreal distance)
     : QWidget(parentWindow ? parentWindow->window() : nullptr,
-              Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
-    , m_contentView(contentView)
-    , m_parentWindow(parentWindow ? parentWindow->window() : nullptr)
-    , m_point(point)
-    , m_side(side)
-    , m_distance(distance)
+              Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
+      m_contentView(contentView), m_parentWindow(parentWindow ? parentWindow->window() : nullptr),
+      m_point(point), m_side(side), m_distance(distance)
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(accessibleBubbleFactory);
@@ -264,8 +263,8 @@ void PopupBubble::paintEvent(QPaintEvent* event)
     const QPainterPath shadow = outline.translated(0, kShadowOffsetY);
     painter.setBrush(Qt::NoBrush);
     for (int spread = kShadowMargin - 2; spread > 0; spread -= 2) {
-        painter.setPen(QPen(QColor(0, 0, 0, 14), spread * 2, Qt::SolidLine, Qt::RoundCap,
-                            Qt::RoundJoin));
+        painter.setPen(
+            QPen(QColor(0, 0, 0, 14), spread * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPath(shadow);
     }
     painter.setPen(Qt::NoPen);
@@ -281,8 +280,8 @@ void PopupBubble::paintEvent(QPaintEvent* event)
     // The border lies inside the outline: a stroke twice as wide, clipped to the outline.
     painter.setClipPath(outline);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(borderColor(), kBorderWidth * 2, Qt::SolidLine, Qt::FlatCap,
-                        Qt::MiterJoin));
+    painter.setPen(
+        QPen(borderColor(), kBorderWidth * 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     painter.drawPath(outline);
 }
 

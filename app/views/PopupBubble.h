@@ -68,9 +68,9 @@ protected:
 private:
     void placeAtPoint();
     [[nodiscard]] QPointF anchorOnScreen() const;
-    [[nodiscard]] qreal arrowCentreX(qreal bubbleWidth) const; // from the outline's left edge
+    [[nodiscard]] qreal arrowCentreX(qreal bubbleWidth) const;     // from the outline's left edge
     [[nodiscard]] qreal sideArrowCentreX(qreal bubbleWidth) const; // as the side puts it
-    [[nodiscard]] QRectF outlineRect() const;                   // widget coordinates
+    [[nodiscard]] QRectF outlineRect() const;                      // widget coordinates
 
     QPointer<QWidget> m_contentView;
     QPointer<QWidget> m_parentWindow;

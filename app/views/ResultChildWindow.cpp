@@ -29,8 +29,8 @@ int ResultChildWindow::heightForDesiredHeight(float desiredHeight)
 }
 
 ResultChildWindow::ResultChildWindow(PhoneEntriesController* arrayController, QWidget* controlView)
-    : QWidget(controlView, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
-    , m_controlView(controlView)
+    : QWidget(controlView, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+      m_controlView(controlView)
 {
     setObjectName(QStringLiteral("resultChildWindow"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -112,8 +112,8 @@ void ResultChildWindow::setParentWindow(QWidget* parentWindow)
 bool ResultChildWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // A window of its own does not move with its parent: it follows moves as well as resizes.
-    if (watched == m_parentWindow
-        && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    if (watched == m_parentWindow &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         adjustFrameAndOrdering();
     return QWidget::eventFilter(watched, event);
 }

@@ -4,8 +4,7 @@
 #include <QGraphicsScene>
 
 ScaledWidgetHost::ScaledWidgetHost(QWidget* hosted, QWidget* parent)
-    : QGraphicsView(parent)
-    , m_hosted(hosted)
+    : QGraphicsView(parent), m_hosted(hosted)
 {
     auto* scene = new QGraphicsScene(this);
     m_proxy = scene->addWidget(hosted);
@@ -19,8 +18,8 @@ ScaledWidgetHost::ScaledWidgetHost(QWidget* hosted, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setStyleSheet(QStringLiteral("background: transparent"));
-    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
-                   | QPainter::SmoothPixmapTransform);
+    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                   QPainter::SmoothPixmapTransform);
     // Partial updates of a scaled, antialiased scene leave hairlines behind at their edges.
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
 }

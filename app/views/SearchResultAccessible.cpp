@@ -11,17 +11,16 @@ namespace {
 class AccessibleResultRow : public QAccessibleInterface
 {
 public:
-    AccessibleResultRow(SearchResultView* view, int index)
-        : m_view(view)
-        , m_index(index)
-    {
-    }
+    AccessibleResultRow(SearchResultView* view, int index) : m_view(view), m_index(index) {}
 
     bool isValid() const override { return m_view && m_index < m_view->hitCount(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view); }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(m_view);
+    }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -67,8 +66,7 @@ class AccessibleResultList : public QAccessibleWidget
 public:
     explicit AccessibleResultList(SearchResultView* view)
         : QAccessibleWidget(view, QAccessible::List)
-    {
-    }
+    {}
 
     ~AccessibleResultList() override
     {

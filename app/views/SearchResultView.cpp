@@ -10,8 +10,8 @@
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSet>
 
@@ -182,8 +182,9 @@ QString SearchResultView::hitText(int index) const
         return {};
     const PhoneBookEntry& entry = *m_entries->arrangedObjectAt(index);
     QStringList parts;
-    for (const QString& part : {entry.displayStringName(), entry.value(PhoneBookEntry::Key::phoneLabel),
-                                entry.unifiedPhoneNumber()}) {
+    for (const QString& part :
+         {entry.displayStringName(), entry.value(PhoneBookEntry::Key::phoneLabel),
+          entry.unifiedPhoneNumber()}) {
         if (!part.isEmpty())
             parts.append(part);
     }
@@ -192,8 +193,8 @@ QString SearchResultView::hitText(int index) const
 
 bool SearchResultView::isHitSelected(int index) const
 {
-    return m_selection && index >= 0 && index < count()
-        && m_selection->selectionIndexes().contains(index);
+    return m_selection && index >= 0 && index < count() &&
+           m_selection->selectionIndexes().contains(index);
 }
 
 void SearchResultView::ensureLayout() const
@@ -259,8 +260,8 @@ int SearchResultView::indexForPosition(const QPointF& position) const
 void SearchResultView::resizeToFit()
 {
     auto* scrollArea = parentWidget()
-        ? qobject_cast<QAbstractScrollArea*>(parentWidget()->parentWidget())
-        : nullptr;
+                           ? qobject_cast<QAbstractScrollArea*>(parentWidget()->parentWidget())
+                           : nullptr;
     if (!scrollArea || scrollArea->viewport() != parentWidget())
         return;
     const int oldWidth = width();
@@ -346,8 +347,8 @@ void SearchResultView::updateAccessibleDescription()
 void SearchResultView::scrollRowToVisible(const QRectF& row)
 {
     auto* scrollArea = parentWidget()
-        ? qobject_cast<QAbstractScrollArea*>(parentWidget()->parentWidget())
-        : nullptr;
+                           ? qobject_cast<QAbstractScrollArea*>(parentWidget()->parentWidget())
+                           : nullptr;
     if (!scrollArea)
         return;
     QScrollBar* bar = scrollArea->verticalScrollBar();
@@ -375,10 +376,10 @@ void SearchResultView::paintEvent(QPaintEvent* event)
     const QColor selectedBackground = palette().color(QPalette::Active, QPalette::Highlight);
     // Text on the selection is black or white, whichever stands out more: the grey of the
     // labels nearly vanishes on a middle blue.
-    const QColor onSelection = DesktopManners::contrast(Qt::black, selectedBackground)
-            >= DesktopManners::contrast(Qt::white, selectedBackground)
-        ? QColor(Qt::black)
-        : QColor(Qt::white);
+    const QColor onSelection = DesktopManners::contrast(Qt::black, selectedBackground) >=
+                                       DesktopManners::contrast(Qt::white, selectedBackground)
+                                   ? QColor(Qt::black)
+                                   : QColor(Qt::white);
 
     QSet<QString> selectedPersons;
     const QList<int> selection = m_selection ? m_selection->selectionIndexes() : QList<int>();
@@ -389,8 +390,8 @@ void SearchResultView::paintEvent(QPaintEvent* event)
 
     // Hits whose group band or row lies above the dirty rectangle are skipped; the walk starts
     // at the group of the first row that may meet it.
-    auto first = std::lower_bound(m_rowTops.begin(), m_rowTops.end(),
-                                  int(d.top()) - 2 * kRowHeight);
+    auto first =
+        std::lower_bound(m_rowTops.begin(), m_rowTops.end(), int(d.top()) - 2 * kRowHeight);
     int i = int(first - m_rowTops.begin());
     while (i > 0 && m_groupTops[size_t(i - 1)] == m_groupTops[size_t(i)])
         --i;
@@ -402,8 +403,9 @@ void SearchResultView::paintEvent(QPaintEvent* event)
         const int r = (y - g) / kRowHeight;
         const PhoneBookEntry& entry = *m_entries->arrangedObjectAt(i);
         const QColor& stripe = stripeColour(m_groupIndexes[size_t(i)]);
-        const bool personSelected = !selectedPersons.isEmpty()
-            && selectedPersons.contains(entry.value(PhoneBookEntry::Key::sortPersonID));
+        const bool personSelected =
+            !selectedPersons.isEmpty() &&
+            selectedPersons.contains(entry.value(PhoneBookEntry::Key::sortPersonID));
 
         if (r == 0) {
             const QRectF band(0, g, width, 2 * kRowHeight);

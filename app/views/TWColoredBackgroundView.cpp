@@ -5,10 +5,10 @@
 
 TWColoredBackgroundView::TWColoredBackgroundView(QWidget* parent)
     : QWidget(parent)
-    // Red, 10 down, blur 10.
-    , m_viewShadow{QColor(Qt::red), QPointF(0, 10), 10}
-{
-}
+      // Red, 10 down, blur 10.
+      ,
+      m_viewShadow{QColor(Qt::red), QPointF(0, 10), 10}
+{}
 
 void TWColoredBackgroundView::setBgColor(const QColor& color)
 {

@@ -8,15 +8,15 @@
 #include <QContextMenuEvent>
 #include <QDataStream>
 #include <QDrag>
-#include <QFutureWatcher>
 #include <QDragEnterEvent>
+#include <QFutureWatcher>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QResizeEvent>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QPdfView>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QtConcurrent>
 
@@ -36,7 +36,7 @@ constexpr const char* kReorderBufferName = "ormelindReorderBuffer";
 struct PageMoveResult
 {
     bool worked = false; // false: the shown document's new bytes could not be made
-    QByteArray shown; // the shown document in the new order
+    QByteArray shown;    // the shown document in the new order
     TWPDFPageMoveOutcome outcome;
 };
 
@@ -50,14 +50,13 @@ struct TWPDFCollectionView::PageMove
     qsizetype count = 0;
     QPointer<QPdfDocument> document; // the shown document when the move began, if any
     bool hadDocument = false;
-    QByteArray shown; // its bytes then
+    QByteArray shown;       // its bytes then
     bool delegated = false; // the drag delegate has work of its own in it
 };
 
 TWPDFCollectionView::TWPDFCollectionView(QWidget* parent)
-    : QListView(parent)
-    , m_items(new TWPDFThumbnailModel(this))
-    , m_itemPrototype(new TWPDFThumbnailItem(this))
+    : QListView(parent), m_items(new TWPDFThumbnailModel(this)),
+      m_itemPrototype(new TWPDFThumbnailItem(this))
 {
     setViewMode(QListView::ListMode);
     setFlow(QListView::TopToBottom);
@@ -120,8 +119,8 @@ void TWPDFCollectionView::documentChanged(QPdfDocument* document)
         connect(document, &QPdfDocument::statusChanged, this,
                 &TWPDFCollectionView::documentStatusChanged);
         connect(document, &QPdfDocument::pageCountChanged, this, [this](int count) {
-            if (m_document && m_document->status() == QPdfDocument::Status::Ready
-                && count != m_items->rowCount() && !m_reloadingAfterMove)
+            if (m_document && m_document->status() == QPdfDocument::Status::Ready &&
+                count != m_items->rowCount() && !m_reloadingAfterMove)
                 rebuild();
         });
     }
@@ -142,14 +141,14 @@ void TWPDFCollectionView::documentStatusChanged()
     }
     if (status == QPdfDocument::Status::Loading || status == QPdfDocument::Status::Unloading) {
         // Someone else loads other bytes: bytes this view left behind no longer apply.
-        if (!m_ownData.isNull()
-            && m_document->property(kDocumentDataProperty).toByteArray().constData()
-                == m_ownData.constData())
+        if (!m_ownData.isNull() &&
+            m_document->property(kDocumentDataProperty).toByteArray().constData() ==
+                m_ownData.constData())
             m_document->setProperty(kDocumentDataProperty, QVariant());
         m_ownData = QByteArray();
     }
-    if (status == QPdfDocument::Status::Ready || status == QPdfDocument::Status::Null
-        || status == QPdfDocument::Status::Error)
+    if (status == QPdfDocument::Status::Ready || status == QPdfDocument::Status::Null ||
+        status == QPdfDocument::Status::Error)
         rebuild();
 }
 
@@ -160,16 +159,16 @@ void TWPDFCollectionView::rebuild()
     // keep it.
     if (!document || !document->property(kExtendsShownProperty).toBool())
         m_rightClickedItemIndex = NoIndex;
-    if (!document || document->status() != QPdfDocument::Status::Ready
-        || document->pageCount() <= 0) {
+    if (!document || document->status() != QPdfDocument::Status::Ready ||
+        document->pageCount() <= 0) {
         m_pageSizes.clear();
         if (m_items->rowCount() > 0 || !m_items->documentData().isNull())
             m_items->clear();
         return;
     }
     const QVariant sizes = document->property(kPageSizesProperty);
-    if (sizes.canConvert<QList<QSizeF>>()
-        && sizes.value<QList<QSizeF>>().size() == document->pageCount()) {
+    if (sizes.canConvert<QList<QSizeF>>() &&
+        sizes.value<QList<QSizeF>>().size() == document->pageCount()) {
         m_pageSizes = sizes.value<QList<QSizeF>>();
     } else {
         m_pageSizes.clear();
@@ -257,8 +256,8 @@ bool TWPDFCollectionView::moveItemsAtIndexes(const TWPDFIndexSet& indexes, quint
     return m_items->moveItemsAtIndexes(indexes, toIndex);
 }
 
-QPdfDocument* TWPDFCollectionView::movePagesAtIndexes(const TWPDFIndexSet& indexes,
-                                                      quint64 toIndex, QPdfDocument* document)
+QPdfDocument* TWPDFCollectionView::movePagesAtIndexes(const TWPDFIndexSet& indexes, quint64 toIndex,
+                                                      QPdfDocument* document)
 {
     if (!document)
         return document;
@@ -281,9 +280,8 @@ bool TWPDFCollectionView::movePagesAtIndexes(const TWPDFIndexSet& indexes, quint
 
 void TWPDFCollectionView::loadDocumentData(QPdfDocument* document, const QByteArray& data)
 {
-    const QList<QBuffer*> previous =
-        document->findChildren<QBuffer*>(QLatin1String(kReorderBufferName),
-                                         Qt::FindDirectChildrenOnly);
+    const QList<QBuffer*> previous = document->findChildren<QBuffer*>(
+        QLatin1String(kReorderBufferName), Qt::FindDirectChildrenOnly);
     auto* buffer = new QBuffer(document);
     buffer->setObjectName(QLatin1String(kReorderBufferName));
     buffer->setData(data);
@@ -378,16 +376,15 @@ bool TWPDFCollectionView::collectionViewAcceptDrop(const QMimeData* pasteboard, 
     move->watcher = new QFutureWatcher<PageMoveResult>(this);
     connect(move->watcher, &QFutureWatcherBase::finished, this,
             &TWPDFCollectionView::completePageMove);
-    const QFuture<PageMoveResult> future = QtConcurrent::run(
-        [shown = move->shown, hadDocument = move->hadDocument, count = move->count, indexes,
-         index, work] {
+    const QFuture<PageMoveResult> future =
+        QtConcurrent::run([shown = move->shown, hadDocument = move->hadDocument,
+                           count = move->count, indexes, index, work] {
             PageMoveJob::callWorkHook();
             PageMoveResult result;
             // The shown document's new bytes come first: when they cannot be made nothing
             // moves, so thumbnails and pages never disagree.
             if (hadDocument) {
-                result.shown =
-                    PageReorder::reorderedPdfData(shown, indexes, index, nullptr, count);
+                result.shown = PageReorder::reorderedPdfData(shown, indexes, index, nullptr, count);
                 if (result.shown.isEmpty())
                     return result;
             }
@@ -428,9 +425,9 @@ void TWPDFCollectionView::completePageMove()
     // The pages shown when the move began, still shown: another rendering shown meanwhile is
     // not reordered (its own rendering follows the working document).
     const bool sameShown = move->hadDocument
-        ? document && document == move->document
-            && documentData(document).constData() == move->shown.constData()
-        : document == nullptr;
+                               ? document && document == move->document &&
+                                     documentData(document).constData() == move->shown.constData()
+                               : document == nullptr;
     const bool carriedOut =
         !result.outcome.refused && sameShown && m_items->rowCount() == move->count;
     if (carriedOut) {
@@ -486,8 +483,8 @@ void TWPDFCollectionView::startDrag(Qt::DropActions supportedActions)
     drag->setMimeData(data);
     const QImage image = m_items->cachedImageAt(int(indexes.first()));
     if (!image.isNull()) {
-        QPixmap pixmap = QPixmap::fromImage(
-            image.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        QPixmap pixmap =
+            QPixmap::fromImage(image.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         drag->setPixmap(pixmap);
         drag->setHotSpot(QPoint(pixmap.width() / 2, pixmap.height() / 2));
     }
@@ -546,8 +543,8 @@ void TWPDFCollectionView::dropEvent(QDropEvent* event)
         return;
     }
     auto [index, operation] = proposedDropIndexAt(event->position().toPoint());
-    if (collectionViewValidateDrop(event, index, operation) == Qt::IgnoreAction
-        || !collectionViewAcceptDrop(event->mimeData(), index, operation)) {
+    if (collectionViewValidateDrop(event, index, operation) == Qt::IgnoreAction ||
+        !collectionViewAcceptDrop(event->mimeData(), index, operation)) {
         event->ignore();
         return;
     }

@@ -5,8 +5,8 @@
 
 #include <QByteArray>
 #include <QLineF>
-#include <QListView>
 #include <QList>
+#include <QListView>
 #include <QPointer>
 #include <QSizeF>
 

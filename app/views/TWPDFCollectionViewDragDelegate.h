@@ -24,7 +24,7 @@ enum class TWPDFDropOperation
 struct TWPDFPageMoveOutcome
 {
     bool refused = false; // nothing moves: thumbnails and shown document stay as they are
-    std::any detail; // the delegate's own account, handed back to it on the view's thread
+    std::any detail;      // the delegate's own account, handed back to it on the view's thread
 };
 
 // The drag delegate's own part of a page move, given the shown document in the new order
@@ -42,16 +42,22 @@ public:
                                                                     const TWPDFIndexSet& indexes,
                                                                     const QMouseEvent* event)
     {
-        Q_UNUSED(view) Q_UNUSED(indexes) Q_UNUSED(event)
+        Q_UNUSED(view)
+        Q_UNUSED(indexes)
+        Q_UNUSED(event)
         return std::nullopt;
     }
 
     // May change the proposed index and operation; answers the drag operation.
-    virtual std::optional<Qt::DropAction>
-    collectionViewValidateDrop(TWPDFCollectionView* view, const QDropEvent* info,
-                               quint64& proposedIndex, TWPDFDropOperation& operation)
+    virtual std::optional<Qt::DropAction> collectionViewValidateDrop(TWPDFCollectionView* view,
+                                                                     const QDropEvent* info,
+                                                                     quint64& proposedIndex,
+                                                                     TWPDFDropOperation& operation)
     {
-        Q_UNUSED(view) Q_UNUSED(info) Q_UNUSED(proposedIndex) Q_UNUSED(operation)
+        Q_UNUSED(view)
+        Q_UNUSED(info)
+        Q_UNUSED(proposedIndex)
+        Q_UNUSED(operation)
         return std::nullopt;
     }
 
@@ -61,7 +67,9 @@ public:
                                                                        const TWPDFIndexSet& indexes,
                                                                        quint64 toIndex)
     {
-        Q_UNUSED(view) Q_UNUSED(indexes) Q_UNUSED(toIndex)
+        Q_UNUSED(view)
+        Q_UNUSED(indexes)
+        Q_UNUSED(toIndex)
         return std::nullopt;
     }
 
@@ -72,7 +80,9 @@ public:
                                                          const TWPDFIndexSet& indexes,
                                                          quint64 toIndex)
     {
-        Q_UNUSED(view) Q_UNUSED(indexes) Q_UNUSED(toIndex)
+        Q_UNUSED(view)
+        Q_UNUSED(indexes)
+        Q_UNUSED(toIndex)
         return {};
     }
 
@@ -85,6 +95,9 @@ public:
                                                         const TWPDFPageMoveOutcome& outcome,
                                                         bool shownMoved)
     {
-        Q_UNUSED(indexes) Q_UNUSED(toIndex) Q_UNUSED(outcome) Q_UNUSED(shownMoved)
+        Q_UNUSED(indexes)
+        Q_UNUSED(toIndex)
+        Q_UNUSED(outcome)
+        Q_UNUSED(shownMoved)
     }
 };

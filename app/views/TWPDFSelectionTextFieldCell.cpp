@@ -11,8 +11,8 @@
 
 TWPDFSelectionTextFieldCell::Layout
 TWPDFSelectionTextFieldCell::layoutFor(const QString& title, double pointSize,
-                                       Qt::Alignment alignment, bool selected,
-                                       const QRectF& frame, const Measure& measure)
+                                       Qt::Alignment alignment, bool selected, const QRectF& frame,
+                                       const Measure& measure)
 {
     Layout layout;
     layout.pointSize = pointSize;
@@ -38,8 +38,8 @@ TWPDFSelectionTextFieldCell::layoutFor(const QString& title, double pointSize,
     } else if (horizontal == Qt::AlignHCenter) {
         layout.textOrigin = QPointF(frame.x() + frame.width() * 0.5 - tw * 0.5, y);
         if (selected)
-            layout.pill = QRectF(layout.textOrigin.x() - 3.0, y + 2.0, tw + 6.0,
-                                 frame.height() - 2.0);
+            layout.pill =
+                QRectF(layout.textOrigin.x() - 3.0, y + 2.0, tw + 6.0, frame.height() - 2.0);
     } else {
         layout.textOrigin = QPointF(frame.x(), y);
     }

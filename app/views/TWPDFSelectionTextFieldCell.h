@@ -22,9 +22,9 @@ public:
     struct Layout
     {
         double pointSize = 0.0;
-        QPointF textOrigin;  // top left of the text
+        QPointF textOrigin; // top left of the text
         QSizeF textSize;
-        QRectF pill;         // empty: no pill
+        QRectF pill; // empty: no pill
     };
 
     [[nodiscard]] bool selected() const { return m_selected; }

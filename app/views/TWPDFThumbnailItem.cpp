@@ -20,8 +20,7 @@ constexpr double kBottomMargin = 6.0;
 const QSizeF kDefaultPageSize(595.0, 842.0);
 } // namespace
 
-TWPDFThumbnailItem::TWPDFThumbnailItem(QObject* parent)
-    : QStyledItemDelegate(parent)
+TWPDFThumbnailItem::TWPDFThumbnailItem(QObject* parent) : QStyledItemDelegate(parent)
 {
     m_cell.setAlignment(Qt::AlignHCenter);
 }
@@ -144,8 +143,8 @@ void TWPDFThumbnailItem::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->save();
     painter->translate(option.rect.topLeft());
     draw(*painter, option.widget);
-    if (option.state.testFlag(QStyle::State_HasFocus) && option.widget
-        && option.widget->hasFocus()) {
+    if (option.state.testFlag(QStyle::State_HasFocus) && option.widget &&
+        option.widget->hasFocus()) {
         // Keyboard focus: a thin outline around the selection area.
         QPen pen(option.palette.color(QPalette::Highlight), 1.0, Qt::DotLine);
         painter->setPen(pen);

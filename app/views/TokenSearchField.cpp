@@ -69,8 +69,8 @@ TokenSearchField::Command commandForKey(const QKeyEvent* event)
 
 bool isMenuKey(const QKeyEvent* event)
 {
-    return event->key() == Qt::Key_Menu
-        || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    return event->key() == Qt::Key_Menu ||
+           (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
 }
 
 } // namespace
@@ -208,8 +208,8 @@ QString TokenSearchField::displayStringForToken(int index) const
         return m_displayStrings.at(index);
     const QVariant& token = m_tokens.at(index);
     return RecipientToken::isEntryToken(token)
-        ? token.toMap().value(QStringLiteral("unifiedPhoneNumber")).toString()
-        : token.toString();
+               ? token.toMap().value(QStringLiteral("unifiedPhoneNumber")).toString()
+               : token.toString();
 }
 
 QString TokenSearchField::problemForToken(int index) const
@@ -234,12 +234,12 @@ void TokenSearchField::tokensDidChange()
     m_problems.clear();
     for (int i = 0; i < m_tokens.size(); ++i) {
         const QVariant& token = m_tokens.at(i);
-        QString text = m_delegate ? m_delegate->displayStringForRepresentedObject(this, token)
-                                  : QString();
+        QString text =
+            m_delegate ? m_delegate->displayStringForRepresentedObject(this, token) : QString();
         if (text.isEmpty())
             text = RecipientToken::isEntryToken(token)
-                ? token.toMap().value(QStringLiteral("unifiedPhoneNumber")).toString()
-                : token.toString();
+                       ? token.toMap().value(QStringLiteral("unifiedPhoneNumber")).toString()
+                       : token.toString();
         m_displayStrings.append(text);
         m_hasMenu.append(m_delegate && m_delegate->hasMenuForRepresentedObject(this, token));
         m_problems.append(m_delegate ? m_delegate->problemForRepresentedObject(this, token)
@@ -273,14 +273,15 @@ void TokenSearchField::textDidChange()
     if (!m_arrayController)
         return;
     const QString string = stringValue();
-    m_arrayController->setFilterPredicate(
-        m_delegate ? m_delegate->searchPredicateForSearchString(string) : Predicate::predicateWithValue(false));
+    m_arrayController->setFilterPredicate(m_delegate
+                                              ? m_delegate->searchPredicateForSearchString(string)
+                                              : Predicate::predicateWithValue(false));
     // Only the text being searched decides whether it looks like a number: with the whole
     // string, the "," after an earlier token would make every number select a hit, and Return
     // would then take that hit instead of the number typed.
     const QString searchText = string.mid(string.lastIndexOf(tokenizingCharacter()) + 1);
-    if (m_arrayController->selectionIndexes().isEmpty() && m_arrayController->count() > 0
-        && !trimmedOfNumberCharacters(searchText).isEmpty())
+    if (m_arrayController->selectionIndexes().isEmpty() && m_arrayController->count() > 0 &&
+        !trimmedOfNumberCharacters(searchText).isEmpty())
         m_arrayController->setSelectionIndex(0);
 }
 
@@ -484,8 +485,8 @@ bool TokenSearchField::handleTokenSelectionKey(QKeyEvent* event)
         if (extend) {
             const int anchor = m_tokenSelectionAnchor >= 0 ? m_tokenSelectionAnchor : first;
             const int moving = (last > anchor) ? last : first;
-            const int target = std::min(int(m_tokens.size()) - 1,
-                                        moving == anchor ? anchor + 1 : moving + 1);
+            const int target =
+                std::min(int(m_tokens.size()) - 1, moving == anchor ? anchor + 1 : moving + 1);
             QList<int> range;
             for (int i = std::min(anchor, target); i <= std::max(anchor, target); ++i)
                 range.append(i);
@@ -522,14 +523,14 @@ bool TokenSearchField::handleEditorKey(QKeyEvent* event)
         MyPasteFixingCategory::copy(m_editor->selectedText());
         return true;
     }
-    if (event->matches(QKeySequence::SelectAll) && !m_tokens.isEmpty()
-        && (m_editor->text().isEmpty() || m_editor->selectedText() == m_editor->text())) {
+    if (event->matches(QKeySequence::SelectAll) && !m_tokens.isEmpty() &&
+        (m_editor->text().isEmpty() || m_editor->selectedText() == m_editor->text())) {
         selectAllTokens();
         return true;
     }
     const bool atStart = m_editor->cursorPosition() == 0 && !m_editor->hasSelectedText();
-    if (atStart && !m_tokens.isEmpty()
-        && (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Left)) {
+    if (atStart && !m_tokens.isEmpty() &&
+        (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Left)) {
         m_tokenSelectionAnchor = int(m_tokens.size()) - 1;
         setSelectedTokenIndexes({m_tokenSelectionAnchor});
         return true;
@@ -588,9 +589,9 @@ void TokenSearchField::layoutTokens()
     }
     // Only as much text as the field can show is measured: a glyph is at least a pixel wide.
     const QString shownText = m_editor->text().left(std::max(0, area.width()));
-    const int editorWidth = std::max(
-        kMinimumEditorWidth,
-        std::min(m_editor->fontMetrics().horizontalAdvance(shownText) + 8, area.width()));
+    const int editorWidth =
+        std::max(kMinimumEditorWidth,
+                 std::min(m_editor->fontMetrics().horizontalAdvance(shownText) + 8, area.width()));
     // Scroll so that the selected tokens, or else the editor, are in view.
     const int overflow = std::max(0, x + editorWidth - area.width());
     if (!m_selectedTokens.isEmpty() && m_selectedTokens.first() < m_tokenRects.size()) {
@@ -606,8 +607,8 @@ void TokenSearchField::layoutTokens()
     for (QRect& tokenRect : m_tokenRects)
         tokenRect.translate(area.left() - m_scrollOffset, 0);
     const int editorLeft = area.left() + x - m_scrollOffset;
-    m_editor->setGeometry(editorLeft, area.top(), std::max(kMinimumEditorWidth,
-                                                           area.right() + 1 - editorLeft),
+    m_editor->setGeometry(editorLeft, area.top(),
+                          std::max(kMinimumEditorWidth, area.right() + 1 - editorLeft),
                           area.height());
 }
 
@@ -665,8 +666,8 @@ void TokenSearchField::mousePressEvent(QMouseEvent* event)
         return;
     }
     const QRect chip = tokenRect(index);
-    if (event->button() == Qt::LeftButton && tokenHasMenu(index)
-        && TokenSearchFieldCell(font(), palette()).menuIndicatorRect(chip).contains(position)) {
+    if (event->button() == Qt::LeftButton && tokenHasMenu(index) &&
+        TokenSearchFieldCell(font(), palette()).menuIndicatorRect(chip).contains(position)) {
         setSelectedTokenIndexes({index});
         openMenuForToken(index, mapToGlobal(chip.bottomLeft()));
         return;
@@ -738,9 +739,10 @@ void TokenSearchField::updateAccessibility()
 {
     QStringList texts;
     for (int i = 0; i < m_tokens.size(); ++i)
-        texts.append(problemForToken(i).isEmpty()
-                         ? displayStringForToken(i)
-                         : QStringLiteral("%1 (%2)").arg(displayStringForToken(i), problemForToken(i)));
+        texts.append(
+            problemForToken(i).isEmpty()
+                ? displayStringForToken(i)
+                : QStringLiteral("%1 (%2)").arg(displayStringForToken(i), problemForToken(i)));
     const QString description = texts.join(QStringLiteral(", "));
     setAccessibleDescription(description);
     m_editor->setAccessibleName(accessibleName());
@@ -755,10 +757,10 @@ bool TokenSearchField::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ShortcutOverride: {
         // The field's own keys win over window shortcuts while the editor has the focus.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (commandForKey(key) != Command::other
-            || (!m_selectedTokens.isEmpty()
-                && (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete
-                    || key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)))) {
+        if (commandForKey(key) != Command::other ||
+            (!m_selectedTokens.isEmpty() &&
+             (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
+              key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)))) {
             event->accept();
             return true;
         }
@@ -797,8 +799,8 @@ QSize TokenSearchField::sizeHint() const
     option.initFrom(this);
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
     const int height = std::max(m_editor->sizeHint().height(),
-                                TokenSearchFieldCell(font(), palette()).tokenHeight() + 2)
-        + 2 * frame;
+                                TokenSearchFieldCell(font(), palette()).tokenHeight() + 2) +
+                       2 * frame;
     return {260, height};
 }
 

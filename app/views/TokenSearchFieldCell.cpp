@@ -14,8 +14,7 @@ constexpr int kMenuWidth = 12;
 
 TokenSearchFieldCell::TokenSearchFieldCell(const QFont& font, const QPalette& palette)
     : m_font(font), m_palette(palette)
-{
-}
+{}
 
 int TokenSearchFieldCell::tokenHeight() const
 {
@@ -27,8 +26,8 @@ QSize TokenSearchFieldCell::sizeForToken(const QString& text, bool hasMenu, int 
     // Rounded up, with a pixel to spare: a text exactly as wide as its room is elided.
     // Only what the room can show is measured: a glyph is at least a pixel wide.
     const QString shown = text.left(std::max(0, maximumWidth));
-    const int width = int(std::ceil(QFontMetricsF(m_font).horizontalAdvance(shown))) + 1
-        + 2 * kPadding + (hasMenu ? kMenuWidth : 0);
+    const int width = int(std::ceil(QFontMetricsF(m_font).horizontalAdvance(shown))) + 1 +
+                      2 * kPadding + (hasMenu ? kMenuWidth : 0);
     return {qBound(2 * kPadding, width, qMax(2 * kPadding, maximumWidth)), tokenHeight()};
 }
 
@@ -38,9 +37,8 @@ QRect TokenSearchFieldCell::menuIndicatorRect(const QRect& tokenRect) const
             tokenRect.height()};
 }
 
-void TokenSearchFieldCell::drawToken(QPainter* painter, const QRect& tokenRect,
-                                     const QString& text, bool selected, bool hasMenu,
-                                     bool enabled) const
+void TokenSearchFieldCell::drawToken(QPainter* painter, const QRect& tokenRect, const QString& text,
+                                     bool selected, bool hasMenu, bool enabled) const
 {
     const QPalette::ColorGroup group = enabled ? QPalette::Active : QPalette::Disabled;
     const QColor highlight = m_palette.color(group, QPalette::Highlight);
@@ -52,8 +50,8 @@ void TokenSearchFieldCell::drawToken(QPainter* painter, const QRect& tokenRect,
                                 base.greenF() * 0.8f + highlight.greenF() * 0.2f,
                                 base.blueF() * 0.8f + highlight.blueF() * 0.2f);
     }
-    const QColor textColor = m_palette.color(
-        group, selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor textColor =
+        m_palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

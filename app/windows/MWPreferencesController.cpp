@@ -5,9 +5,9 @@
 #include "app/addressbook/NamedImages.h"
 #include "app/base/AppStrings.h"
 #include "app/views/DesktopManners.h"
-#include "app/workflow/TWPDFServices.h"
 #include "app/views/InterfaceTexts.h"
 #include "app/windows/UserNotices.h"
+#include "app/workflow/TWPDFServices.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/service/CVErrorCodes.h"
 #include "core/service/CVRestConnection.h"
@@ -18,18 +18,18 @@
 #include "platform/keychain/KeychainAccess.h"
 
 #include <QActionGroup>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPropertyAnimation>
 #include <QShortcut>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <utility>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <utility>
 
 namespace {
 
@@ -100,10 +100,8 @@ class QuitFilter : public QObject
 {
 public:
     QuitFilter(QObject* parent, std::function<bool()> mayQuit)
-        : QObject(parent)
-        , m_mayQuit(std::move(mayQuit))
-    {
-    }
+        : QObject(parent), m_mayQuit(std::move(mayQuit))
+    {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -133,8 +131,7 @@ void MWPreferencesController::setFolderChooserForTesting(FolderChooser chooser)
     folderChooser() = std::move(chooser);
 }
 
-MWPreferencesController::MWPreferencesController()
-    : m_ui(std::make_unique<Ui::Preferences>())
+MWPreferencesController::MWPreferencesController() : m_ui(std::make_unique<Ui::Preferences>())
 {
     auto* window = new QMainWindow;
     window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -189,9 +186,8 @@ void MWPreferencesController::awakeFromNib()
     m_ui->GlobalToolbarItemIdentifier->setIcon(
         QIcon::fromTheme(QStringLiteral("preferences-desktop-personal"),
                          style->standardIcon(QStyle::SP_FileDialogInfoView)));
-    m_ui->SystemToolbarItemIdentifier->setIcon(
-        QIcon::fromTheme(QStringLiteral("preferences-system"),
-                         style->standardIcon(QStyle::SP_ComputerIcon)));
+    m_ui->SystemToolbarItemIdentifier->setIcon(QIcon::fromTheme(
+        QStringLiteral("preferences-system"), style->standardIcon(QStyle::SP_ComputerIcon)));
     auto* panes = new QActionGroup(_preferencesWindow);
     panes->setExclusive(true);
     panes->addAction(m_ui->GlobalToolbarItemIdentifier);
@@ -199,9 +195,9 @@ void MWPreferencesController::awakeFromNib()
 
     const QIcon helpIcon = QIcon::fromTheme(
         QStringLiteral("help-contents"), style->standardIcon(QStyle::SP_TitleBarContextHelpButton));
-    for (QToolButton* help : {m_ui->accountHelpButton, m_ui->faxLineHelpButton,
-                              m_ui->pageHeaderHelpButton, m_ui->reportHelpButton,
-                              m_ui->workflowHelpButton}) {
+    for (QToolButton* help :
+         {m_ui->accountHelpButton, m_ui->faxLineHelpButton, m_ui->pageHeaderHelpButton,
+          m_ui->reportHelpButton, m_ui->workflowHelpButton}) {
         help->setIcon(helpIcon);
         help->setText(QStringLiteral("?"));
         help->setAutoRaise(true);
@@ -230,9 +226,9 @@ void MWPreferencesController::connectActions()
             [this] { installPDFService(serviceInstallButton); });
     connect(m_ui->reportPathButton, &QPushButton::clicked, this,
             [this] { selectReportPath(m_ui->reportPathButton); });
-    for (QToolButton* help : {m_ui->accountHelpButton, m_ui->faxLineHelpButton,
-                              m_ui->pageHeaderHelpButton, m_ui->reportHelpButton,
-                              m_ui->workflowHelpButton}) {
+    for (QToolButton* help :
+         {m_ui->accountHelpButton, m_ui->faxLineHelpButton, m_ui->pageHeaderHelpButton,
+          m_ui->reportHelpButton, m_ui->workflowHelpButton}) {
         connect(help, &QToolButton::clicked, this, [this, help] { showHelp(help); });
     }
     DesktopManners::leaveWithKeys(_preferencesWindow);
@@ -416,7 +412,8 @@ void MWPreferencesController::didReceiveOwnUriList(const QVariantMap& ownUriList
     const QString storedLine = UserDefaults::standardUserDefaults().stringForKey(kLocalUri);
     int selected = 0;
     for (int index = 0; index < m_faxLines.size(); ++index) {
-        const QString number = m_faxLines.at(index).toMap().value(QStringLiteral("E164Out")).toString();
+        const QString number =
+            m_faxLines.at(index).toMap().value(QStringLiteral("E164Out")).toString();
         faxLinesPopup->addItem(QStringLiteral("+%1").arg(number));
         if (!storedLine.isEmpty() && storedLine == number)
             selected = index;
@@ -495,8 +492,8 @@ bool MWPreferencesController::storeAccountEdits()
     // unlocked since); one still unknown counts as changed only when the user typed.
     if (!m_storedPassword && !password->isModified())
         readStoredPassword();
-    const bool passwordChanged = m_storedPassword ? password->text() != *m_storedPassword
-                                                  : password->isModified();
+    const bool passwordChanged =
+        m_storedPassword ? password->text() != *m_storedPassword : password->isModified();
     if (!nameChanged && !passwordChanged)
         return false;
     defaults.removeObjectForKey(kLocalUri);
@@ -573,7 +570,8 @@ bool MWPreferencesController::applicationShouldTerminate()
     question.setInformativeText(AppStrings::localized("error_keychain_store"));
     QPushButton* quit =
         question.addButton(AppStrings::localized("Quit anyway"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = question.addButton(AppStrings::localized("Cancel"), QMessageBox::RejectRole);
+    QPushButton* cancel =
+        question.addButton(AppStrings::localized("Cancel"), QMessageBox::RejectRole);
     question.setDefaultButton(cancel);
     question.setEscapeButton(cancel);
     question.setWindowModality(Qt::ApplicationModal);
@@ -610,17 +608,17 @@ bool MWPreferencesController::validateToolbarItem(QAction* item) const
 
 void MWPreferencesController::toggleActivePreferenceView(QObject* sender)
 {
-    QWidget* pane = sender == m_ui->GlobalToolbarItemIdentifier ? generalView
-        : sender == m_ui->SystemToolbarItemIdentifier          ? systemPreferenceView
-                                                               : nullptr;
+    QWidget* pane = sender == m_ui->GlobalToolbarItemIdentifier   ? generalView
+                    : sender == m_ui->SystemToolbarItemIdentifier ? systemPreferenceView
+                                                                  : nullptr;
     if (!pane)
         return;
     setActiveView(pane, true);
     // The keyboard goes along to the pane's first control, not staying on a hidden one.
     for (QWidget* next = pane->nextInFocusChain(); next && next != pane;
          next = next->nextInFocusChain()) {
-        if (pane->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled()
-            && next->isVisibleTo(pane)) {
+        if (pane->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled() &&
+            next->isVisibleTo(pane)) {
             next->setFocus(Qt::TabFocusReason);
             break;
         }

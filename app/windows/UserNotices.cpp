@@ -24,8 +24,8 @@ bool UserNotices::openOrSay(const QUrl& url, QWidget* parent)
 {
     if (Workspace::openURL(url))
         return true;
-    const QString where = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile())
-                                            : url.toDisplayString();
+    const QString where =
+        url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toDisplayString();
     tell(parent, AppStrings::localized("open_no_program").arg(where),
          AppStrings::localized(url.isLocalFile() ? "open_no_program_file_detail"
                                                  : "open_no_program_link_detail"));

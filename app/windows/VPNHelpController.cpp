@@ -6,9 +6,7 @@
 #include <QLabel>
 
 VPNHelpController::VPNHelpController(QObject* parent)
-    : QObject(parent)
-    , m_ui(std::make_unique<Ui::VPNHelpController>())
-    , m_view(new QWidget)
+    : QObject(parent), m_ui(std::make_unique<Ui::VPNHelpController>()), m_view(new QWidget)
 {
     m_ui->setupUi(m_view);
     InterfaceTexts::apply(m_view, QStringLiteral("VPNHelpController"));

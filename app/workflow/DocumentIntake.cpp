@@ -15,8 +15,7 @@ WorkHook s_hook;
 } // namespace
 
 DocumentIntake::DocumentIntake(qint64 maxBytes, QObject* parent)
-    : QObject(parent)
-    , m_maxBytes(maxBytes)
+    : QObject(parent), m_maxBytes(maxBytes)
 {
     m_worker.setMaxThreadCount(1);
     m_worker.setObjectName(QStringLiteral("DocumentIntake"));

@@ -21,9 +21,9 @@ class DocumentIntake : public QObject
 public:
     struct Result
     {
-        QString path; // as asked for
+        QString path;      // as asked for
         bool read = false; // the file was read and its bytes handed to the write
-        QString reason; // why it could not be read
+        QString reason;    // why it could not be read
         VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
         QVariant tag; // as given to start()
     };
@@ -50,6 +50,6 @@ private:
 
     qint64 m_maxBytes;
     QThreadPool m_worker;
-    quint64 m_asked = 0; // tickets handed out
+    quint64 m_asked = 0;    // tickets handed out
     quint64 m_answered = 0; // the last ticket answered (or overtaken)
 };

@@ -19,9 +19,9 @@ bool writeReport(const Job& job)
     const QString reportPath = VLFaxFileManager::filePathForReport();
     QDir().mkpath(QFileInfo(reportPath).absolutePath());
     QTemporaryFile pages(reportPath + QStringLiteral(".XXXXXX"));
-    if (!pages.open() || pages.write(job.reportPages) != job.reportPages.size()
-        || !pages.flush()) {
-        systemLog(QStringLiteral("Error writing %1: %2").arg(pages.fileName(), pages.errorString()));
+    if (!pages.open() || pages.write(job.reportPages) != job.reportPages.size() || !pages.flush()) {
+        systemLog(
+            QStringLiteral("Error writing %1: %2").arg(pages.fileName(), pages.errorString()));
         return false;
     }
     QList<QUrl> sources{QUrl::fromLocalFile(pages.fileName())};

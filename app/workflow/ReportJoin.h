@@ -12,10 +12,10 @@ namespace ReportJoin {
 struct Job
 {
     QByteArray reportPages; // the report drawn as PDF
-    QStringList keptPages; // further PDF files whose pages follow the report's (the sent pages)
-    QUrl destination; // the report file, as VLPDFGenerator::combinePDFURLs() places it
-    QString written; // where the report file is then read back from
-    QString writtenFolder; // a bookmarked folder to open for reading it; empty for none
+    QStringList keptPages;  // further PDF files whose pages follow the report's (the sent pages)
+    QUrl destination;       // the report file, as VLPDFGenerator::combinePDFURLs() places it
+    QString written;        // where the report file is then read back from
+    QString writtenFolder;  // a bookmarked folder to open for reading it; empty for none
 };
 
 // The report's pages go to a file of their own beside the working files (removed afterwards),

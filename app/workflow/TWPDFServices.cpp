@@ -128,8 +128,7 @@ QString lastLine(const QString& output)
     return lines.isEmpty() ? QString() : lines.constLast().trimmed();
 }
 
-QString describe(const TWPDFServices::CommandResult& result, const QString& program,
-                 bool prompted)
+QString describe(const TWPDFServices::CommandResult& result, const QString& program, bool prompted)
 {
     if (!result.started)
         return localized("print_problem_no_client").arg(program);
@@ -163,7 +162,8 @@ bool administer(const QStringList& arguments, TWPDFServices::Authorisation autho
             QMutexLocker lock(&stateMutex());
             faked = bool(testRunner());
         }
-        const QString lpadmin = faked ? QStringLiteral("lpadmin") : findProgram(QStringLiteral("lpadmin"));
+        const QString lpadmin =
+            faked ? QStringLiteral("lpadmin") : findProgram(QStringLiteral("lpadmin"));
         if (!lpadmin.isEmpty() && (faked || !findProgram(QStringLiteral("pkexec")).isEmpty())) {
             result = runCommand(QStringLiteral("pkexec"), QStringList{lpadmin} + arguments,
                                 kPromptTimeoutMs);
@@ -190,9 +190,9 @@ QString TWPDFServices::realHomeDirectory()
 
 bool TWPDFServices::isPDFServiceInstalled()
 {
-    const CommandResult result = runCommand(
-        QStringLiteral("lpstat"), {QStringLiteral("-v"), QLatin1String(kQueueName)},
-        kQueryTimeoutMs);
+    const CommandResult result =
+        runCommand(QStringLiteral("lpstat"), {QStringLiteral("-v"), QLatin1String(kQueueName)},
+                   kQueryTimeoutMs);
     return result.started && result.exitCode == 0 &&
            result.output.contains(QLatin1String(kQueueName));
 }
@@ -212,14 +212,13 @@ bool TWPDFServices::installPDFService(Authorisation authorisation, QString* prob
     }
     // Jobs only from authenticated local users (the owner is whom the job goes to), never
     // shared, and a job that cannot be delivered ends instead of stopping the queue.
-    return administer(
-        {QStringLiteral("-p"), QLatin1String(kQueueName), QStringLiteral("-E"),
-         QStringLiteral("-v"), QLatin1String(kDeviceUri), QStringLiteral("-P"), description,
-         QStringLiteral("-D"), QStringLiteral("Ormelind (fax)"), QStringLiteral("-o"),
-         QStringLiteral("printer-is-shared=false"), QStringLiteral("-o"),
-         QStringLiteral("printer-error-policy=abort-job"), QStringLiteral("-o"),
-         QStringLiteral("printer-op-policy=authenticated")},
-        authorisation, problem);
+    return administer({QStringLiteral("-p"), QLatin1String(kQueueName), QStringLiteral("-E"),
+                       QStringLiteral("-v"), QLatin1String(kDeviceUri), QStringLiteral("-P"),
+                       description, QStringLiteral("-D"), QStringLiteral("Ormelind (fax)"),
+                       QStringLiteral("-o"), QStringLiteral("printer-is-shared=false"),
+                       QStringLiteral("-o"), QStringLiteral("printer-error-policy=abort-job"),
+                       QStringLiteral("-o"), QStringLiteral("printer-op-policy=authenticated")},
+                      authorisation, problem);
 }
 
 bool TWPDFServices::uninstallPDFService(Authorisation authorisation, QString* problem)

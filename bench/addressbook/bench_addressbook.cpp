@@ -6,10 +6,10 @@
 // then cases that were once quadratic: N cards sharing one UID in one file, N files whose cards
 // share one UID (the book's id suffixing), and one CATEGORIES line of 5N names.
 #include "app/addressbook/PhoneBook.h"
-#include "platform/addressbook/ABAddressBook.h"
-#include "platform/addressbook/VCardReader.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/addressbook/ABAddressBook.h"
+#include "platform/addressbook/VCardReader.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -70,7 +70,8 @@ int main(int argc, char** argv)
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        std::fprintf(stderr, "bench_handover: needs a session bus (run it under dbus-run-session)\n");
+        std::fprintf(stderr,
+                     "bench_handover: needs a session bus (run it under dbus-run-session)\n");
         return 2;
     }
     // An account, and a service that refuses at once: the balance never leaves the machine.
@@ -140,8 +141,8 @@ int main(int argc, char** argv)
     QEventLoop done;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (answered == calls && delegate.pendingHandOverCount() == 0
-            && delegate.destinationNumber == lastNumber && !delegate.isRenderingPreview())
+        if (answered == calls && delegate.pendingHandOverCount() == 0 &&
+            delegate.destinationNumber == lastNumber && !delegate.isRenderingPreview())
             done.quit();
     });
     poll.start(5);

@@ -131,7 +131,8 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::printf("document: %s\n", qPrintable(input.isEmpty() ? QStringLiteral("%1 made pages").arg(pages) : input));
+    std::printf("document: %s\n",
+                qPrintable(input.isEmpty() ? QStringLiteral("%1 made pages").arg(pages) : input));
     std::printf("%-4s %14s %14s %12s %16s %14s %8s %6s\n", "run", "first page ms", "all pages ms",
                 "max stall ms", "while render ms", "main busy ms", "pages", "load");
     for (int run = 1; run <= runs; ++run) {
@@ -139,7 +140,7 @@ int main(int argc, char** argv)
         qint64 lastTick = 0;
         qint64 maxStall = 0;
         qint64 maxStallRendering = 0; // while the pages are rendered, before the hand-over
-        qint64 maxBusy = 0; // the main thread's own CPU time between two ticks
+        qint64 maxBusy = 0;           // the main thread's own CPU time between two ticks
         qint64 lastCpu = 0;
         qint64 firstShown = -1;
         qint64 allShown = -1;

@@ -8,8 +8,8 @@
 // text.
 #include "app/addressbook/PhoneBook.h"
 #include "app/delegate/AppDelegate.h"
-#include "app/roles/RecipientField.h"
 #include "app/models/PhoneEntriesController.h"
+#include "app/roles/RecipientField.h"
 #include "app/views/ResultChildWindow.h"
 #include "app/views/SearchResultView.h"
 #include "app/views/TokenSearchField.h"
@@ -37,15 +37,16 @@
 namespace {
 
 const QStringList kFirstNames = {
-    "Anna", "Andreas", "Anneliese", "Bernd", "Birgit", "Carla", "Christian", "Dieter", "Doris",
-    "Emil", "Erika", "Fatma", "Felix", "Gabriele", "Günter", "Hannah", "Heinz", "Ines", "Jürgen",
-    "Jana", "Karl", "Katrin", "Lena", "Lukas", "Maria", "Markus", "Nina", "Norbert", "Olga",
-    "Otto", "Paula", "Peter", "Renée", "Rolf", "Sabine", "Stefan", "Tanja", "Thomas", "Ursula",
-    "Uwe", "Vera", "Volker", "Wiebke", "Wolfgang", "Yasemin", "Zoë"};
-const QStringList kSyllables = {"ber", "gen", "mül", "ler", "schmidt", "wag", "ner", "hof", "mann",
-                                "berg", "lin", "dahl", "kö", "nig", "stein", "weiß", "fisch",
-                                "er", "bau", "meis", "ter", "hart", "wig", "an", "nen", "ro",
-                                "sé", "lang", "kurz", "feld"};
+    "Anna",  "Andreas", "Anneliese", "Bernd",    "Birgit",  "Carla",    "Christian", "Dieter",
+    "Doris", "Emil",    "Erika",     "Fatma",    "Felix",   "Gabriele", "Günter",    "Hannah",
+    "Heinz", "Ines",    "Jürgen",    "Jana",     "Karl",    "Katrin",   "Lena",      "Lukas",
+    "Maria", "Markus",  "Nina",      "Norbert",  "Olga",    "Otto",     "Paula",     "Peter",
+    "Renée", "Rolf",    "Sabine",    "Stefan",   "Tanja",   "Thomas",   "Ursula",    "Uwe",
+    "Vera",  "Volker",  "Wiebke",    "Wolfgang", "Yasemin", "Zoë"};
+const QStringList kSyllables = {"ber",   "gen",  "mül", "ler",  "schmidt", "wag",  "ner",   "hof",
+                                "mann",  "berg", "lin", "dahl", "kö",      "nig",  "stein", "weiß",
+                                "fisch", "er",   "bau", "meis", "ter",     "hart", "wig",   "an",
+                                "nen",   "ro",   "sé",  "lang", "kurz",    "feld"};
 
 QString lastName(QRandomGenerator& random)
 {
@@ -152,9 +153,9 @@ int main(int argc, char** argv)
     QLineEdit* editor = field->fieldEditor();
     editor->setFocus();
 
-    const QStringList words = {"anna", "müller", "muller", "berg", "ste", "jürgen", "zoe",
-                               "030 12", "0171", "+49 30", "group 1", "gmbh", "hannah",
-                               "peter", "rené", "wolfgang lang", "x", "ann"};
+    const QStringList words = {"anna",   "müller", "muller", "berg",          "ste",     "jürgen",
+                               "zoe",    "030 12", "0171",   "+49 30",        "group 1", "gmbh",
+                               "hannah", "peter",  "rené",   "wolfgang lang", "x",       "ann"};
     std::vector<double> allCpu;
     std::vector<double> all;
     std::vector<double> firstRound; // no earlier word's hits kept
@@ -214,21 +215,24 @@ int main(int argc, char** argv)
     report("first round", firstRound);
     report("every keystroke", all);
     report("every keystroke (cpu)", allCpu);
-    std::printf("largest hit list: %d; list open after %d of %zu keys, painted after %d\n",
-                maxHits, listShown, all.size(), keysPainted);
+    std::printf("largest hit list: %d; list open after %d of %zu keys, painted after %d\n", maxHits,
+                listShown, all.size(), keysPainted);
 
     // A burst of keys posted at once: all arrive, and the list shows the last text.
     editor->clear();
     field->setStringValue(QString());
     const QString burst = QStringLiteral("stein");
     for (const QChar c : burst) {
-        QApplication::postEvent(editor, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
-        QApplication::postEvent(editor, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c)));
+        QApplication::postEvent(editor,
+                                new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
+        QApplication::postEvent(editor,
+                                new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c)));
     }
     QApplication::processEvents();
     const Predicate expected = app.searchPredicateForSearchString(burst);
-    const bool latest = field->typedText() == burst
-        && app.recipientField()->phoneEntriesController()->filterPredicate() == expected;
+    const bool latest =
+        field->typedText() == burst &&
+        app.recipientField()->phoneEntriesController()->filterPredicate() == expected;
     std::printf("burst of %lld keys: text \"%s\", list of the last text: %s\n",
                 qlonglong(burst.size()), qPrintable(field->typedText()), latest ? "yes" : "NO");
 
@@ -237,10 +241,10 @@ int main(int argc, char** argv)
     QString numberList;
     while (numberList.size() < 4 * 1024 * 1024)
         numberList += QStringLiteral("030 1234,");
-    for (const auto& [what, text, paste] :
-         {std::tuple{"4 MB number pasted", digits, true}, std::tuple{"4 MB number set", digits, false},
-          std::tuple{"4 MB of numbers pasted", numberList, true},
-          std::tuple{"4 MB of numbers set", numberList, false}}) {
+    for (const auto& [what, text, paste] : {std::tuple{"4 MB number pasted", digits, true},
+                                            std::tuple{"4 MB number set", digits, false},
+                                            std::tuple{"4 MB of numbers pasted", numberList, true},
+                                            std::tuple{"4 MB of numbers set", numberList, false}}) {
         field->setStringValue(QString());
         QApplication::clipboard()->setText(text);
         QElapsedTimer timer;

@@ -6,10 +6,10 @@
 //    processes.
 #include "app/delegate/AppDelegate.h"
 #include "app/models/FaxHistoryModel.h"
-#include "app/views/DragDropPDFView.h"
-#include "app/views/TokenSearchField.h"
 #include "app/roles/ReportFileWriter.h"
 #include "app/roles/ReportWindowController.h"
+#include "app/views/DragDropPDFView.h"
+#include "app/views/TokenSearchField.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/store/Connection.h"
 #include "core/store/Fax.h"
@@ -34,8 +34,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <memory>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -112,7 +112,8 @@ int benchSend()
     sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 200}});
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     defaults.setObject(FaxServiceSim::username(), QStringLiteral("username"));
-    defaults.setObject(QStringLiteral("sip.test"), QLatin1String(InstallationSettings::kSipDomainKey));
+    defaults.setObject(QStringLiteral("sip.test"),
+                       QLatin1String(InstallationSettings::kSipDomainKey));
     defaults.setObject(true, QStringLiteral("saveSendDocument"));
     KeychainAccess::storePassword(FaxServiceSim::password(), QStringLiteral("password"),
                                   QStringLiteral("calnivo Fax"));
@@ -129,14 +130,16 @@ int benchSend()
             gradient.setColorAt(1, Qt::darkGray);
             painter.fillRect(QRectF(40, 420, size.width() - 80, 360), gradient);
             for (int line = 0; line < 30; ++line)
-                painter.fillRect(QRectF(50, 40 + 12 * line, 300 + (line * 37 + page) % 180, 7), Qt::black);
+                painter.fillRect(QRectF(50, 40 + 12 * line, 300 + (line * 37 + page) % 180, 7),
+                                 Qt::black);
         });
     const QString path = VLFaxFileManager::writeOriginaleFileForData(pdf);
     auto* document = new QPdfDocument(&delegate);
     document->load(path);
     delegate.pdfView->setDocument(document);
-    delegate.O_callNumberTextField->setObjectValue(
-        {QStringLiteral("030 1111111"), QStringLiteral("030 2222222"), QStringLiteral("030 3333333")});
+    delegate.O_callNumberTextField->setObjectValue({QStringLiteral("030 1111111"),
+                                                    QStringLiteral("030 2222222"),
+                                                    QStringLiteral("030 3333333")});
 
     // The same meter with nothing to do, for the machine's own noise.
     StallMeter meter;
@@ -150,15 +153,19 @@ int benchSend()
         std::printf("the send did not end within 600 s\n");
     const double toOutcome = meter.longest();
     const double outcomeAt = meter.elapsed();
-    if (!spin([&] {
-            return delegate.reportWriter()->receivedReportCount() > 0 && !delegate.isWritingReports();
-        }, 120'000))
+    if (!spin(
+            [&] {
+                return delegate.reportWriter()->receivedReportCount() > 0 &&
+                       !delegate.isWritingReports();
+            },
+            120'000))
         std::printf("the reports were not all written within 120 s\n");
     std::printf("send of 30 pages to 3 recipients: last outcome after %.0f ms (status every 4 s)\n",
                 outcomeAt);
     std::printf("  longest event-loop stall, send action to last outcome: %.1f ms (limit 50 ms)\n",
                 toOutcome);
-    std::printf("  longest stall including the last report file:          %.1f ms\n", meter.longest());
+    std::printf("  longest stall including the last report file:          %.1f ms\n",
+                meter.longest());
     std::printf("  longest stall of the idle window over 5 s before the send: %.1f ms\n", idle);
     std::printf("  load average (1 min) at the end: %s\n", loadAverage().constData());
     std::fflush(stdout);
@@ -226,7 +233,8 @@ double runChild(const QString& mode, const QString& dataHome)
     process.start(QCoreApplication::applicationFilePath(), {mode});
     process.waitForFinished(-1);
     bool ok = false;
-    const double value = QString::fromLatin1(process.readAllStandardOutput()).trimmed().toDouble(&ok);
+    const double value =
+        QString::fromLatin1(process.readAllStandardOutput()).trimmed().toDouble(&ok);
     if (process.exitCode() != 0 || !ok) {
         std::fprintf(stderr, "%s failed\n", qPrintable(mode));
         std::exit(1);

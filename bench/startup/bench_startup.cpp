@@ -77,7 +77,8 @@ int runApplication(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // A configured account: the start takes the path that binds the address book.
     auto keychain = std::make_shared<InMemoryKeychain>();
-    keychain->storePassword(QStringLiteral("secret"), QLatin1String(KeychainAccess::kPasswordAccount),
+    keychain->storePassword(QStringLiteral("secret"),
+                            QLatin1String(KeychainAccess::kPasswordAccount),
                             QLatin1String(KeychainAccess::kFaxService));
     KeychainAccess::setStore(keychain);
     QElapsedTimer sincePaint;
@@ -87,7 +88,8 @@ int runApplication(int argc, char** argv)
         // After start-up: what the history list and the recipient field need.
         // The address book is read off the main thread: the data are there once it is loaded.
         const auto check = [&sincePaint] {
-            VLManagedObjectContext* context = VLCoreDataController::sharedInstance()->managedObjectContext();
+            VLManagedObjectContext* context =
+                VLCoreDataController::sharedInstance()->managedObjectContext();
             VLFetchRequest request(QStringLiteral("Fax"));
             request.sortDescriptors = {{QStringLiteral("date"), false}};
             const auto faxes = context ? context->fetchObjects<Fax>(request) : std::nullopt;
@@ -180,7 +182,8 @@ Timing timedStart(const QString& mode)
     }
     process.waitForFinished(60000);
     if (timing.paint == 0 || process.exitCode() != 0) {
-        std::fprintf(stderr, "%s: no first paint (exit %d)\n", qPrintable(mode), process.exitCode());
+        std::fprintf(stderr, "%s: no first paint (exit %d)\n", qPrintable(mode),
+                     process.exitCode());
         std::exit(1);
     }
     return timing;
@@ -236,7 +239,8 @@ int main(int argc, char** argv)
     }
     const double e = median(empty), a = median(app);
     std::printf("  empty QMainWindow         median %7.1f ms\n", e);
-    std::printf("  Ormelind main window      median %7.1f ms  (%.2f x the empty window)\n", a, a / e);
+    std::printf("  Ormelind main window      median %7.1f ms  (%.2f x the empty window)\n", a,
+                a / e);
     std::printf("  history (%d faxes, newest first) and address book (%d entries) in memory "
                 "%.1f ms after the first paint\n",
                 kFaxes, 3 * kPersons, median(data));

@@ -19,10 +19,10 @@
 #include <poppler-qt6.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMimeData>
@@ -59,14 +59,16 @@ QByteArray sourceDocument(int pages)
         QFont font = painter.font();
         font.setPointSize(48);
         painter.setFont(font);
-        painter.drawText(QRectF(36, 60, 540, 80), Qt::AlignCenter, QStringLiteral("Page %1").arg(page + 1));
+        painter.drawText(QRectF(36, 60, 540, 80), Qt::AlignCenter,
+                         QStringLiteral("Page %1").arg(page + 1));
         font.setPointSize(10);
         painter.setFont(font);
         for (int line = 0; line < 50; ++line)
-            painter.drawText(QPointF(60, 180 + line * 11),
-                             QStringLiteral("Line %1 of page %2: the quick brown fox jumps over the lazy dog.")
-                                 .arg(line + 1)
-                                 .arg(page + 1));
+            painter.drawText(
+                QPointF(60, 180 + line * 11),
+                QStringLiteral("Line %1 of page %2: the quick brown fox jumps over the lazy dog.")
+                    .arg(line + 1)
+                    .arg(page + 1));
     }
     painter.end();
     return bytes;
@@ -80,9 +82,8 @@ public:
     {
         m_timer.setInterval(1);
         m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_longest = std::max(m_longest, m_clock.restart());
-        });
+        QObject::connect(&m_timer, &QTimer::timeout, this,
+                         [this] { m_longest = std::max(m_longest, m_clock.restart()); });
     }
     void start()
     {
@@ -103,7 +104,7 @@ private:
     qint64 m_longest = 0;
 };
 
-template <typename Predicate> bool waitFor(Predicate done, int timeoutMs)
+template<typename Predicate> bool waitFor(Predicate done, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -227,7 +228,8 @@ int main(int argc, char** argv)
 
     std::printf("list of %d thumbnails shown after %lld ms\n", items->rowCount(),
                 static_cast<long long>(listShown));
-    std::printf("visible thumbnails filled in after %lld ms\n", static_cast<long long>(firstFilled));
+    std::printf("visible thumbnails filled in after %lld ms\n",
+                static_cast<long long>(firstFilled));
     std::printf("all thumbnails filled in (scrolling through) after %lld ms%s\n",
                 static_cast<long long>(everyFilled), complete ? "" : " (incomplete)");
     std::printf("longest event-loop stall while the document loads (page view and list, first "

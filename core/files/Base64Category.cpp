@@ -125,9 +125,9 @@ QByteArray base64DecodeData(const QByteArray& text, bool* ok)
 {
     QByteArray out(text.size() * 3 / 4 + 3, Qt::Uninitialized);
     // QByteArray's data is zero-terminated, so the text can be handed over as it is.
-    const int written = base64DecodeString(text.constData(),
-                                           reinterpret_cast<unsigned char*>(out.data()),
-                                           static_cast<std::size_t>(out.size()));
+    const int written =
+        base64DecodeString(text.constData(), reinterpret_cast<unsigned char*>(out.data()),
+                           static_cast<std::size_t>(out.size()));
     if (ok)
         *ok = written >= 0;
     if (written < 0)

@@ -10,7 +10,8 @@ QString OBApplicationHelper::applicationBundleName()
 
 QString OBApplicationHelper::applicationSupportFolder()
 {
-    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    const QStringList folders =
+        QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
     if (folders.isEmpty() || folders.first().isEmpty())
         return {};
     return QDir::cleanPath(folders.first() + QLatin1Char('/') + applicationBundleName());

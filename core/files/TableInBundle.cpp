@@ -7,8 +7,8 @@
 
 QString Bundle::pathForResource(const QString& name, const QString& type) const
 {
-    const QString path = m_path + QLatin1Char('/') + name +
-                         (type.isEmpty() ? QString() : QLatin1Char('.') + type);
+    const QString path =
+        m_path + QLatin1Char('/') + name + (type.isEmpty() ? QString() : QLatin1Char('.') + type);
     return QFileInfo::exists(path) ? path : QString();
 }
 

@@ -84,31 +84,71 @@ void createFolderIfMissing(const QString& folder)
     if (QFileInfo::exists(folder))
         return;
     if (!QDir().mkpath(folder))
-        systemLog(QStringLiteral("createDirectoryAtURL returned error: %1")
-                      .arg(QStringLiteral("The folder \u201c%1\u201d could not be created.")
-                               .arg(folder)));
+        systemLog(
+            QStringLiteral("createDirectoryAtURL returned error: %1")
+                .arg(
+                    QStringLiteral("The folder \u201c%1\u201d could not be created.").arg(folder)));
 }
 
 } // namespace
 
-QString VLFaxFileManager::filePathForOriginale() { return inSupportFolder(kOriginale); }
-QString VLFaxFileManager::filePathForProcessedFaxFile() { return inSupportFolder(kProcessed); }
-QString VLFaxFileManager::filePathForFaxCover() { return inSupportFolder(kCover); }
-QString VLFaxFileManager::filePathForFaxAppend() { return inSupportFolder(kAppend); }
-QString VLFaxFileManager::filePathForFaxMerge() { return inSupportFolder(kMerge); }
-QString VLFaxFileManager::filePathForReport() { return inSupportFolder(kReport); }
-QString VLFaxFileManager::filePathForReportJoin() { return inSupportFolder(kReportJoin); }
-QString VLFaxFileManager::filePathForScanned() { return inSupportFolder(kScanned); }
+QString VLFaxFileManager::filePathForOriginale()
+{
+    return inSupportFolder(kOriginale);
+}
+QString VLFaxFileManager::filePathForProcessedFaxFile()
+{
+    return inSupportFolder(kProcessed);
+}
+QString VLFaxFileManager::filePathForFaxCover()
+{
+    return inSupportFolder(kCover);
+}
+QString VLFaxFileManager::filePathForFaxAppend()
+{
+    return inSupportFolder(kAppend);
+}
+QString VLFaxFileManager::filePathForFaxMerge()
+{
+    return inSupportFolder(kMerge);
+}
+QString VLFaxFileManager::filePathForReport()
+{
+    return inSupportFolder(kReport);
+}
+QString VLFaxFileManager::filePathForReportJoin()
+{
+    return inSupportFolder(kReportJoin);
+}
+QString VLFaxFileManager::filePathForScanned()
+{
+    return inSupportFolder(kScanned);
+}
 
-QUrl VLFaxFileManager::fileURLForOriginale() { return QUrl::fromLocalFile(filePathForOriginale()); }
+QUrl VLFaxFileManager::fileURLForOriginale()
+{
+    return QUrl::fromLocalFile(filePathForOriginale());
+}
 QUrl VLFaxFileManager::fileURLForProcessedFaxFile()
 {
     return QUrl::fromLocalFile(filePathForProcessedFaxFile());
 }
-QUrl VLFaxFileManager::fileURLForFaxCover() { return QUrl::fromLocalFile(filePathForFaxCover()); }
-QUrl VLFaxFileManager::fileURLForFaxAppend() { return QUrl::fromLocalFile(filePathForFaxAppend()); }
-QUrl VLFaxFileManager::fileURLForFaxMerge() { return QUrl::fromLocalFile(filePathForFaxMerge()); }
-QUrl VLFaxFileManager::fileURLForScanned() { return QUrl::fromLocalFile(filePathForScanned()); }
+QUrl VLFaxFileManager::fileURLForFaxCover()
+{
+    return QUrl::fromLocalFile(filePathForFaxCover());
+}
+QUrl VLFaxFileManager::fileURLForFaxAppend()
+{
+    return QUrl::fromLocalFile(filePathForFaxAppend());
+}
+QUrl VLFaxFileManager::fileURLForFaxMerge()
+{
+    return QUrl::fromLocalFile(filePathForFaxMerge());
+}
+QUrl VLFaxFileManager::fileURLForScanned()
+{
+    return QUrl::fromLocalFile(filePathForScanned());
+}
 
 QString VLFaxFileManager::writeOriginaleFileForData(const QByteArray& data, WriteFailure* failure)
 {
@@ -223,8 +263,8 @@ QUrl VLFaxFileManager::fileURLForSendFaxFile(const QString& fileName)
 
 void VLFaxFileManager::deleteAllTempFiles()
 {
-    for (const QLatin1String& name : {kAppend, kCover, kMerge, kOriginale, kProcessed, kReport,
-                                      kScanned})
+    for (const QLatin1String& name :
+         {kAppend, kCover, kMerge, kOriginale, kProcessed, kReport, kScanned})
         removeWorkingFile(inSupportFolder(name));
 }
 
@@ -291,8 +331,8 @@ bool VLFaxFileManager::replaceFile(const QString& source, const QString& destina
         *failure = WriteFailure::None;
     // rename() puts the new file in the old one's place in one step; removing the old one
     // first would leave no file at all to a kill in between.
-    if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(destination).constData())
-        == 0)
+    if (::rename(QFile::encodeName(source).constData(),
+                 QFile::encodeName(destination).constData()) == 0)
         return true;
     const int code = errno;
     if (code != EXDEV) {
@@ -332,8 +372,8 @@ void VLFaxFileManager::removeLeftoverTemporaryFiles()
     removeWorkingFile(inSupportFolder(kMerge));
     removeWorkingFile(inSupportFolder(kReportJoin));
     const QString workingFiles = QStringLiteral("^(_orgfile|_processedFaxFile|_cover|_append|"
-                                                "_merge|_report|_reportjoin|_scanned)\\.pdf")
-        + kTemporarySuffix;
+                                                "_merge|_report|_reportjoin|_scanned)\\.pdf") +
+                                 kTemporarySuffix;
     // Kept copies and report files: named by send date and number.
     const QString sentFiles =
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}-.*\\.pdf") + kTemporarySuffix;
@@ -343,6 +383,7 @@ void VLFaxFileManager::removeLeftoverTemporaryFiles()
     }
     for (const QString& folder : reportFolders())
         removeMatching(folder, QRegularExpression(sentFiles));
-    removeMatching(QDir::tempPath(), QRegularExpression(QStringLiteral("^ormelind-fax-[A-Za-z0-9]{6}\\.spool$")),
+    removeMatching(QDir::tempPath(),
+                   QRegularExpression(QStringLiteral("^ormelind-fax-[A-Za-z0-9]{6}\\.spool$")),
                    true);
 }

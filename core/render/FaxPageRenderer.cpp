@@ -37,7 +37,7 @@ constexpr std::chrono::milliseconds kDefaultPageTimeLimit{120'000};
 std::atomic<std::chrono::milliseconds::rep> s_pageTimeLimit{kDefaultPageTimeLimit.count()};
 std::atomic<bool> s_cancelled{false};
 
-void quietDiagnostics(ErrorCategory, Goffset, const char*) { }
+void quietDiagnostics(ErrorCategory, Goffset, const char*) {}
 
 // The library's global state, made once and kept for the life of the process: other users
 // of the library in the process (thumbnails) count on it too, and tearing it down at exit
@@ -63,10 +63,7 @@ public:
     // No paper colour: the device keeps the page's coverage in its alpha plane instead of
     // laying the page on paper in a pass of its own; grayRow lays it on white while the page
     // is read anyway, with the same arithmetic.
-    GuardedOutputDev()
-        : SplashOutputDev(splashModeMono8, 1, false, nullptr)
-    {
-    }
+    GuardedOutputDev() : SplashOutputDev(splashModeMono8, 1, false, nullptr) {}
 
     bool refusedImage = false;
 
@@ -77,9 +74,8 @@ public:
             SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate,
                                            inlineImg);
     }
-    void setSoftMaskFromImageMask(GfxState* state, Object* ref, Stream* str, int width,
-                                  int height, bool invert, bool inlineImg,
-                                  double* baseMatrix) override
+    void setSoftMaskFromImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
+                                  bool invert, bool inlineImg, double* baseMatrix) override
     {
         m_softMaskRefused = refuse(width, height);
         if (!m_softMaskRefused)
@@ -106,9 +102,9 @@ public:
                          bool maskInterpolate) override
     {
         if (!refuse(width, height) && !refuse(maskWidth, maskHeight))
-            SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap,
-                                             interpolate, maskStr, maskWidth, maskHeight,
-                                             maskInvert, maskInterpolate);
+            SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, interpolate,
+                                             maskStr, maskWidth, maskHeight, maskInvert,
+                                             maskInterpolate);
     }
     void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                              GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
@@ -146,9 +142,8 @@ bool shouldAbort(void* data)
     auto* deadline = static_cast<PageDeadline*>(data);
     if (deadline->device->refusedImage)
         return true;
-    if (!deadline->expired &&
-        (s_cancelled.load(std::memory_order_relaxed) ||
-         std::chrono::steady_clock::now() > deadline->end))
+    if (!deadline->expired && (s_cancelled.load(std::memory_order_relaxed) ||
+                               std::chrono::steady_clock::now() > deadline->end))
         deadline->expired = true;
     return deadline->expired;
 }
@@ -208,10 +203,7 @@ struct Source::Private
     GuardedOutputDev device;
 };
 
-Source::Source(std::unique_ptr<Private> dd)
-    : d(std::move(dd))
-{
-}
+Source::Source(std::unique_ptr<Private> dd) : d(std::move(dd)) {}
 
 Source::~Source() = default;
 
@@ -385,8 +377,8 @@ QImage rasterizePDFPage(Source& document, int pageNumber)
     std::vector<std::uint8_t> gray(size_t(fit->width));
     for (int y = 0; y < fit->height; ++y) {
         document.grayRow(y, fit->width, gray.data());
-        auto* out = reinterpret_cast<std::uint32_t*>(canvas.scanLine(fit->originY + y)) +
-                    fit->originX;
+        auto* out =
+            reinterpret_cast<std::uint32_t*>(canvas.scanLine(fit->originY + y)) + fit->originX;
         for (int x = 0; x < fit->width; ++x)
             out[x] = 0xff000000u | (std::uint32_t{gray[size_t(x)]} * 0x010101u);
     }

@@ -95,36 +95,36 @@ QByteArray FaxPreviewPages::documentOfPages(const QList<QByteArray>& group4Pages
     pdf += " ] >>\nendobj\n";
     const QByteArray content = "q 595 0 0 842 0 0 cm /Im0 Do Q\n";
     begin(3);
-    pdf += "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
-        + "endstream\nendobj\n";
+    pdf += "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+           "endstream\nendobj\n";
     for (int i = 0; i < count; ++i) {
         const QByteArray& coded = group4Pages.at(i);
         begin(4 + 2 * i);
         pdf += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << "
-               "/Im0 "
-            + QByteArray::number(5 + 2 * i) + " 0 R >> >> /Contents 3 0 R >>\nendobj\n";
+               "/Im0 " +
+               QByteArray::number(5 + 2 * i) + " 0 R >> >> /Contents 3 0 R >>\nendobj\n";
         begin(5 + 2 * i);
         if (coded.isEmpty()) {
             // A white page: one white pixel stretched over it.
             const QByteArray white("\xFF", 1);
             pdf += "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
-                   "/BitsPerComponent 1 /Length 1 >>\nstream\n"
-                + white + "\nendstream\nendobj\n";
+                   "/BitsPerComponent 1 /Length 1 >>\nstream\n" +
+                   white + "\nendstream\nendobj\n";
             continue;
         }
-        pdf += "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(kCanvasWidth)
-            + " /Height " + QByteArray::number(kCanvasHeight)
-            + " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
-              "/DecodeParms << /K -1 /Columns "
-            + QByteArray::number(kCanvasWidth) + " /Rows " + QByteArray::number(kCanvasHeight)
-            + " /BlackIs1 false >> /Length " + QByteArray::number(coded.size())
-            + " >>\nstream\n" + coded + "\nendstream\nendobj\n";
+        pdf += "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(kCanvasWidth) +
+               " /Height " + QByteArray::number(kCanvasHeight) +
+               " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+               "/DecodeParms << /K -1 /Columns " +
+               QByteArray::number(kCanvasWidth) + " /Rows " + QByteArray::number(kCanvasHeight) +
+               " /BlackIs1 false >> /Length " + QByteArray::number(coded.size()) + " >>\nstream\n" +
+               coded + "\nendstream\nendobj\n";
     }
     const qsizetype xref = pdf.size();
     pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (qsizetype offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1)
-        + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }

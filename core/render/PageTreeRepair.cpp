@@ -28,8 +28,8 @@ std::optional<QByteArray> withTruePageCount(const QByteArray& data, int* pages)
         pdf.setAttemptRecovery(true);
         pdf.processMemoryFile("document", data.constData(), size_t(data.size()));
         const std::vector<QPDFObjectHandle> found = pdf.getAllPages();
-        if (found.empty() || found.size() > size_t(std::numeric_limits<int>::max())
-            || int(found.size()) == claimed)
+        if (found.empty() || found.size() > size_t(std::numeric_limits<int>::max()) ||
+            int(found.size()) == claimed)
             return std::nullopt;
         // Sizes, resources and rotation given on the tree's inner nodes stay with each page,
         // whose parent is now the root.

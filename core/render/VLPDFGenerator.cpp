@@ -393,9 +393,8 @@ VLPDFGenerator::generatePDFWithData(const QByteArray& data, const QString& heade
     return document;
 }
 
-VLFaxFileManager::WriteFailure VLPDFGenerator::combinePDFURLs(const QList<QUrl>& urls,
-                                                              const QUrl& destination,
-                                                              bool forReport)
+VLFaxFileManager::WriteFailure
+VLPDFGenerator::combinePDFURLs(const QList<QUrl>& urls, const QUrl& destination, bool forReport)
 {
     return combinePDFURLs(urls, destination, forReport, VLFaxFileManager::filePathForFaxMerge());
 }

@@ -59,12 +59,10 @@ public:
     // holds inside a page too: it is checked between the page's drawing operations, and an
     // image of an unusable size is not drawn at all. With `pageDone`, each page is handed over
     // as it is done, before the file is written.
-    static std::unique_ptr<Poppler::Document>
-    generatePDFWithData(const QByteArray& data, const QString& header, qint64 useType,
-                        qint64 threshold, QByteArray* renderedFile = nullptr,
-                        QList<int>* blankPages = nullptr,
-                        QList<BlankReason>* blankReasons = nullptr,
-                        const PageHandOver& pageDone = {});
+    static std::unique_ptr<Poppler::Document> generatePDFWithData(
+        const QByteArray& data, const QString& header, qint64 useType, qint64 threshold,
+        QByteArray* renderedFile = nullptr, QList<int>* blankPages = nullptr,
+        QList<BlankReason>* blankReasons = nullptr, const PageHandOver& pageDone = {});
 
     // Held by every rendering while it writes "_processedFaxFile.pdf". Whoever else rewrites
     // that file (a page reorder) takes it too. Never take it while holding it.
@@ -88,8 +86,7 @@ public:
     // Page 1 of `cover`, then the pages of `document` (without its page 1 when
     // `hasExistingCoverSheet`), written to "_merge.pdf" and moved onto `destination`. When
     // `document` cannot be read, nothing is changed. Answers as combinePDFURLs().
-    static VLFaxFileManager::WriteFailure combineCoverSheet(const QUrl& cover,
-                                                            const QUrl& document,
+    static VLFaxFileManager::WriteFailure combineCoverSheet(const QUrl& cover, const QUrl& document,
                                                             const QUrl& destination,
                                                             bool hasExistingCoverSheet);
 

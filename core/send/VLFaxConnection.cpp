@@ -236,10 +236,9 @@ void VLFaxConnection::startSendingFax()
     sendRenderQueue().start(
         [promise, data = m_pdfData, header = VLFaxHelper::pageHeader(), parameters] {
             RenderResult result;
-            const std::unique_ptr<Poppler::Document> document =
-                VLPDFGenerator::generatePDFWithData(data, header, parameters.documentType,
-                                                    parameters.threshold, &result.rendering,
-                                                    &result.blankPages);
+            const std::unique_ptr<Poppler::Document> document = VLPDFGenerator::generatePDFWithData(
+                data, header, parameters.documentType, parameters.threshold, &result.rendering,
+                &result.blankPages);
             result.pages = document ? document->numPages() : 0;
             promise->addResult(result);
             promise->finish();

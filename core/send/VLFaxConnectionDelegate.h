@@ -3,8 +3,8 @@
 #include "core/report/VLFaxReportDelegate.h"
 
 #include <QString>
-#include <QtGlobal>
 #include <QVariant>
+#include <QtGlobal>
 
 class Fax;
 class VLFaxConnection;

@@ -16,8 +16,7 @@ constexpr qsizetype kMaxChunkLine = 1024;
 
 CVHttpsPost::CVHttpsPost(const QNetworkRequest& request, const QByteArray& body, QObject* parent)
     : QObject(parent), m_request(request), m_requestBody(body)
-{
-}
+{}
 
 CVHttpsPost::~CVHttpsPost()
 {
@@ -264,8 +263,9 @@ void CVHttpsPost::socketFailed()
         return;
     case QAbstractSocket::SslHandshakeFailedError:
     case QAbstractSocket::SslInvalidUserDataError:
-        finish(Failure::UntrustedPeer, m_sslErrors.isEmpty() ? m_socket->errorString()
-                                                             : m_sslErrors.join(QLatin1String("; ")));
+        finish(Failure::UntrustedPeer, m_sslErrors.isEmpty()
+                                           ? m_socket->errorString()
+                                           : m_sslErrors.join(QLatin1String("; ")));
         return;
     case QAbstractSocket::SocketTimeoutError:
         finish(Failure::TimedOut, m_socket->errorString());

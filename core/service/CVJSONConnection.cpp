@@ -4,9 +4,9 @@
 #include "core/service/CVHttpsPost.h"
 #include "core/service/CVURLSession.h"
 #include "platform/InstallationSettings.h"
-#include "platform/keychain/KeychainAccess.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
+#include "platform/keychain/KeychainAccess.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -5,9 +5,9 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QString>
-#include <QtGlobal>
 #include <QUrl>
 #include <QVariantMap>
+#include <QtGlobal>
 
 #include <atomic>
 

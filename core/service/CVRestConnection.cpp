@@ -6,9 +6,9 @@
 #include "core/service/XMLRPCDecoder.h"
 #include "core/service/XMLRPCEncoder.h"
 #include "platform/InstallationSettings.h"
-#include "platform/keychain/KeychainAccess.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
+#include "platform/keychain/KeychainAccess.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -165,8 +165,7 @@ void CVRestConnection::start(const Request& request, const Call& call)
     CVHttpsPost* reply = CVURLSession::post(request.request, request.body);
     m_replies.removeAll(nullptr);
     m_replies.append(reply);
-    connect(reply, &CVHttpsPost::finished, this,
-            [this, reply, call] { handleReply(reply, call); });
+    connect(reply, &CVHttpsPost::finished, this, [this, reply, call] { handleReply(reply, call); });
 }
 
 void CVRestConnection::handleReply(CVHttpsPost* reply, const Call& call)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <QtGlobal>
 #include <QVariantMap>
+#include <QtGlobal>
 
 // The messages of a CVRestConnection. A delegate overrides the messages it wants; the others
 // do nothing, so a failure that a delegate does not take is dropped.

@@ -8,8 +8,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QVariant>
 #include <QVarLengthArray>
+#include <QVariant>
 
 #include <memory>
 #include <optional>

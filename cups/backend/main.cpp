@@ -139,7 +139,8 @@ bool becomeUser(const passwd& owner, std::string& why)
 int openRuntimeFolder(const std::string& path, uid_t uid, std::string& why)
 {
     const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info{};
+    struct stat info
+    {};
     if (folder < 0 || fstat(folder, &info) != 0 || info.st_uid != uid ||
         (info.st_mode & 077) != 0) {
         if (folder >= 0)
@@ -147,7 +148,8 @@ int openRuntimeFolder(const std::string& path, uid_t uid, std::string& why)
         why = "has no running session (no private runtime folder " + path + ")";
         return -1;
     }
-    struct stat bus{};
+    struct stat bus
+    {};
     if (fstatat(folder, "bus", &bus, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(bus.st_mode) ||
         bus.st_uid != uid) {
         close(folder);
@@ -173,7 +175,8 @@ void removeOldDeliveries(int folder)
         if (name.rfind("job-", 0) != 0 || name.size() < 8 ||
             name.compare(name.size() - 4, 4, ".pdf") != 0)
             continue;
-        struct stat info{};
+        struct stat info
+        {};
         if (fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(info.st_mode) && info.st_uid == getuid() &&
             now - info.st_mtime > kKeepDeliveredSeconds)
@@ -272,9 +275,10 @@ bool handOver(const std::string& socketPath, const std::string& document, std::s
         if (reply.type() == QDBusMessage::ReplyMessage)
             return true;
         const QString error = reply.errorName();
-        const bool notYetInPlace = error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
-                                   error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface") ||
-                                   error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod");
+        const bool notYetInPlace =
+            error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
+            error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface") ||
+            error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod");
         if (notYetInPlace && std::time(nullptr) < giveUp) {
             QThread::msleep(200);
             continue;
@@ -295,7 +299,8 @@ int main(int argc, char* argv[])
 {
     umask(077);
     std::signal(SIGPIPE, SIG_IGN);
-    struct sigaction terminate{};
+    struct sigaction terminate
+    {};
     terminate.sa_handler = onTerminate;
     sigaction(SIGTERM, &terminate, nullptr);
 
@@ -329,8 +334,9 @@ int main(int argc, char* argv[])
         return fail(why);
 
     const char* runtimeRoot = std::getenv("ORMELIND_BACKEND_RUNTIME_ROOT");
-    const std::string runtime = std::string(runtimeRoot && *runtimeRoot ? runtimeRoot : "/run/user") +
-                                "/" + std::to_string(owner.pw_uid);
+    const std::string runtime =
+        std::string(runtimeRoot && *runtimeRoot ? runtimeRoot : "/run/user") + "/" +
+        std::to_string(owner.pw_uid);
     const int runtimeFolder = openRuntimeFolder(runtime, owner.pw_uid, why);
     if (runtimeFolder < 0)
         return fail("user " + ownerName + " " + printable(why, 200) +
@@ -346,10 +352,12 @@ int main(int argc, char* argv[])
                     "install the print filters (cups-filters) that convert this kind of file");
 
     if (mkdirat(runtimeFolder, kFolderName, 0700) != 0 && errno != EEXIST)
-        return fail("cannot make the folder " + printable(runtime, 200) + "/" + kFolderName +
-                    ": " + errnoText(errno));
-    const int folder = openat(runtimeFolder, kFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat folderInfo{};
+        return fail("cannot make the folder " + printable(runtime, 200) + "/" + kFolderName + ": " +
+                    errnoText(errno));
+    const int folder =
+        openat(runtimeFolder, kFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat folderInfo
+    {};
     if (folder < 0 || fstat(folder, &folderInfo) != 0 || folderInfo.st_uid != owner.pw_uid ||
         (folderInfo.st_mode & 077) != 0)
         return fail("the folder " + printable(runtime, 200) + "/" + kFolderName +
@@ -361,15 +369,16 @@ int main(int argc, char* argv[])
     for (const char* c = argv[1]; *c && jobNumber.size() < 12; ++c)
         if (*c >= '0' && *c <= '9')
             jobNumber += *c;
-    const std::string pattern =
-        runtime + "/" + kFolderName + "/job-" + (jobNumber.empty() ? "0" : jobNumber) + "-XXXXXX.pdf";
+    const std::string pattern = runtime + "/" + kFolderName + "/job-" +
+                                (jobNumber.empty() ? "0" : jobNumber) + "-XXXXXX.pdf";
     if (pattern.size() >= sizeof g_writtenPath)
         return fail("the runtime folder's path is too long");
     char path[sizeof g_writtenPath];
     std::memcpy(path, pattern.c_str(), pattern.size() + 1);
     const int output = mkostemps(path, 4, O_CLOEXEC);
     if (output < 0)
-        return fail("cannot write the job into " + printable(runtime, 200) + ": " + errnoText(errno));
+        return fail("cannot write the job into " + printable(runtime, 200) + ": " +
+                    errnoText(errno));
     std::memcpy(g_writtenPath, path, sizeof path);
     const bool written = fchmod(output, 0600) == 0 && writeAll(output, content);
     const int writeError = errno;

@@ -1,12 +1,12 @@
 #include "platform/addressbook/ABAddressBook.h"
 
-#include "platform/addressbook/FolderWatcher.h"
-#include "platform/addressbook/UniqueIdSet.h"
-#include "platform/addressbook/VCardReader.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
+#include "platform/addressbook/FolderWatcher.h"
+#include "platform/addressbook/UniqueIdSet.h"
+#include "platform/addressbook/VCardReader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,8 +15,8 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QStandardPaths>
-#include <QtConcurrent>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include <sys/stat.h>
 

@@ -58,7 +58,6 @@ Q_SIGNALS:
     void loaded();
 
 public:
-
     struct FileRecord
     {
         qint64 size = -1;

@@ -30,10 +30,8 @@ class SingleInstanceAdaptor : public QDBusAbstractAdaptor
 
 public:
     explicit SingleInstanceAdaptor(SingleInstance* instance)
-        : QDBusAbstractAdaptor(instance)
-        , m_instance(instance)
-    {
-    }
+        : QDBusAbstractAdaptor(instance), m_instance(instance)
+    {}
 
 public Q_SLOTS:
     void HandleCommandLine(const QStringList& arguments, const QString& workingDirectory)
@@ -88,9 +86,7 @@ private:
 
 SingleInstance::SingleInstance(QObject* parent, const QDBusConnection& bus,
                                const QString& serviceName)
-    : QObject(parent)
-    , m_bus(bus)
-    , m_serviceName(serviceName)
+    : QObject(parent), m_bus(bus), m_serviceName(serviceName)
 {
     qDBusRegisterMetaType<QList<QByteArray>>();
 }
@@ -130,10 +126,9 @@ SingleInstance::Outcome SingleInstance::start(const QStringList& arguments,
 
     // A command line that is all UTF-8 goes as strings, as it always has; one that holds a
     // file name's raw bytes goes as bytes.
-    const bool raw = NativeFileName::hasRawBytes(workingDirectory)
-                     || std::any_of(arguments.begin(), arguments.end(), [](const QString& a) {
-                            return NativeFileName::hasRawBytes(a);
-                        });
+    const bool raw = NativeFileName::hasRawBytes(workingDirectory) ||
+                     std::any_of(arguments.begin(), arguments.end(),
+                                 [](const QString& a) { return NativeFileName::hasRawBytes(a); });
     QDBusMessage call = QDBusMessage::createMethodCall(
         service, path, QLatin1String(kInterface),
         raw ? QStringLiteral("HandleCommandLineBytes") : QStringLiteral("HandleCommandLine"));

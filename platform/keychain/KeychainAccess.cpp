@@ -33,7 +33,7 @@ std::optional<QString> KeychainAccess::passwordForAccount(const QString& account
 }
 
 KeychainStore::ReadStatus KeychainAccess::readPassword(const QString& account,
-                                                      const QString& service, QString* password)
+                                                       const QString& service, QString* password)
 {
     return currentStore()->readPassword(account, service, password);
 }

@@ -20,14 +20,12 @@ const QString kDefaultAction = QStringLiteral("default");
 
 UserNotificationCenter* UserNotificationCenter::defaultUserNotificationCenter()
 {
-    static UserNotificationCenter* center = new UserNotificationCenter(QCoreApplication::instance());
+    static UserNotificationCenter* center =
+        new UserNotificationCenter(QCoreApplication::instance());
     return center;
 }
 
-UserNotificationCenter::UserNotificationCenter(QObject* parent)
-    : QObject(parent)
-{
-}
+UserNotificationCenter::UserNotificationCenter(QObject* parent) : QObject(parent) {}
 
 UserNotificationCenter::~UserNotificationCenter() = default;
 
@@ -45,7 +43,8 @@ bool UserNotificationCenter::isAvailable() const
     return activatable.isValid() && activatable.value().contains(kService);
 }
 
-bool UserNotificationCenter::deliverNotification(const QString& title, const QString& informativeText)
+bool UserNotificationCenter::deliverNotification(const QString& title,
+                                                 const QString& informativeText)
 {
     if (!isAvailable())
         return false;
@@ -57,18 +56,19 @@ bool UserNotificationCenter::deliverNotification(const QString& title, const QSt
                     SLOT(notificationClosed(uint, uint)));
         m_subscribed = true;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                       QStringLiteral("Notify"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     // The action's label is empty: servers that show actions as buttons show none for it.
-    call << QCoreApplication::applicationName() << uint(0) << QString() << title
-         << informativeText << QStringList{kDefaultAction, QString()} << QVariantMap() << int(-1);
+    call << QCoreApplication::applicationName() << uint(0) << QString() << title << informativeText
+         << QStringList{kDefaultAction, QString()} << QVariantMap() << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
-        const QDBusPendingReply<uint> reply = *call;
-        if (reply.isValid())
-            m_delivered.insert(reply.value());
-        call->deleteLater();
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* call) {
+                const QDBusPendingReply<uint> reply = *call;
+                if (reply.isValid())
+                    m_delivered.insert(reply.value());
+                call->deleteLater();
+            });
     return true;
 }
 

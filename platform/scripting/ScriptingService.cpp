@@ -24,11 +24,8 @@ QVariantMap plainArguments(const QVariantMap& arguments)
 } // namespace
 
 ScriptingService::ScriptingService(Handler handler, QObject* parent)
-    : QObject(parent)
-    , m_handler(std::move(handler))
-    , m_connection(QString())
-{
-}
+    : QObject(parent), m_handler(std::move(handler)), m_connection(QString())
+{}
 
 ScriptingService::~ScriptingService()
 {

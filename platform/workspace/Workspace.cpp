@@ -30,15 +30,15 @@ void Workspace::activateFileViewerSelectingURLs(const QList<QUrl>& urls)
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString service = QStringLiteral("org.freedesktop.FileManager1");
-    if (bus.isConnected() && bus.interface()
-        && (bus.interface()->isServiceRegistered(service).value()
-            || bus.interface()->activatableServiceNames().value().contains(service))) {
+    if (bus.isConnected() && bus.interface() &&
+        (bus.interface()->isServiceRegistered(service).value() ||
+         bus.interface()->activatableServiceNames().value().contains(service))) {
         QStringList uris;
         for (const QUrl& url : urls)
             uris.append(url.toString(QUrl::FullyEncoded));
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            service, QStringLiteral("/org/freedesktop/FileManager1"), service,
-            QStringLiteral("ShowItems"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
+                                           service, QStringLiteral("ShowItems"));
         call << uris << QString();
         bus.asyncCall(call);
         return;

@@ -36,15 +36,19 @@ private:
             return {true, 1,
                     program + QStringLiteral(": Unable to connect to server: Connection refused")};
         if (program == QLatin1String("lpstat"))
-            return queueExists ? TWPDFServices::CommandResult{true, 0,
-                                     QStringLiteral("device for Ormelind: ormelind:/")}
-                               : TWPDFServices::CommandResult{true, 1,
-                                     QStringLiteral("lpstat: Invalid destination name in list "
-                                                    "\"Ormelind\".")};
+            return queueExists
+                       ? TWPDFServices::CommandResult{true, 0,
+                                                      QStringLiteral(
+                                                          "device for Ormelind: ormelind:/")}
+                       : TWPDFServices::CommandResult{
+                             true, 1,
+                             QStringLiteral("lpstat: Invalid destination name in list "
+                                            "\"Ormelind\".")};
         if (program == QLatin1String("pkexec")) {
             if (!promptGrants)
-                return {true, 126, QStringLiteral("Error executing command as another user: "
-                                                  "Request dismissed")};
+                return {true, 126,
+                        QStringLiteral("Error executing command as another user: "
+                                       "Request dismissed")};
             return administer(arguments.mid(1));
         }
         if (!hasRights)

@@ -109,4 +109,3 @@ QByteArray TestDocuments::hugeImagePdf(const QByteArray& kind)
     }
     return handWrittenPdf(draw, xobject, QList<QByteArray>{image} + extra);
 }
-

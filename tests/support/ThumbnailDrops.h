@@ -8,8 +8,7 @@
 // Tests that move thumbnails: a drag of `indexes` dropped at `toIndex`, each step asked of the
 // view (and so of its drag delegate) as a real drag asks it, and the move's work waited for.
 // False when any step refuses.
-inline bool dropThumbnails(TWPDFCollectionView* view, const TWPDFIndexSet& indexes,
-                           quint64 toIndex)
+inline bool dropThumbnails(TWPDFCollectionView* view, const TWPDFIndexSet& indexes, quint64 toIndex)
 {
     if (!view->collectionViewCanDragItemsAtIndexes(indexes, nullptr))
         return false;

@@ -122,13 +122,13 @@ std::optional<FailureInjection> FailureInjection::fromJson(const QJsonObject& ob
                 *error = QStringLiteral("\"%1\" must be true").arg(key);
                 return std::nullopt;
             }
-            injection.kind = key == QLatin1String("emptyBody")  ? Kind::EmptyBody
-                             : key == QLatin1String("truncate") ? Kind::Truncate
-                             : key == QLatin1String("stall")    ? Kind::Stall
-                             : key == QLatin1String("drop")     ? Kind::Drop
-                             : key == QLatin1String("chunked")  ? Kind::Chunked
+            injection.kind = key == QLatin1String("emptyBody")       ? Kind::EmptyBody
+                             : key == QLatin1String("truncate")      ? Kind::Truncate
+                             : key == QLatin1String("stall")         ? Kind::Stall
+                             : key == QLatin1String("drop")          ? Kind::Drop
+                             : key == QLatin1String("chunked")       ? Kind::Chunked
                              : key == QLatin1String("hostileChunks") ? Kind::HostileChunks
-                                                                : Kind::DropAnswer;
+                                                                     : Kind::DropAnswer;
             ++kinds;
         } else {
             *error = QStringLiteral("unknown member \"%1\"").arg(key);
@@ -136,10 +136,11 @@ std::optional<FailureInjection> FailureInjection::fromJson(const QJsonObject& ob
         }
     }
     if (kinds != 1) {
-        *error = QStringLiteral("give exactly one of httpStatus, fault, rawBody, emptyBody, "
-                                "truncate, stall, drop, dropAnswer, chunked, hostileChunks, statusCode, "
-                                "sessionOutcome, "
-                                "status");
+        *error =
+            QStringLiteral("give exactly one of httpStatus, fault, rawBody, emptyBody, "
+                           "truncate, stall, drop, dropAnswer, chunked, hostileChunks, statusCode, "
+                           "sessionOutcome, "
+                           "status");
         return std::nullopt;
     }
     if (!injection.location.isEmpty() &&

@@ -9,8 +9,8 @@
 
 // One failure switch set through POST /control. A switch either replaces the answer to a
 // matching request (an HTTP status, a fault, a raw or empty body, a truncated answer, a stall,
-// a dropped connection, a request carried out whose answer is dropped) or changes what status replies say (StatusCode, status text, the
-// outcome of sessions).
+// a dropped connection, a request carried out whose answer is dropped) or changes what status
+// replies say (StatusCode, status text, the outcome of sessions).
 struct FailureInjection
 {
     enum class Kind

@@ -2,9 +2,9 @@
 #include "app/addressbook/NamedImages.h"
 #include "app/addressbook/PhoneBook.h"
 #include "app/addressbook/UnifiedPhoneNumber.h"
-#include "platform/addressbook/ABAddressBook.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemLog.h"
+#include "platform/addressbook/ABAddressBook.h"
 #include "support/TestDocuments.h"
 
 #include <QAbstractItemModelTester>
@@ -466,9 +466,9 @@ void TestPhoneBook::photoCache()
     QCOMPARE(big.size(), QSize(64, 64));
     QCOMPARE(paintedRect(big), QRect(0, 16, 64, 32));
     // The first picture of a person is kept, whatever data come later.
-    QCOMPARE(ABPersonAdditions::imageWithData(pngBytes(5, 5), QStringLiteral("c"), {32, 32})
-                 .cacheKey(),
-             small.cacheKey());
+    QCOMPARE(
+        ABPersonAdditions::imageWithData(pngBytes(5, 5), QStringLiteral("c"), {32, 32}).cacheKey(),
+        small.cacheKey());
     QVERIFY(ABPersonAdditions::imageWithData({}, QStringLiteral("d"), {32, 32}).isNull());
     QVERIFY(ABPersonAdditions::imageWithData("garbage", QStringLiteral("d"), {32, 32}).isNull());
 }

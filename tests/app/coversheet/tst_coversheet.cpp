@@ -58,10 +58,7 @@ class CoverSheetTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        KeychainAccess::setStore(std::make_shared<InMemoryKeychain>());
-    }
+    void initTestCase() { KeychainAccess::setStore(std::make_shared<InMemoryKeychain>()); }
 
     void init()
     {
@@ -77,17 +74,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("cursor"); // -1: at the end
+        QTest::addColumn<int>("cursor");    // -1: at the end
         QTest::addColumn<QString>("typed"); // "\n" is Return
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("break at the end of three lines")
-            << "to" << "a\nb\nc" << -1 << "\n" << "a\nb\nc";
-        QTest::newRow("break inside three lines: the last character goes")
-            << "to" << "a\nb\nc" << 1 << "\n" << "a\n\nb\n";
-        QTest::newRow("two lines take a third") << "from" << "a\nb" << -1 << "\nc" << "a\nb\nc";
-        QTest::newRow("the subject has no limit")
-            << "subject" << "a\nb\nc" << -1 << "\nd" << "a\nb\nc\nd";
+        QTest::newRow("break at the end of three lines") << "to"
+                                                         << "a\nb\nc" << -1 << "\n"
+                                                         << "a\nb\nc";
+        QTest::newRow("break inside three lines: the last character goes") << "to"
+                                                                           << "a\nb\nc" << 1 << "\n"
+                                                                           << "a\n\nb\n";
+        QTest::newRow("two lines take a third") << "from"
+                                                << "a\nb" << -1 << "\nc"
+                                                << "a\nb\nc";
+        QTest::newRow("the subject has no limit") << "subject"
+                                                  << "a\nb\nc" << -1 << "\nd"
+                                                  << "a\nb\nc\nd";
     }
 
     void lineLimit()
@@ -97,9 +99,10 @@ private Q_SLOTS:
         QFETCH(int, cursor);
         QFETCH(QString, typed);
         QFETCH(QString, expected);
-        QTextEdit* edit = field == QLatin1String("to")     ? m_delegate->coverSheet()->tmpCoverTo()
-                          : field == QLatin1String("from") ? m_delegate->coverSheet()->tmpCoverFrom()
-                                                           : m_delegate->coverSheet()->tmpCoverSubject();
+        QTextEdit* edit = field == QLatin1String("to") ? m_delegate->coverSheet()->tmpCoverTo()
+                          : field == QLatin1String("from")
+                              ? m_delegate->coverSheet()->tmpCoverFrom()
+                              : m_delegate->coverSheet()->tmpCoverSubject();
         edit->setPlainText(text);
         QTextCursor position(edit->document());
         if (cursor < 0)
@@ -119,19 +122,22 @@ private Q_SLOTS:
     void pastedLinesLoseOnlyTheLastCharacter()
     {
         m_delegate->coverSheet()->tmpCoverFrom()->insertPlainText(QStringLiteral("1\n2\n3\n4\n5"));
-        QCOMPARE(m_delegate->coverSheet()->tmpCoverFrom()->toPlainText(), QStringLiteral("1\n2\n3\n4\n"));
+        QCOMPARE(m_delegate->coverSheet()->tmpCoverFrom()->toPlainText(),
+                 QStringLiteral("1\n2\n3\n4\n"));
     }
 
     void otherCommandsAreLeftToTheField()
     {
-        QVERIFY(!m_delegate->control(m_delegate->coverSheet()->tmpCoverSubject(), m_delegate->coverSheet()->tmpCoverSubject(),
+        QVERIFY(!m_delegate->control(m_delegate->coverSheet()->tmpCoverSubject(),
+                                     m_delegate->coverSheet()->tmpCoverSubject(),
                                      QStringLiteral("cancelOperation:")));
     }
 
     void coverWithoutDocumentBecomesTheDocument()
     {
         m_delegate->coverSheet()->tmpCoverFrom()->setPlainText(QStringLiteral("Ada Sender"));
-        m_delegate->coverSheet()->tmpCoverSubject()->setPlainText(QStringLiteral("Quarterly figures"));
+        m_delegate->coverSheet()->tmpCoverSubject()->setPlainText(
+            QStringLiteral("Quarterly figures"));
         m_delegate->coverSheet()->tmpCoverTextView()->setPlainText(
             QStringLiteral("Привет, שלום")); // Cyrillic and right-to-left Hebrew
         m_delegate->coverSheet()->useCoverSheet()->setChecked(true);
@@ -151,7 +157,8 @@ private Q_SLOTS:
         QVERIFY2(!text.contains(QStringLiteral("To:")), qPrintable(text));
         QVERIFY(!m_delegate->coverSheet()->coverToLabel()->isHidden());
         QCOMPARE(m_delegate->coverSheet()->coverDateValue()->text(), QStringLiteral("13.12.2026"));
-        QCOMPARE(m_delegate->coverSheet()->coverSubject()->toPlainText(), QStringLiteral("Quarterly figures"));
+        QCOMPARE(m_delegate->coverSheet()->coverSubject()->toPlainText(),
+                 QStringLiteral("Quarterly figures"));
         QVERIFY(m_delegate->coverSheet()->coverWindow()->isHidden());
     }
 
@@ -205,12 +212,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("backdropHeight");
         QTest::addColumn<int>("zoomIndex"); // -1: fit
         QTest::addColumn<QSizeF>("size");
-        QTest::addColumn<qreal>("bottom"); // distance of the editor's bottom edge from the backdrop's
+        QTest::addColumn<qreal>(
+            "bottom"); // distance of the editor's bottom edge from the backdrop's
 
         // Zoom: centred, or top-aligned where the page is taller than the backdrop.
         QTest::newRow("zoom 75 %") << 900 << 900 << 1 << QSizeF(450, 600) << 150.0;
         QTest::newRow("zoom 100 %") << 900 << 900 << 0 << QSizeF(600, 800) << 50.0;
-        QTest::newRow("zoom 100 %, short backdrop") << 900 << 700 << 0 << QSizeF(600, 800) << -100.0;
+        QTest::newRow("zoom 100 %, short backdrop")
+            << 900 << 700 << 0 << QSizeF(600, 800) << -100.0;
         // Fit: centred.
         QTest::newRow("fit: too tall") << 1200 << 700 << -1 << QSizeF(525, 700) << 0.0;
         QTest::newRow("fit: too narrow") << 480 << 900 << -1 << QSizeF(480, 640) << 130.0;

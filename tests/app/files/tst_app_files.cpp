@@ -54,10 +54,10 @@ void TestAppFiles::initTestCase()
     if (::geteuid() != 0)
         QSKIP("a full disk is a small tmpfs, which needs root to mount it");
     // A disk of its own for the application support folder, before the store opens there.
-    m_mounted = QProcess::execute(QStringLiteral("mount"),
-                                  {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                   QStringLiteral("size=2m"), QStringLiteral("tmpfs"), m_support})
-        == 0;
+    m_mounted =
+        QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           QStringLiteral("size=2m"), QStringLiteral("tmpfs"), m_support}) == 0;
     if (!m_mounted)
         QSKIP("no tmpfs could be mounted");
 }
@@ -113,7 +113,8 @@ void TestAppFiles::fullDiskIsTold()
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
         sheet->repaint();
         QApplication::sync();
-        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), screenshot});
+        QProcess::execute(QStringLiteral("import"),
+                          {QStringLiteral("-window"), QStringLiteral("root"), screenshot});
     }
     sheet->accept();
     QTRY_VERIFY(!delegate.window->findChild<QMessageBox*>(QStringLiteral("writeFailureSheet")));

@@ -2,18 +2,18 @@
 // points on the real main window (offscreen).
 #include "app/base/AppStrings.h"
 #include "app/delegate/AppDelegate.h"
-#include "app/roles/CoverSheet.h"
 #include "app/delegate/OBFaxCommand.h"
+#include "app/models/TWPDFThumbnailModel.h"
+#include "app/roles/CoverSheet.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/PopupBubble.h"
-#include "app/models/TWPDFThumbnailModel.h"
 #include "app/views/TWPDFCollectionView.h"
 #include "app/views/TokenSearchField.h"
 #include "app/workflow/DocumentIntake.h"
 #include "core/files/VLFaxFileManager.h"
+#include "core/render/VLPDFGenerator.h"
 #include "core/service/CVHttpsPost.h"
 #include "core/service/CVURLSession.h"
-#include "core/render/VLPDFGenerator.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
 #include "platform/keychain/InMemoryKeychain.h"
@@ -27,11 +27,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QContextMenuEvent>
-#include <QMenu>
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -39,32 +38,31 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMutexLocker>
-#include <QScopeGuard>
-#include <QSemaphore>
-#include <QThread>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QRegularExpression>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSet>
-#include <QTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
-#include <QLayout>
 #include <QTest>
+#include <QTextEdit>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
@@ -118,11 +116,11 @@ QByteArray barredPdf(int total, int first = 0, int count = -1)
     QList<QSizeF> sizes;
     for (int i = 0; i < count; ++i)
         sizes.append(QSizeF(595, 842));
-    return TestDocuments::makePdf(sizes, [total, first](QPainter& painter, const QSizeF& size,
-                                                        int page) {
-        const double share = double(first + page + 1) / (total + 1);
-        painter.fillRect(QRectF(0, 0, size.width(), size.height() * share), Qt::black);
-    });
+    return TestDocuments::makePdf(
+        sizes, [total, first](QPainter& painter, const QSizeF& size, int page) {
+            const double share = double(first + page + 1) / (total + 1);
+            painter.fillRect(QRectF(0, 0, size.width(), size.height() * share), Qt::black);
+        });
 }
 
 // The pages of barredPdf(3), written by hand with a page tree whose root claims `count` pages:
@@ -130,20 +128,19 @@ QByteArray barredPdf(int total, int first = 0, int count = -1)
 QByteArray falselyCountedPdf(int count)
 {
     constexpr int total = 3;
-    QList<QByteArray> objects{
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R 8 0 R] /Count " + QByteArray::number(count)
-            + " /MediaBox [0 0 595 842] >>",
-        "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 6 0 R] /Count 2 >>"};
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                              "<< /Type /Pages /Kids [3 0 R 8 0 R] /Count " +
+                                  QByteArray::number(count) + " /MediaBox [0 0 595 842] >>",
+                              "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 6 0 R] /Count 2 >>"};
     for (int page = 0; page < total; ++page) {
         const int height = 842 * (page + 1) / (total + 1);
-        const QByteArray content =
-            "0 0 0 rg 0 " + QByteArray::number(842 - height) + " 595 " + QByteArray::number(height) + " re f";
+        const QByteArray content = "0 0 0 rg 0 " + QByteArray::number(842 - height) + " 595 " +
+                                   QByteArray::number(height) + " re f";
         const int parent = page < 2 ? 3 : 2;
-        objects << "<< /Type /Page /Parent " + QByteArray::number(parent) + " 0 R /Contents "
-                       + QByteArray::number(objects.size() + 2) + " 0 R >>"
-                << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
-                       + "\nendstream";
+        objects << "<< /Type /Page /Parent " + QByteArray::number(parent) + " 0 R /Contents " +
+                       QByteArray::number(objects.size() + 2) + " 0 R >>"
+                << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                       "\nendstream";
     }
     QByteArray pdf = "%PDF-1.4\n";
     QList<qsizetype> offsets;
@@ -155,8 +152,8 @@ QByteArray falselyCountedPdf(int count)
     pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
     for (qsizetype offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1)
-           + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }
 
@@ -550,7 +547,8 @@ void TestIntake::addPageAfterMenuResetTakesDocument()
     QVERIFY(!QFile::exists(VLFaxFileManager::filePathForOriginale()));
     QVERIFY(d.popup && d.popup->isVisible());
 
-    d.setOpenPanelChooser([&](QWidget*) { return writeFile(QStringLiteral("new.pdf"), numberedPdf(1)); });
+    d.setOpenPanelChooser(
+        [&](QWidget*) { return writeFile(QStringLiteral("new.pdf"), numberedPdf(1)); });
     d.addPage();
     waitForPreview();
     QCOMPARE(pageCountOf(VLFaxFileManager::filePathForOriginale()), 1);
@@ -808,8 +806,7 @@ void TestIntake::firstPagesShownWhileLaterPagesRender()
     lastPage.release();
     waitForPreview();
     QCOMPARE(shownPages(), total);
-    QCOMPARE(barsOfPdf(TWPDFCollectionView::documentData(d.pdfView->document()), total),
-             allPages);
+    QCOMPARE(barsOfPdf(TWPDFCollectionView::documentData(d.pdfView->document()), total), allPages);
     QCOMPARE(barsOfThumbnails(d.collectionView, total), allPages);
     QCOMPARE(d.statusPagesLabel->text(),
              QStringLiteral("6 %1").arg(AppStrings::localized("pages")));
@@ -1012,7 +1009,8 @@ void TestIntake::newFaxEmptiesCoverFields()
     d.coverSheet()->useCoverSheet()->setChecked(false);
 
     d.openFaxWindow(d.window->findChild<QAction*>(QStringLiteral("actionNewFax")));
-    for (QTextEdit* field : {d.coverSheet()->tmpCoverTo(), d.coverSheet()->tmpCoverFrom(), d.coverSheet()->tmpCoverSubject(), d.coverSheet()->tmpCoverTextView()})
+    for (QTextEdit* field : {d.coverSheet()->tmpCoverTo(), d.coverSheet()->tmpCoverFrom(),
+                             d.coverSheet()->tmpCoverSubject(), d.coverSheet()->tmpCoverTextView()})
         QVERIFY2(field->toPlainText().isEmpty(), qPrintable(field->toPlainText()));
     QVERIFY(d.coverSheet()->useCoverSheet()->isChecked());
     QVERIFY(!d.coverSheet()->hasCoverSheet());
@@ -1060,7 +1058,8 @@ void TestIntake::dialResetsWithNumberAndBubble()
 
     // An empty number does nothing.
     d.destinationNumber = QStringLiteral("kept");
-    OBFaxCommand(QStringLiteral("dial"), QStringLiteral("dial"), QString()).performDefaultImplementation();
+    OBFaxCommand(QStringLiteral("dial"), QStringLiteral("dial"), QString())
+        .performDefaultImplementation();
     QCOMPARE(d.destinationNumber, QStringLiteral("kept"));
 }
 
@@ -1069,7 +1068,8 @@ void TestIntake::faxdWithoutNumberTakesDocument()
     AppDelegate& d = delegate();
     d.destinationNumber = QStringLiteral("030 1");
     const QString path = writeFile(QStringLiteral("doc.pdf"), numberedPdf(2));
-    OBFaxCommand(QStringLiteral("faxd"), QStringLiteral("faxd"), path).performDefaultImplementation();
+    OBFaxCommand(QStringLiteral("faxd"), QStringLiteral("faxd"), path)
+        .performDefaultImplementation();
     waitForPreview();
     QCOMPARE(d.destinationNumber, QString());
     QVERIFY(d.O_callNumberTextField->objectValue().isEmpty());
@@ -1133,7 +1133,8 @@ void TestIntake::unreadablePathShowsSheet()
     }
     d.destinationNumber = QStringLiteral("030 1");
 
-    OBFaxCommand(QStringLiteral("fado"), QStringLiteral("fado"), path).performDefaultImplementation();
+    OBFaxCommand(QStringLiteral("fado"), QStringLiteral("fado"), path)
+        .performDefaultImplementation();
     waitForPreview(); // the file is tried on a worker
 
     // The reset happened; the earlier document is gone; the sheet is up.
@@ -1282,10 +1283,10 @@ void TestIntake::commandLine_data()
         << QStringList{"ormelind", "--number", "030 88", "--fax", "doc.pdf"} << "030 88" << 2
         << false;
     QTest::newRow("missing file") << QStringList{"ormelind", "nothing.pdf"} << "" << -1 << true;
-    QTest::newRow("unknown option") << QStringList{"ormelind", "--frobnicate"} << "kept" << -1
-                                    << false;
-    QTest::newRow("dial without number") << QStringList{"ormelind", "--dial"} << "kept" << -1
-                                         << false;
+    QTest::newRow("unknown option")
+        << QStringList{"ormelind", "--frobnicate"} << "kept" << -1 << false;
+    QTest::newRow("dial without number")
+        << QStringList{"ormelind", "--dial"} << "kept" << -1 << false;
     QTest::newRow("nothing") << QStringList{"ormelind"} << "kept" << -1 << false;
 }
 
@@ -1353,7 +1354,8 @@ void TestIntake::commandLineUnreadableFileSaysWhy()
     QVERIFY(m_opened.isEmpty());
 
     // Through the print path the sheet still offers the plug-in.
-    OBFaxCommand(QStringLiteral("fado"), QStringLiteral("fado"), path).performDefaultImplementation();
+    OBFaxCommand(QStringLiteral("fado"), QStringLiteral("fado"), path)
+        .performDefaultImplementation();
     QTRY_VERIFY(sheet());
     const QPointer<QMessageBox> printPath = sheet();
     QCOMPARE(printPath->informativeText(), AppStrings::localized("plugin_error_body"));
@@ -1376,7 +1378,8 @@ void TestIntake::scriptingOverSessionBus()
     QDBusConnection client =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client"));
     QVERIFY(client.isConnected());
-    const auto call = [&](const QString& code, const QString& direct, const QVariantMap& arguments) {
+    const auto call = [&](const QString& code, const QString& direct,
+                          const QVariantMap& arguments) {
         QDBusMessage message = QDBusMessage::createMethodCall(
             service, QLatin1String(ScriptingService::kObjectPath),
             QLatin1String(ScriptingService::kInterfaceName), QStringLiteral("PerformCommand"));
@@ -1392,21 +1395,24 @@ void TestIntake::scriptingOverSessionBus()
     QTRY_COMPARE(d.destinationNumber, QStringLiteral("030 42"));
 
     const QString path = writeFile(QStringLiteral("doc.pdf"), numberedPdf(2));
-    QCOMPARE(call(QStringLiteral("faxd"), path, {{QStringLiteral("numb"), QStringLiteral("030 43")}}),
-             QString());
+    QCOMPARE(
+        call(QStringLiteral("faxd"), path, {{QStringLiteral("numb"), QStringLiteral("030 43")}}),
+        QString());
     QTRY_COMPARE(d.destinationNumber, QStringLiteral("030 43"));
     waitForPreview();
     QCOMPARE(d.pdfView->document()->pageCount(), 2);
 
     LogCapture log;
     QCOMPARE(call(QStringLiteral("xxxx"), QStringLiteral("param"), {}), QString());
-    QTRY_VERIFY(log.lines().contains(QStringLiteral("unknown command . commandName=xxxx, directparm=param")));
+    QTRY_VERIFY(log.lines().contains(
+        QStringLiteral("unknown command . commandName=xxxx, directparm=param")));
 
     // A path given over the bus is read as a document, never run: a shell script is taken in
     // as a working document without pages.
     const QString marker = m_files->filePath(QStringLiteral("ran"));
-    const QString script = writeFile(QStringLiteral("script.sh"),
-                                     QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+    const QString script =
+        writeFile(QStringLiteral("script.sh"),
+                  QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
     QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     QCOMPARE(call(QStringLiteral("fado"), script, {}), QString());
     QTRY_COMPARE(d.pendingHandOverCount(), 0);

@@ -21,12 +21,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPdfView>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -35,7 +36,6 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
-#include <QPdfView>
 
 #include <algorithm>
 #include <cmath>
@@ -98,8 +98,8 @@ void screenshot(QWidget* widget, const QString& name)
     const QString folder = QStringLiteral(ORMELIND_TEST_BINARY_DIR "/screenshots");
     QDir().mkpath(folder);
     const QString scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
-        ? QStringLiteral("-scale") + qEnvironmentVariable("QT_SCALE_FACTOR")
-        : QString();
+                              ? QStringLiteral("-scale") + qEnvironmentVariable("QT_SCALE_FACTOR")
+                              : QString();
     widget->grab().save(QStringLiteral("%1/native-%2%3.png").arg(folder, name, scale));
 }
 
@@ -121,8 +121,9 @@ private Q_SLOTS:
         QStandardPaths::setTestModeEnabled(true);
         KeychainAccess::setStore(std::make_shared<InMemoryKeychain>());
         QAccessible::installUpdateHandler(recordEvent);
-        DesktopManners::setAlertObserverForTesting(
-            [](QWidget* widget) { g_events.append({widget, QAccessible::Alert}); });
+        DesktopManners::setAlertObserverForTesting([](QWidget* widget) {
+            g_events.append({widget, QAccessible::Alert});
+        });
     }
 
     void init()
@@ -184,7 +185,8 @@ void NativeTest::windowsLeaveWithKeys_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     for (const char* window : {"report", "preferences", "cover sheet"}) {
-        QTest::addRow("%s, Escape", window) << window << int(Qt::Key_Escape) << Qt::KeyboardModifiers();
+        QTest::addRow("%s, Escape", window)
+            << window << int(Qt::Key_Escape) << Qt::KeyboardModifiers();
         QTest::addRow("%s, Ctrl+W", window)
             << window << int(Qt::Key_W) << Qt::KeyboardModifiers(Qt::ControlModifier);
     }
@@ -209,17 +211,27 @@ void NativeTest::tabFollowsReadingOrder_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("report: tools, search, list, report")
-        << "report" << "openSegment"
-        << QStringList{"openSegment", "exportSegment", "deleteSegment", "searchField",
+        << "report"
+        << "openSegment"
+        << QStringList{"openSegment",     "exportSegment", "deleteSegment", "searchField",
                        "reportTableView", "reportPDFView", "openSegment"};
     QTest::newRow("preferences: each field before its help")
-        << "preferences" << "userName"
+        << "preferences"
+        << "userName"
         // (the fax line's list stays disabled until the account answers)
-        << QStringList{"userName",    "accountHelpButton",    "password",
-                       "faxLineHelpButton", "faxID", "pageHeaderHelpButton", "faxHeader",
-                       "quitOnSuccess", "saveSendDocument", "userName"};
+        << QStringList{"userName",
+                       "accountHelpButton",
+                       "password",
+                       "faxLineHelpButton",
+                       "faxID",
+                       "pageHeaderHelpButton",
+                       "faxHeader",
+                       "quitOnSuccess",
+                       "saveSendDocument",
+                       "userName"};
     QTest::newRow("cover sheet: the bar, Cancel before OK")
-        << "cover sheet" << "coverZoomPopup"
+        << "cover sheet"
+        << "coverZoomPopup"
         << QStringList{"coverZoomPopup", "useCoverSheet", "coverCancelButton", "coverOKButton"};
 }
 
@@ -344,16 +356,18 @@ void NativeTest::labelsExposeTheirText()
 {
     m_delegate->didReceiveBalance(
         {{QStringLiteral("CurrentBalance"),
-          QVariantMap{{QStringLiteral("TotalIncludingVat"), 12.5}, {QStringLiteral("Currency"), QStringLiteral("EUR")}}}});
+          QVariantMap{{QStringLiteral("TotalIncludingVat"), 12.5},
+                      {QStringLiteral("Currency"), QStringLiteral("EUR")}}}});
     QVERIFY(accessibleText(m_delegate->faxStatusLabel).contains(QStringLiteral("12.50 EUR")));
-    QCOMPARE(accessibleText(m_delegate->faxStatusLabel, QAccessible::Description), QStringLiteral("Balance"));
+    QCOMPARE(accessibleText(m_delegate->faxStatusLabel, QAccessible::Description),
+             QStringLiteral("Balance"));
     m_delegate->statusPagesLabel->setText(QStringLiteral("3 pages"));
     QCOMPARE(accessibleText(m_delegate->statusPagesLabel), QStringLiteral("3 pages"));
 
     MWPreferencesController* prefs = MWPreferencesController::sharedController();
-    prefs->didReceiveBalance(
-        {{QStringLiteral("CurrentBalance"),
-          QVariantMap{{QStringLiteral("TotalIncludingVat"), 3}, {QStringLiteral("Currency"), QStringLiteral("EUR")}}}});
+    prefs->didReceiveBalance({{QStringLiteral("CurrentBalance"),
+                               QVariantMap{{QStringLiteral("TotalIncludingVat"), 3},
+                                           {QStringLiteral("Currency"), QStringLiteral("EUR")}}}});
     QVERIFY(accessibleText(prefs->balanceLabel).contains(QStringLiteral("3.00 EUR")));
 }
 
@@ -371,8 +385,8 @@ void NativeTest::newFaxHelpFitsItsText()
     const int textHeight = label->heightForWidth(label->width());
     QVERIFY2(label->height() >= textHeight, qPrintable(QString::number(label->height())));
     const QMargins margins = content->layout()->contentsMargins();
-    QVERIFY2(content->height() - margins.top() - margins.bottom() - textHeight
-                 < label->fontMetrics().height(),
+    QVERIFY2(content->height() - margins.top() - margins.bottom() - textHeight <
+                 label->fontMetrics().height(),
              qPrintable(QStringLiteral("%1 for %2").arg(content->height()).arg(textHeight)));
 }
 
@@ -384,7 +398,9 @@ void NativeTest::firstWindowFitsTheScreen()
         QVERIFY(QTest::qWaitForWindowExposed(shown));
         const QRect area = shown->screen()->availableGeometry();
         QVERIFY2(area.contains(shown->frameGeometry()),
-                 qPrintable(QStringLiteral("%1: %2x%3").arg(which).arg(shown->frameGeometry().width())
+                 qPrintable(QStringLiteral("%1: %2x%3")
+                                .arg(which)
+                                .arg(shown->frameGeometry().width())
                                 .arg(shown->frameGeometry().height())));
         shown->hide();
     }
@@ -394,8 +410,12 @@ void NativeTest::firstWindowFitsTheScreen()
     const QRect area = window->screen()->availableGeometry();
     QVERIFY2(area.contains(window->frameGeometry()),
              qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
-                            .arg(window->x()).arg(window->y()).arg(window->frameGeometry().width())
-                            .arg(window->frameGeometry().height()).arg(area.width()).arg(area.height())));
+                            .arg(window->x())
+                            .arg(window->y())
+                            .arg(window->frameGeometry().width())
+                            .arg(window->frameGeometry().height())
+                            .arg(area.width())
+                            .arg(area.height())));
 }
 
 void NativeTest::bubbleStaysOnScreen_data()
@@ -420,14 +440,18 @@ void NativeTest::bubbleStaysOnScreen()
     auto* content = new QWidget;
     content->setFixedSize(260, 120);
     const QPoint spot = corner == QLatin1String("right") ? QPoint(parent.width() - 3, 40)
-        : corner == QLatin1String("left")                ? QPoint(3, 40)
-                                                         : QPoint(parent.width() / 2, parent.height() - 10);
+                        : corner == QLatin1String("left")
+                            ? QPoint(3, 40)
+                            : QPoint(parent.width() / 2, parent.height() - 10);
     PopupBubble bubble(content, spot, &parent, side, 5.0);
     bubble.makeKeyAndOrderFront();
     QVERIFY(QTest::qWaitForWindowExposed(&bubble));
     const QRectF frame = bubble.bubbleFrame();
-    QVERIFY2(QRectF(area).contains(frame),
-             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+    QVERIFY2(QRectF(area).contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                          .arg(frame.x())
+                                                          .arg(frame.y())
+                                                          .arg(frame.width())
+                                                          .arg(frame.height())));
     if (corner != QLatin1String("bottom")) {
         // Moved sideways, the arrow still points at the spot.
         const QPointF anchor = QPointF(parent.mapToGlobal(spot));
@@ -449,8 +473,12 @@ void NativeTest::outcomeBubbleHangsFromThePageView()
     const QRect page(m_delegate->pdfView->mapToGlobal(QPoint(0, 0)), m_delegate->pdfView->size());
     const QPointF tip = bubble->arrowTip();
     const QString where = QStringLiteral("%1,%2 for the page at %3,%4 %5x%6")
-                              .arg(tip.x()).arg(tip.y()).arg(page.x()).arg(page.y())
-                              .arg(page.width()).arg(page.height());
+                              .arg(tip.x())
+                              .arg(tip.y())
+                              .arg(page.x())
+                              .arg(page.y())
+                              .arg(page.width())
+                              .arg(page.height());
     QVERIFY2(tip.x() > page.center().x() && tip.x() < page.right(), qPrintable(where));
     QVERIFY2(tip.y() > window->geometry().top() && tip.y() < page.center().y(), qPrintable(where));
     const QRect area = window->screen()->availableGeometry();
@@ -462,7 +490,8 @@ void NativeTest::thumbnailsAreDrawnForTheScreen()
 {
     TWPDFCollectionView thumbnails;
     thumbnails.resize(200, 500);
-    thumbnails.items()->setDocument(TestDocuments::makePdf({QSizeF(595, 842), QSizeF(842, 595)}), 2);
+    thumbnails.items()->setDocument(TestDocuments::makePdf({QSizeF(595, 842), QSizeF(842, 595)}),
+                                    2);
     thumbnails.show();
     QVERIFY(QTest::qWaitForWindowExposed(&thumbnails));
     const qreal ratio = thumbnails.viewport()->devicePixelRatioF();
@@ -512,7 +541,8 @@ void NativeTest::bubbleBorderIsWhole()
                             int(std::floor(probe.inside.y() * ratio)));
         const QColor colour = image.pixelColor(device);
         QVERIFY2(colour.alpha() > 240 && colour.red() > 220 && colour.blue() > 220,
-                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(probe.where), colour.name(QColor::HexArgb))));
+                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(probe.where),
+                                                         colour.name(QColor::HexArgb))));
     }
 }
 
@@ -532,7 +562,8 @@ void NativeTest::coverPageAtThreeQuartersIsCentred()
     screenshot(shown, QStringLiteral("cover-sheet-75"));
     // The page's margin, left of every caption and field, is white from top to bottom: no
     // hairline where the scaled pieces of the page meet.
-    const QImage page = m_delegate->coverSheet()->coverBackdrop()->grab(frame.toAlignedRect()).toImage();
+    const QImage page =
+        m_delegate->coverSheet()->coverBackdrop()->grab(frame.toAlignedRect()).toImage();
     const int x = int(4 * page.devicePixelRatio());
     for (int y = 2; y < page.height() - 2; ++y) {
         const QColor colour = page.pixelColor(x, y);

@@ -21,12 +21,12 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QToolBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -60,13 +60,13 @@ QString ownUriListBody(const QList<Line>& lines)
                 items += xmlValue(type);
             tos = u"<value><array><data>%1</data></array></value>"_s.arg(items);
         }
-        values += u"<value><struct>"
-                  "<member><name>E164Out</name>%1</member>"
-                  "<member><name>SipUri</name>%2</member>"
-                  "<member><name>TOS</name>%3</member>"
-                  "</struct></value>"_s.arg(xmlValue(line.e164),
-                                            xmlValue(u"sip:"_s + line.e164 + u"@sip.example"_s),
-                                            tos);
+        values +=
+            u"<value><struct>"
+            "<member><name>E164Out</name>%1</member>"
+            "<member><name>SipUri</name>%2</member>"
+            "<member><name>TOS</name>%3</member>"
+            "</struct></value>"_s.arg(xmlValue(line.e164),
+                                      xmlValue(u"sip:"_s + line.e164 + u"@sip.example"_s), tos);
     }
     return u"<?xml version=\"1.0\"?>\n<methodResponse><params><param><value><struct>"
            "<member><name>OwnUriList</name><value><array><data>%1</data></array></value></member>"
@@ -317,8 +317,8 @@ void PreferencesTest::ownNumbers()
     QFETCH(QStringList, items);
     QFETCH(int, selected);
 
-    QVERIFY(m_sim.control({}, {{u"method"_s, u"rondexa.OwnUriListGet"_s},
-                               {u"rawBody"_s, ownUriListBody(lines)}}));
+    QVERIFY(m_sim.control(
+        {}, {{u"method"_s, u"rondexa.OwnUriListGet"_s}, {u"rawBody"_s, ownUriListBody(lines)}}));
     storeAccount();
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     if (!storedLine.isEmpty())
@@ -496,7 +496,7 @@ void PreferencesTest::failures_data()
     QTest::newRow("service unavailable")
         << QJsonObject{{u"httpStatus"_s, 503}} << false << u"Error"_s;
     QTest::newRow("fault") << QJsonObject{{u"fault"_s, QJsonObject{{u"faultCode"_s, 4},
-                                                                      {u"faultString"_s, u"x"_s}}}}
+                                                                   {u"faultString"_s, u"x"_s}}}}
                            << false << u"Error"_s;
     QTest::newRow("no readable value")
         << QJsonObject{{u"rawBody"_s, u"<html>oops</html>"_s}} << false << u"Error"_s;
@@ -697,7 +697,8 @@ void PreferencesTest::passwordStaysOutOfLogsAndSettings()
     restoreHandler.dismiss();
     qInstallMessageHandler(previous);
 
-    QCOMPARE(m_keychain->passwordForAccount(u"password"_s, u"calnivo Fax"_s), std::optional(secret));
+    QCOMPARE(m_keychain->passwordForAccount(u"password"_s, u"calnivo Fax"_s),
+             std::optional(secret));
     const QString authorization =
         QString::fromLatin1((FaxServiceSim::username() + u':' + secret).toUtf8().toBase64());
     for (const QString& line : log.lines() + log.errorLines() + messages) {
@@ -739,8 +740,8 @@ void PreferencesTest::paneSwitchKeepsTopLeft()
         QCOMPARE(pane->parentWidget(), prefs()->activeContentView);
         QCOMPARE(pane->geometry(), QRect(QPoint(0, 0), paneSize));
         QVERIFY(pane->isVisible());
-        QWidget* other = pane == prefs()->generalView ? prefs()->systemPreferenceView
-                                                      : prefs()->generalView;
+        QWidget* other =
+            pane == prefs()->generalView ? prefs()->systemPreferenceView : prefs()->generalView;
         QVERIFY(!other->isVisible());
         QVERIFY(prefs()->validateToolbarItem(item));
     }
@@ -755,8 +756,7 @@ void PreferencesTest::helpLinks_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("expected"); // empty: nothing is opened
 
-    QTest::newRow("tag 0, default site")
-        << QString() << u"accountHelpButton"_s << u"default"_s;
+    QTest::newRow("tag 0, default site") << QString() << u"accountHelpButton"_s << u"default"_s;
     QTest::newRow("tag 2") << u"https://help.example"_s << u"pageHeaderHelpButton"_s
                            << u"https://help.example/plugin/faq/#2_3"_s;
     QTest::newRow("tag 4, plain HTTP site is asked over HTTPS")
@@ -806,7 +806,8 @@ void PreferencesTest::reportFolder()
     QTemporaryDir chosen;
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     defaults.setObject(previous.path(), u"faxReportSavePath"_s);
-    const QByteArray previousBookmark = SecurityScopedBookmark::bookmarkDataForFolder(previous.path());
+    const QByteArray previousBookmark =
+        SecurityScopedBookmark::bookmarkDataForFolder(previous.path());
     defaults.setObject(previousBookmark, u"faxReportSavePathData"_s);
     prefs()->openPreferenceWindow();
     QCOMPARE(prefs()->reportPathTextField->text(), previous.path());
@@ -907,7 +908,8 @@ void PreferencesTest::realSecretService()
     prefs()->userName->setText(FaxServiceSim::username());
     prefs()->password->setText(FaxServiceSim::password());
     Q_EMIT prefs()->password->editingFinished();
-    QVERIFY2(prefs()->keychainStatusLabel->isHidden(), qPrintable(prefs()->keychainStatusLabel->text()));
+    QVERIFY2(prefs()->keychainStatusLabel->isHidden(),
+             qPrintable(prefs()->keychainStatusLabel->text()));
     QCOMPARE(KeychainAccess::passwordForAccount(u"password"_s, u"calnivo Fax"_s),
              std::optional(FaxServiceSim::password()));
     // The service client reads the same item.
@@ -933,9 +935,8 @@ void PreferencesTest::quitting_data()
 
     QTest::newRow("first set-up, nothing entered")
         << true << false << QString() << QString() << QString() << true;
-    QTest::newRow("first set-up, account typed")
-        << true << false << FaxServiceSim::username() << FaxServiceSim::password() << QString()
-        << true;
+    QTest::newRow("first set-up, account typed") << true << false << FaxServiceSim::username()
+                                                 << FaxServiceSim::password() << QString() << true;
     QTest::newRow("refused password, quit anyway")
         << false << true << QString() << u"typed secret"_s << u"Quit anyway"_s << true;
     QTest::newRow("refused password, cancel")

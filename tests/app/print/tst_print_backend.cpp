@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <pwd.h>
 #include <cstring>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -87,22 +87,22 @@ void TestPrintBackend::initTestCase()
     m_runtimeRoot = m_root.filePath(QStringLiteral("run"));
     m_workFolder = m_root.filePath(QStringLiteral("work"));
     QVERIFY(QDir().mkpath(runtimeFolder()) && QDir().mkpath(m_workFolder));
-    QVERIFY(QFile::setPermissions(runtimeFolder(), QFileDevice::ReadOwner |
-                                                       QFileDevice::WriteOwner |
-                                                       QFileDevice::ExeOwner));
+    QVERIFY(QFile::setPermissions(
+        runtimeFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
     // A session bus at "<runtime>/bus" that can start nothing.
     const QString config = m_root.filePath(QStringLiteral("bus.conf"));
     QFile configFile(config);
     QVERIFY(configFile.open(QIODevice::WriteOnly));
-    configFile.write(QStringLiteral(
-                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                         "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                         "<busconfig><type>session</type><listen>unix:path=%1/bus</listen>"
-                         "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                         "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                         .arg(runtimeFolder())
-                         .toUtf8());
+    configFile.write(
+        QStringLiteral(
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+            "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig><type>session</type><listen>unix:path=%1/bus</listen>"
+            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+            .arg(runtimeFolder())
+            .toUtf8());
     configFile.close();
     m_busDaemon.start(QStringLiteral("dbus-daemon"),
                       {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + config,
@@ -135,8 +135,8 @@ void TestPrintBackend::init()
     QVERIFY(m_bus->registerService(kServiceName));
 }
 
-Outcome TestPrintBackend::runBackend(const QStringList& arguments,
-                                     const QByteArray& standardInput, const QString& runtimeRoot)
+Outcome TestPrintBackend::runBackend(const QStringList& arguments, const QByteArray& standardInput,
+                                     const QString& runtimeRoot)
 {
     QProcess backend;
     QProcessEnvironment environment;
@@ -168,9 +168,9 @@ void TestPrintBackend::deliversJob_data()
     QTest::newRow("quotes and command substitution")
         << shell << QStringLiteral("media=A4 title='$(touch RAN)' x=\"`touch RAN`\"")
         << QStringLiteral("job \"$(touch RAN)\" 'x'.pdf");
-    QTest::newRow("newlines")
-        << QStringLiteral("Letter\nERROR: forged\nATTR: marker-levels=1")
-        << QStringLiteral("a=b\nERROR: forged") << QStringLiteral("line\nbreak.pdf");
+    QTest::newRow("newlines") << QStringLiteral("Letter\nERROR: forged\nATTR: marker-levels=1")
+                              << QStringLiteral("a=b\nERROR: forged")
+                              << QStringLiteral("line\nbreak.pdf");
     QTest::newRow("300 characters")
         << QString(300, u'T') << QString(300, u'o') << QString(200, u'f') + QStringLiteral(".pdf");
     QTest::newRow("standard input") << shell << shell << QString();
@@ -195,8 +195,8 @@ void TestPrintBackend::deliversJob()
         spool.close();
         arguments << spool.fileName();
     }
-    const Outcome outcome = runBackend(arguments, fileName.isEmpty() ? document : QByteArray(),
-                                       m_runtimeRoot);
+    const Outcome outcome =
+        runBackend(arguments, fileName.isEmpty() ? document : QByteArray(), m_runtimeRoot);
     QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.errors));
     QVERIFY2(!outcome.errors.contains(QLatin1String("ERROR")), qPrintable(outcome.errors));
 
@@ -212,8 +212,10 @@ void TestPrintBackend::deliversJob()
     QFile delivered(handed.filePath());
     QVERIFY(delivered.open(QIODevice::ReadOnly));
     QCOMPARE(delivered.readAll(), document);
-    struct stat fileInfo{};
-    struct stat folderInfo{};
+    struct stat fileInfo
+    {};
+    struct stat folderInfo
+    {};
     QCOMPARE(::stat(QFile::encodeName(handed.filePath()).constData(), &fileInfo), 0);
     QCOMPARE(::stat(QFile::encodeName(deliveryFolder()).constData(), &folderInfo), 0);
     QCOMPARE(fileInfo.st_mode & 07777, mode_t(0600));
@@ -247,9 +249,8 @@ void TestPrintBackend::refusesJob_data()
         << QStringLiteral("is not a user of this computer");
     QTest::newRow("user without a session")
         << QStringLiteral("<me>") << pdf << false << true << QStringLiteral("no running session");
-    QTest::newRow("Ormelind not on the bus")
-        << QStringLiteral("<me>") << pdf << true << false
-        << QStringLiteral("Ormelind is not installed");
+    QTest::newRow("Ormelind not on the bus") << QStringLiteral("<me>") << pdf << true << false
+                                             << QStringLiteral("Ormelind is not installed");
 }
 
 void TestPrintBackend::refusesJob()
@@ -264,10 +265,9 @@ void TestPrintBackend::refusesJob()
         QVERIFY(m_bus->unregisterService(kServiceName));
     const QString owner = user == QLatin1String("<me>") ? currentUserName() : user;
     const QString runtimeRoot = session ? m_runtimeRoot : m_root.filePath(QStringLiteral("none"));
-    const Outcome outcome =
-        runBackend({QStringLiteral("7"), owner, QStringLiteral("$(touch RAN)"),
-                    QStringLiteral("1"), QString()},
-                   document, runtimeRoot);
+    const Outcome outcome = runBackend({QStringLiteral("7"), owner, QStringLiteral("$(touch RAN)"),
+                                        QStringLiteral("1"), QString()},
+                                       document, runtimeRoot);
 
     QCOMPARE(outcome.exitCode, 1); // CUPS_BACKEND_FAILED: the queue's policy aborts the job
     // One message for the scheduler, on one line of its own: nothing forged gets through
@@ -321,12 +321,16 @@ void TestPrintBackend::becomesTheOwner()
     QCOMPARE(outcome.exitCode, 1);
     QVERIFY2(outcome.errors.contains(QLatin1String("ERROR: cannot reach the session bus")),
              qPrintable(outcome.errors));
-    struct stat folder{};
-    QCOMPARE(::stat(QFile::encodeName(runtime + QStringLiteral("/ormelind-print")).constData(), &folder), 0);
+    struct stat folder
+    {};
+    QCOMPARE(
+        ::stat(QFile::encodeName(runtime + QStringLiteral("/ormelind-print")).constData(), &folder),
+        0);
     QCOMPARE(folder.st_uid, uid);
     QCOMPARE(folder.st_gid, gid);
-    QCOMPARE(QDir(runtime + QStringLiteral("/ormelind-print")).entryList(QDir::Files | QDir::Hidden),
-             QStringList()); // the job's file went with the failure
+    QCOMPARE(
+        QDir(runtime + QStringLiteral("/ormelind-print")).entryList(QDir::Files | QDir::Hidden),
+        QStringList()); // the job's file went with the failure
 }
 
 QTEST_GUILESS_MAIN(TestPrintBackend)

@@ -35,27 +35,28 @@ bool writeSearchCards()
     // a number stored as 030 1227. Eva Lang: +49 30 12345, unified 03012345 in Germany.
     return writeCard(QStringLiteral("anna.vcf"),
                      card("UID:anna\r\nN:Berg;Anna;;;\r\nTEL;TYPE=CELL:+49 170 5550001\r\n"
-                          "TEL;TYPE=WORK:+49 30 5550002\r\n"))
-        && writeCard(QStringLiteral("annen.vcf"),
-                     card("UID:annen\r\nN:Annen;Karl;;;\r\nTEL;TYPE=HOME:0171 5550003\r\n"))
-        && writeCard(QStringLiteral("annex.vcf"),
+                          "TEL;TYPE=WORK:+49 30 5550002\r\n")) &&
+           writeCard(QStringLiteral("annen.vcf"),
+                     card("UID:annen\r\nN:Annen;Karl;;;\r\nTEL;TYPE=HOME:0171 5550003\r\n")) &&
+           writeCard(QStringLiteral("annex.vcf"),
                      card("UID:annex\r\nN:;;;;\r\nORG:Annex GmbH\r\nX-ABShowAs:COMPANY\r\n"
-                          "TEL;TYPE=WORK:+49 40 5550004\r\n"))
-        && writeCard(QStringLiteral("weber.vcf"),
+                          "TEL;TYPE=WORK:+49 40 5550004\r\n")) &&
+           writeCard(QStringLiteral("weber.vcf"),
                      card("UID:weber\r\nN:Weber;Maria;;;\r\nNICKNAME:Hannah\r\n"
-                          "TEL;TYPE=CELL:0172 5550005\r\n"))
-        && writeCard(QStringLiteral("hannover.vcf"),
-                     card("UID:hannover\r\nN:Hannover;Paul;;;\r\nTEL;TYPE=HOME:0173 5550006\r\n"))
-        && writeCard(QStringLiteral("stein.vcf"),
-                     card("UID:stein\r\nN:Stein;Otto;;;\r\nTEL;TYPE=WORK:030 1227\r\n"))
-        && writeCard(QStringLiteral("lang.vcf"),
+                          "TEL;TYPE=CELL:0172 5550005\r\n")) &&
+           writeCard(
+               QStringLiteral("hannover.vcf"),
+               card("UID:hannover\r\nN:Hannover;Paul;;;\r\nTEL;TYPE=HOME:0173 5550006\r\n")) &&
+           writeCard(QStringLiteral("stein.vcf"),
+                     card("UID:stein\r\nN:Stein;Otto;;;\r\nTEL;TYPE=WORK:030 1227\r\n")) &&
+           writeCard(QStringLiteral("lang.vcf"),
                      card("UID:lang\r\nN:Lang;Eva;;;\r\nTEL;TYPE=WORK:+49 30 12345\r\n"));
 }
 
 QList<PhoneBookEntryPtr> entries(const QList<QPair<QString, int>>& persons)
 {
     static const QStringList labels = {kABPhoneMobileLabel, kABPhoneWorkLabel, kABPhoneHomeLabel,
-                                       kABPhonePagerLabel, kABPhoneMainLabel, kABOtherLabel};
+                                       kABPhonePagerLabel,  kABPhoneMainLabel, kABOtherLabel};
     QList<ABPerson> people;
     int serial = 0;
     for (const auto& [description, numbers] : persons) {

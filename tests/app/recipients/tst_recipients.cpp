@@ -5,9 +5,9 @@
 #include "app/addressbook/PhoneBook.h"
 #include "app/base/AppStrings.h"
 #include "app/delegate/AppDelegate.h"
-#include "app/roles/RecipientField.h"
 #include "app/models/PhoneEntriesController.h"
 #include "app/models/RecipientToken.h"
+#include "app/roles/RecipientField.h"
 #include "app/views/ResultChildWindow.h"
 #include "app/views/TokenSearchField.h"
 #include "platform/UserDefaults.h"
@@ -62,8 +62,8 @@ QList<PhoneBookEntryPtr> expectedHits(const Predicate& predicate)
     QList<PhoneBookEntryPtr> hits =
         PhoneBook::sharedInstance()->filteredEntriesUsingPredicate(predicate);
     std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
-        return a->value(PhoneBookEntry::Key::firstNameSortPersonID)
-            < b->value(PhoneBookEntry::Key::firstNameSortPersonID);
+        return a->value(PhoneBookEntry::Key::firstNameSortPersonID) <
+               b->value(PhoneBookEntry::Key::firstNameSortPersonID);
     });
     return hits;
 }
@@ -71,8 +71,8 @@ QList<PhoneBookEntryPtr> expectedHits(const Predicate& predicate)
 QVariantMap tokenOf(const QString& uniqueIDPrefix, const QString& label)
 {
     for (const PhoneBookEntryPtr& entry : PhoneBook::sharedInstance()->allEntries())
-        if (entry->ABRecordID() == uniqueIDPrefix
-            && entry->value(PhoneBookEntry::Key::phoneLabel) == label)
+        if (entry->ABRecordID() == uniqueIDPrefix &&
+            entry->value(PhoneBookEntry::Key::phoneLabel) == label)
             return RecipientToken::tokenForEntry(*entry);
     return {};
 }
@@ -175,8 +175,8 @@ void TestRecipients::searchText_data()
     QTest::newRow("inside a name: nothing") << "nnover" << QStringList();
     QTest::newRow("number as stored, unified form contained")
         << "030 1" << QStringList{"Eva Lang", "Otto Stein"};
-    QTest::newRow("national form of an international number") << "030 12345"
-                                                               << QStringList{"Eva Lang"};
+    QTest::newRow("national form of an international number")
+        << "030 12345" << QStringList{"Eva Lang"};
     QTest::newRow("international form as stored") << "+49 30 12345" << QStringList{"Eva Lang"};
     QTest::newRow("keypad letters after a digit") << "12a" << QStringList{"Otto Stein"};
 }
@@ -219,8 +219,9 @@ void TestRecipients::keysArrivingTogether()
     for (const QChar c : QStringLiteral("karl")) {
         QCoreApplication::postEvent(m_field->fieldEditor(),
                                     new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
-        QCoreApplication::postEvent(m_field->fieldEditor(), new QKeyEvent(QEvent::KeyRelease, 0,
-                                                                         Qt::NoModifier, QString(c)));
+        QCoreApplication::postEvent(
+            m_field->fieldEditor(),
+            new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c)));
     }
     QTRY_COMPARE(m_field->typedText(), QStringLiteral("karl"));
     QCOMPARE(names(m_controller->arrangedObjects()), QStringList{"Karl Annen"});
@@ -266,7 +267,7 @@ void TestRecipients::arrowKeysMoveSelection()
 void TestRecipients::typingAfterArrowKeys_data()
 {
     QTest::addColumn<int>("downs");
-    QTest::addColumn<int>("key"); // Return, or Enter on the keypad
+    QTest::addColumn<int>("key");               // Return, or Enter on the keypad
     QTest::addColumn<QString>("selectedAfter"); // empty: no hit selected
     QTest::addColumn<QVariant>("expectedToken");
     for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
@@ -313,8 +314,8 @@ void TestRecipients::invalidTokensMarked_data()
     QTest::newRow("international number") << german << QString() << "+44 20 7946 0000" << false;
     QTest::newRow("no country in the locale, national number")
         << QLocale::c() << QString() << "089 4711" << true;
-    QTest::newRow("no country in the locale, German line")
-        << QLocale::c() << "4930555000100" << "089 4711" << false;
+    QTest::newRow("no country in the locale, German line") << QLocale::c() << "4930555000100"
+                                                           << "089 4711" << false;
 }
 
 // A recipient that the send job would refuse shows so as soon as it becomes a token.
@@ -355,8 +356,8 @@ void TestRecipients::invalidTokensMarked()
 
 void TestRecipients::escapeEmptiesField()
 {
-    m_field->setObjectValue({QStringLiteral("030 1"), tokenOf("anna", "mobile"),
-                             QStringLiteral("030 2")});
+    m_field->setObjectValue(
+        {QStringLiteral("030 1"), tokenOf("anna", "mobile"), QStringLiteral("030 2")});
     typeInto(QStringLiteral("ann"));
     QVERIFY(m_field->childWindow()->isVisible());
     QTest::keyClick(m_field->fieldEditor(), Qt::Key_Escape);
@@ -487,12 +488,16 @@ void TestRecipients::clipboardItem_data()
 {
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("number"); // empty: no item
-    QTest::newRow("formatted number") << "+49 (30) 123-45" << "+493012345";
+    QTest::newRow("formatted number") << "+49 (30) 123-45"
+                                      << "+493012345";
     QTest::newRow("24 characters") << "+12345678901234567890123"
                                    << "+12345678901234567890123";
-    QTest::newRow("25 characters") << "+123456789012345678901234" << "";
-    QTest::newRow("no kept character") << "call me" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("25 characters") << "+123456789012345678901234"
+                                   << "";
+    QTest::newRow("no kept character") << "call me"
+                                       << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestRecipients::clipboardItem()
@@ -544,14 +549,15 @@ void TestRecipients::typingAndPastingTokenise()
 void TestRecipients::keyboardTokenEditing()
 {
     QLineEdit* editor = m_field->fieldEditor();
-    m_field->setObjectValue({QStringLiteral("a1"), tokenOf("anna", "mobile"),
-                             QStringLiteral("c3")});
+    m_field->setObjectValue(
+        {QStringLiteral("a1"), tokenOf("anna", "mobile"), QStringLiteral("c3")});
     // Backspace at the start selects the last token, a second one removes it.
     QTest::keyClick(editor, Qt::Key_Backspace);
     QCOMPARE(m_field->selectedTokenIndexes(), QList<int>{2});
     QCOMPARE(m_field->objectValue().size(), 3);
     QTest::keyClick(editor, Qt::Key_Backspace);
-    QCOMPARE(m_field->objectValue(), (QVariantList{QStringLiteral("a1"), tokenOf("anna", "mobile")}));
+    QCOMPARE(m_field->objectValue(),
+             (QVariantList{QStringLiteral("a1"), tokenOf("anna", "mobile")}));
 
     QTest::keyClick(editor, Qt::Key_Left);
     QCOMPARE(m_field->selectedTokenIndexes(), QList<int>{1});
@@ -605,8 +611,8 @@ void TestRecipients::clipboardItemWithTokenSelected()
     // The user selects a token with the keyboard, opens its menu with the menu key and clicks
     // the clipboard item: the field's tokens go while one of them is still selected.
     QGuiApplication::clipboard()->setText(QStringLiteral("+49 (30) 123-45"));
-    m_field->setObjectValue({QStringLiteral("040 1"), QStringLiteral("040 2"),
-                             tokenOf("anna", "mobile")});
+    m_field->setObjectValue(
+        {QStringLiteral("040 1"), QStringLiteral("040 2"), tokenOf("anna", "mobile")});
     QLineEdit* editor = m_field->fieldEditor();
     QTest::keyClick(editor, Qt::Key_Left);
     QCOMPARE(m_field->selectedTokenIndexes(), QList<int>{2});

@@ -50,8 +50,11 @@ void showBound(SearchResultView& view, PhoneEntriesController& controller)
 
 qreal luminance(const QColor& colour)
 {
-    const auto channel = [](qreal c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    const auto channel = [](qreal c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
 }
 
 qreal contrast(const QColor& a, const QColor& b)
@@ -233,11 +236,13 @@ void TestResultList::windowFollowsHits()
 
     // Six hits become two while the selection stays on C1, now the first hit.
     controller.setSelectionIndex(4);
-    controller.setFilterPredicate(Predicate::beginsWith(QStringLiteral("uniqueID"), QStringLiteral("c")));
+    controller.setFilterPredicate(
+        Predicate::beginsWith(QStringLiteral("uniqueID"), QStringLiteral("c")));
     QCOMPARE(controller.count(), 2);
     QCOMPARE(controller.selectionIndexes(), QList<int>{0});
     QCOMPARE(list->height(), 40);
-    controller.setFilterPredicate(Predicate::beginsWith(QStringLiteral("uniqueID"), QStringLiteral("b")));
+    controller.setFilterPredicate(
+        Predicate::beginsWith(QStringLiteral("uniqueID"), QStringLiteral("b")));
     QCOMPARE(list->height(), 40); // one hit still takes a band of two rows
 
     // The list follows its window.
@@ -277,9 +282,9 @@ void TestResultList::stripesAndSelection()
     controller.setSelectionIndex(1);
     image = view.grab().toImage();
     const QString highlight = view.palette().color(QPalette::Active, QPalette::Highlight).name();
-    QCOMPARE(pixel(image, 2, 2).name(), highlight);   // A's band
-    QCOMPARE(pixel(image, 2, 50).name(), highlight);  // A3's row, left part
-    QCOMPARE(pixel(image, right, 30).name(), highlight); // A2's area
+    QCOMPARE(pixel(image, 2, 2).name(), highlight);         // A's band
+    QCOMPARE(pixel(image, 2, 50).name(), highlight);        // A3's row, left part
+    QCOMPARE(pixel(image, right, 30).name(), highlight);    // A2's area
     QCOMPARE(pixel(image, right, 10).name(), white.name()); // A1's area
     QCOMPARE(pixel(image, right, 50).name(), white.name()); // A3's area
     QCOMPARE(pixel(image, 2, 70).name(), grey.name());      // B is not selected
@@ -364,8 +369,9 @@ void TestResultList::rowsReadAloud()
         QCOMPARE(item->parent(), list);
         const PhoneBookEntry& entry = *controller.arrangedObjectAt(row);
         const QString name = item->text(QAccessible::Name);
-        for (const QString& part : {entry.displayStringName(), entry.value(PhoneBookEntry::Key::phoneLabel),
-                                    entry.unifiedPhoneNumber()}) {
+        for (const QString& part :
+             {entry.displayStringName(), entry.value(PhoneBookEntry::Key::phoneLabel),
+              entry.unifiedPhoneNumber()}) {
             QVERIFY(!part.isEmpty());
             QVERIFY2(name.contains(part), qPrintable(name + QStringLiteral(" lacks ") + part));
         }
@@ -410,12 +416,14 @@ void TestResultList::selectedTextStandsOut()
     const QRect row = view.rectForIndex(1).toAlignedRect();
     const QRect label(int(columns.hitX), row.top(), int(columns.label), row.height());
     const QRect number(int(columns.numberX), row.top(), int(columns.numberWidth) - 2, row.height());
-    const QRect name(SearchResultView::kPhotoColumn, 0, int(columns.name), 2 * SearchResultView::kRowHeight);
+    const QRect name(SearchResultView::kPhotoColumn, 0, int(columns.name),
+                     2 * SearchResultView::kRowHeight);
     QCOMPARE(pixel(image, label.left() + 1, label.top() + 1), highlight);
-    for (const auto& [what, area] : {std::pair{"label", label}, std::pair{"number", number},
-                                     std::pair{"name", name}}) {
+    for (const auto& [what, area] :
+         {std::pair{"label", label}, std::pair{"number", number}, std::pair{"name", name}}) {
         const qreal measured = textContrast(image, area, highlight);
-        QVERIFY2(measured >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(QLatin1String(what)).arg(measured)));
+        QVERIFY2(measured >= 4.5,
+                 qPrintable(QStringLiteral("%1: %2:1").arg(QLatin1String(what)).arg(measured)));
     }
 }
 
@@ -432,15 +440,18 @@ void TestResultList::filterOfAnyForm_data()
         return Predicate::beginsWith(QString::fromLatin1(key), QString::fromLatin1(value));
     };
     QTest::newRow("comparisons") << Predicate::orPredicateWithSubpredicates(
-        {text("firstName", "a"), Predicate::contains(QStringLiteral("lastName"), QStringLiteral("KIR"))});
+        {text("firstName", "a"),
+         Predicate::contains(QStringLiteral("lastName"), QStringLiteral("KIR"))});
     QTest::newRow("nested or") << Predicate::orPredicateWithSubpredicates(
         {Predicate::orPredicateWithSubpredicates({text("lastName", "br")}),
          Predicate::predicateWithValue(false), text("firstName", "")});
     QTest::newRow("true inside an or") << Predicate::orPredicateWithSubpredicates(
         {text("firstName", "zz"), Predicate::predicateWithValue(true)});
-    QTest::newRow("equality") << Predicate::equal(QStringLiteral("firstName"), QStringLiteral("Ben"));
+    QTest::newRow("equality") << Predicate::equal(QStringLiteral("firstName"),
+                                                  QStringLiteral("Ben"));
     QTest::newRow("equality inside an or") << Predicate::orPredicateWithSubpredicates(
-        {text("firstName", "c"), Predicate::equal(QStringLiteral("firstName"), QStringLiteral("Ben"))});
+        {text("firstName", "c"),
+         Predicate::equal(QStringLiteral("firstName"), QStringLiteral("Ben"))});
     QTest::newRow("and") << Predicate::andPredicateWithSubpredicates(
         {text("firstName", "a"), text("uniqueID", "a")});
     QTest::newRow("key entries do not have") << text("nickname", "a");
@@ -461,8 +472,10 @@ void TestResultList::filterOfAnyForm()
                 hits.append(entry);
         return hits;
     };
-    const Predicate before = Predicate::beginsWith(QStringLiteral("firstName"), QStringLiteral("a"));
-    const Predicate after = Predicate::beginsWith(QStringLiteral("firstName"), QStringLiteral("ad"));
+    const Predicate before =
+        Predicate::beginsWith(QStringLiteral("firstName"), QStringLiteral("a"));
+    const Predicate after =
+        Predicate::beginsWith(QStringLiteral("firstName"), QStringLiteral("ad"));
     for (const Predicate& filter : {before, predicate, after, predicate}) {
         controller.setFilterPredicate(filter);
         QCOMPARE(controller.filterPredicate(), filter);

@@ -1,9 +1,9 @@
 #include "app/base/AppStrings.h"
 #include "app/delegate/AppDelegate.h"
 #include "app/models/FaxHistoryModel.h"
-#include "app/views/PopupBubble.h"
 #include "app/roles/ReportFileWriter.h"
 #include "app/roles/ReportWindowController.h"
+#include "app/views/PopupBubble.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/store/Connection.h"
@@ -18,20 +18,20 @@
 #include "support/TestDocuments.h"
 
 #include <QAbstractItemModelTester>
-#include <QIcon>
 #include <QAccessible>
 #include <QApplication>
 #include <QBrush>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QFileInfo>
-#include <QMessageBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfView>
@@ -55,28 +55,34 @@ VLManagedObjectContext* context()
 
 QList<Fax*> allFaxes()
 {
-    return context()->fetchObjects<Fax>(VLFetchRequest(QLatin1String(Fax::kEntityName))).value_or(QList<Fax*>());
+    return context()
+        ->fetchObjects<Fax>(VLFetchRequest(QLatin1String(Fax::kEntityName)))
+        .value_or(QList<Fax*>());
 }
 
 const QDateTime kBase(QDate(2024, 3, 5), QTime(14, 7, 9));
 
 // A fax as the send job records it: its kept copy holds `pages` pages of one grey.
-Fax* makeFax(const QString& number, const QDateTime& date, const QString& reason = QStringLiteral("0"),
-             int pages = 1, const QColor& shade = Qt::white)
+Fax* makeFax(const QString& number, const QDateTime& date,
+             const QString& reason = QStringLiteral("0"), int pages = 1,
+             const QColor& shade = Qt::white)
 {
     Fax* fax = context()->insertNewObject<Fax>();
     fax->setNumber(number);
     fax->setDate(date);
     fax->setPages(pages);
-    fax->setFile(QLocale::c().toString(date, QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QLatin1Char('-')
-                 + number + QStringLiteral(".pdf"));
+    fax->setFile(QLocale::c().toString(date, QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
+                 QLatin1Char('-') + number + QStringLiteral(".pdf"));
     auto* connection = context()->insertNewObject<Connection>();
     connection->setFax(fax);
     connection->setReason(reason);
-    const QByteArray copy = TestDocuments::makePdf(
-        QList<QSizeF>(pages, QSizeF(595, 842)),
-        [shade](QPainter& painter, const QSizeF& size, int) { painter.fillRect(QRectF(QPointF(), size), shade); });
-    VLFaxFileManager::writeFileAtomically(VLFaxFileManager::filePathForTemporarySendFaxFile(fax->file()), copy);
+    const QByteArray copy =
+        TestDocuments::makePdf(QList<QSizeF>(pages, QSizeF(595, 842)),
+                               [shade](QPainter& painter, const QSizeF& size, int) {
+                                   painter.fillRect(QRectF(QPointF(), size), shade);
+                               });
+    VLFaxFileManager::writeFileAtomically(
+        VLFaxFileManager::filePathForTemporarySendFaxFile(fax->file()), copy);
     return fax;
 }
 
@@ -104,7 +110,8 @@ double pageGrey(const QString& path, int page)
 
 QString documentsFolder()
 {
-    return QDir(OBApplicationHelper::applicationSupportFolder()).filePath(QStringLiteral("Documents"));
+    return QDir(OBApplicationHelper::applicationSupportFolder())
+        .filePath(QStringLiteral("Documents"));
 }
 
 // Answers the next modal folder panel with `folder` (OK), or cancels it when empty.
@@ -223,13 +230,16 @@ void TestAppReports::modelFollowsTheStore()
     QCOMPARE(model.faxes(), (QList<Fax*>{newest, sameDate, older, undated}));
 
     // Failed faxes carry their colour; sent ones keep the palette's.
-    QVERIFY(!model.data(model.index(0, FaxHistoryModel::NumberColumn), Qt::ForegroundRole).isValid());
+    QVERIFY(
+        !model.data(model.index(0, FaxHistoryModel::NumberColumn), Qt::ForegroundRole).isValid());
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     newest->connections().constFirst()->setReason(QStringLiteral("503"));
     QTRY_VERIFY(!changed.isEmpty());
     QCOMPARE(changed.constFirst().at(0).toModelIndex().row(), 0);
-    QCOMPARE(model.data(model.index(0, FaxHistoryModel::NumberColumn), Qt::ForegroundRole).value<QBrush>().color(),
+    QCOMPARE(model.data(model.index(0, FaxHistoryModel::NumberColumn), Qt::ForegroundRole)
+                 .value<QBrush>()
+                 .color(),
              newest->sentStateColor());
     QCOMPARE(model.data(model.index(0, 0), FaxHistoryModel::FaxRole).value<QObject*>(), newest);
 
@@ -249,8 +259,8 @@ void TestAppReports::search_data()
     QTest::addColumn<QStringList>("numbers");
     QTest::newRow("digits 49") << "49" << QStringList{"+4940555", "+4930123"};
     QTest::newRow("case-sensitive, no match") << "x" << QStringList{};
-    QTest::newRow("date as listed") << FaxHistoryModel::dateText(kBase.addDays(3)).left(6)
-                                    << QStringList{"+3312345"};
+    QTest::newRow("date as listed")
+        << FaxHistoryModel::dateText(kBase.addDays(3)).left(6) << QStringList{"+3312345"};
     QTest::newRow("empty lists all") << "" << QStringList{"+3312345", "+4940555", "+4930123"};
 }
 
@@ -274,13 +284,15 @@ void TestAppReports::search()
     // New faxes that do not match stay out of the list.
     makeFax(QStringLiteral("+1555"), kBase.addDays(9));
     QCoreApplication::processEvents();
-    QCOMPARE(m_delegate->reportWindowController()->model()->rowCount(), numbers.size() + (text.isEmpty() ? 1 : 0));
+    QCOMPARE(m_delegate->reportWindowController()->model()->rowCount(),
+             numbers.size() + (text.isEmpty() ? 1 : 0));
 }
 
 void TestAppReports::reportsWaitTheirTurn()
 {
     Fax* first = makeFax(QStringLiteral("+49301"), kBase, QStringLiteral("0"), 2, Qt::white);
-    Fax* second = makeFax(QStringLiteral("+49302"), kBase.addSecs(1), QStringLiteral("0"), 3, Qt::darkGray);
+    Fax* second =
+        makeFax(QStringLiteral("+49302"), kBase.addSecs(1), QStringLiteral("0"), 3, Qt::darkGray);
     Fax* shown = makeFax(QStringLiteral("+49309"), kBase.addDays(-1));
     QVERIFY(context()->save());
     writeReport(shown);
@@ -302,7 +314,8 @@ void TestAppReports::reportsWaitTheirTurn()
     QVERIFY(pageGrey(firstPath, 1) > 240);
     QVERIFY(pageGrey(secondPath, 1) < 200);
     // The selected fax's report is still the one shown.
-    QCOMPARE(m_delegate->reportWindowController()->pdfView()->document()->pageCount(), pageCount(shownPath));
+    QCOMPARE(m_delegate->reportWindowController()->pdfView()->document()->pageCount(),
+             pageCount(shownPath));
     QCOMPARE(m_delegate->reportWriter()->currentFax(), second);
 }
 
@@ -314,28 +327,31 @@ void TestAppReports::reportFolderAndDocuments()
     writeReport(before);
     // A folder chosen later: new reports go there; the earlier fax is still found in Documents.
     const QByteArray bookmark = SecurityScopedBookmark::bookmarkDataForFolder(folder.path());
-    UserDefaults::standardUserDefaults().setObject(bookmark, QStringLiteral("faxReportSavePathData"));
+    UserDefaults::standardUserDefaults().setObject(bookmark,
+                                                   QStringLiteral("faxReportSavePathData"));
     Fax* after = makeFax(QStringLiteral("+49302"), kBase.addDays(1));
     after->setFileURL(bookmark);
     QVERIFY(context()->save());
     writeReport(after);
 
-    QCOMPARE(AppDelegate::reportFilePathForFax(before), QDir(documentsFolder()).filePath(before->file()));
+    QCOMPARE(AppDelegate::reportFilePathForFax(before),
+             QDir(documentsFolder()).filePath(before->file()));
     QCOMPARE(AppDelegate::reportFilePathForFax(after), QDir(folder.path()).filePath(after->file()));
     QVERIFY(QFile::exists(AppDelegate::reportFilePathForFax(before)));
     QVERIFY(QFile::exists(AppDelegate::reportFilePathForFax(after)));
 
     for (int row = 0; row < 2; ++row) {
         select(row);
-        QCOMPARE(m_delegate->reportWindowController()->pdfView()->document()->status(), QPdfDocument::Status::Ready);
+        QCOMPARE(m_delegate->reportWindowController()->pdfView()->document()->status(),
+                 QPdfDocument::Status::Ready);
         m_delegate->openReportFile(nullptr);
         m_delegate->revealReportInFinder(nullptr);
     }
     // Without a file manager service, revealing opens the folder.
-    QCOMPARE(m_opened,
-             (QList<QUrl>{QUrl::fromLocalFile(AppDelegate::reportFilePathForFax(after)), QUrl::fromLocalFile(folder.path()),
-                          QUrl::fromLocalFile(AppDelegate::reportFilePathForFax(before)),
-                          QUrl::fromLocalFile(documentsFolder())}));
+    QCOMPARE(m_opened, (QList<QUrl>{QUrl::fromLocalFile(AppDelegate::reportFilePathForFax(after)),
+                                    QUrl::fromLocalFile(folder.path()),
+                                    QUrl::fromLocalFile(AppDelegate::reportFilePathForFax(before)),
+                                    QUrl::fromLocalFile(documentsFolder())}));
 }
 
 void TestAppReports::exportReport_data()
@@ -371,18 +387,21 @@ void TestAppReports::exportReport()
     LogCapture log;
     answerFolderPanel(target.path());
     m_delegate->exportReport(nullptr);
-    const QString copyFile = occupied
-        ? QDir(target.path()).filePath(QFileInfo(fax->file()).completeBaseName() + " 2.pdf")
-        : targetFile;
+    const QString copyFile =
+        occupied
+            ? QDir(target.path()).filePath(QFileInfo(fax->file()).completeBaseName() + " 2.pdf")
+            : targetFile;
     QFile result(copyFile);
     if (copied) {
         QVERIFY(result.open(QIODevice::ReadOnly));
         QVERIFY(result.readAll().startsWith("%PDF"));
         QVERIFY(log.lines().isEmpty());
         // Where the file went is said in a sheet on the report window.
-        auto* notice = m_delegate->reportWindowController()->window()->findChild<QMessageBox*>("noticeSheet");
+        auto* notice =
+            m_delegate->reportWindowController()->window()->findChild<QMessageBox*>("noticeSheet");
         QVERIFY(notice);
-        QVERIFY2(notice->text().contains(QDir::toNativeSeparators(copyFile)), qPrintable(notice->text()));
+        QVERIFY2(notice->text().contains(QDir::toNativeSeparators(copyFile)),
+                 qPrintable(notice->text()));
     } else {
         QVERIFY(!result.exists());
     }
@@ -405,8 +424,8 @@ void TestAppReports::deleteReport_data()
     QTest::addColumn<bool>("fileExists");
     QTest::addColumn<QStringList>("logged");
     QTest::newRow("Documents") << false << true << QStringList{};
-    QTest::newRow("Documents, file missing") << false << false
-                                             << QStringList{"Faxreport konnte nicht gelöscht werden"};
+    QTest::newRow("Documents, file missing")
+        << false << false << QStringList{"Faxreport konnte nicht gelöscht werden"};
     QTest::newRow("report folder") << true << true << QStringList{};
     QTest::newRow("report folder, file missing") << true << false << QStringList{};
 }
@@ -418,8 +437,9 @@ void TestAppReports::deleteReport()
     QFETCH(QStringList, logged);
     QTemporaryDir folder;
     if (reportFolder) {
-        UserDefaults::standardUserDefaults().setObject(SecurityScopedBookmark::bookmarkDataForFolder(folder.path()),
-                                                       QStringLiteral("faxReportSavePathData"));
+        UserDefaults::standardUserDefaults().setObject(
+            SecurityScopedBookmark::bookmarkDataForFolder(folder.path()),
+            QStringLiteral("faxReportSavePathData"));
     }
     Fax* kept = makeFax(QStringLiteral("+49301"), kBase);
     Fax* fax = makeFax(QStringLiteral("+49302"), kBase.addDays(1));
@@ -458,7 +478,8 @@ void TestAppReports::contextMenuActsOnClickedRow()
     QVERIFY(QTest::qWaitForWindowExposed(m_delegate->reportWindowController()->window()));
     QVERIFY(!table->selectionModel()->hasSelection());
 
-    const QPoint rowZero = table->visualRect(m_delegate->reportWindowController()->model()->index(0, 1)).center();
+    const QPoint rowZero =
+        table->visualRect(m_delegate->reportWindowController()->model()->index(0, 1)).center();
     Q_EMIT table->customContextMenuRequested(rowZero);
     auto* menu = table->findChild<QMenu*>();
     QVERIFY(menu);
@@ -483,9 +504,11 @@ void TestAppReports::contextMenuKeepsClickedFax()
     QVERIFY(QTest::qWaitForWindowExposed(m_delegate->reportWindowController()->window()));
 
     // The user selects the newest fax and opens the context menu on it.
-    const QPoint rowZero = table->visualRect(m_delegate->reportWindowController()->model()->index(0, 1)).center();
+    const QPoint rowZero =
+        table->visualRect(m_delegate->reportWindowController()->model()->index(0, 1)).center();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rowZero);
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, rowZero, table->viewport()->mapToGlobal(rowZero));
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, rowZero,
+                                table->viewport()->mapToGlobal(rowZero));
     QCoreApplication::sendEvent(table->viewport(), &menuEvent);
     auto* menu = table->findChild<QMenu*>();
     QVERIFY(menu);
@@ -532,7 +555,8 @@ void TestAppReports::showSendReportClosesBubble()
     writeReport(newest);
     select(1);
     m_delegate->window->show();
-    auto* bubble = new PopupBubble(new QLabel(QStringLiteral("sent")), QPointF(100, 100), m_delegate->window, 10, 5.0);
+    auto* bubble = new PopupBubble(new QLabel(QStringLiteral("sent")), QPointF(100, 100),
+                                   m_delegate->window, 10, 5.0);
     m_delegate->popup = bubble;
     bubble->makeKeyAndOrderFront();
     QVERIFY(bubble->isVisible());
@@ -541,9 +565,18 @@ void TestAppReports::showSendReportClosesBubble()
     QVERIFY(!m_delegate->popup);
     QVERIFY(!bubble->isVisible());
     QVERIFY(m_delegate->reportWindowController()->window()->isVisible());
-    QCOMPARE(m_delegate->reportWindowController()->tableView()->selectionModel()->selectedRows().size(), 1);
-    QCOMPARE(m_delegate->reportWindowController()->tableView()->selectionModel()->selectedRows().constFirst().row(), 0);
-    QCOMPARE(m_delegate->reportWindowController()->pdfView()->document()->status(), QPdfDocument::Status::Ready);
+    QCOMPARE(
+        m_delegate->reportWindowController()->tableView()->selectionModel()->selectedRows().size(),
+        1);
+    QCOMPARE(m_delegate->reportWindowController()
+                 ->tableView()
+                 ->selectionModel()
+                 ->selectedRows()
+                 .constFirst()
+                 .row(),
+             0);
+    QCOMPARE(m_delegate->reportWindowController()->pdfView()->document()->status(),
+             QPdfDocument::Status::Ready);
 }
 
 void TestAppReports::newestReportIsNeverAnUndatedFax()
@@ -566,9 +599,12 @@ void TestAppReports::newestReportIsNeverAnUndatedFax()
             QTRY_COMPARE(m_delegate->reportWindowController()->model()->rowCount(), 5);
         }
         m_delegate->showSendReport(nullptr);
-        const QModelIndexList selected = m_delegate->reportWindowController()->tableView()->selectionModel()->selectedRows();
+        const QModelIndexList selected =
+            m_delegate->reportWindowController()->tableView()->selectionModel()->selectedRows();
         QCOMPARE(selected.size(), 1);
-        QCOMPARE(m_delegate->reportWindowController()->model()->faxAtRow(selected.constFirst().row()), newest);
+        QCOMPARE(
+            m_delegate->reportWindowController()->model()->faxAtRow(selected.constFirst().row()),
+            newest);
         QCOMPARE(m_delegate->reportWindowController()->model()->faxAtRow(1), dated);
     }
 }
@@ -596,7 +632,9 @@ void TestAppReports::failedFaxIsToldNotOnlyByColour()
         const bool isFailed = row == 0;
         QCOMPARE(!number.data(Qt::DecorationRole).value<QIcon>().isNull(), isFailed);
         QCOMPARE(number.data(Qt::ToolTipRole).toString(), isFailed ? failed : QString());
-        const QString read = cells->tableInterface()->cellAt(row, FaxHistoryModel::NumberColumn)->text(QAccessible::Name);
+        const QString read = cells->tableInterface()
+                                 ->cellAt(row, FaxHistoryModel::NumberColumn)
+                                 ->text(QAccessible::Name);
         QVERIFY2(read.contains(number.data().toString()), qPrintable(read));
         QCOMPARE(read.contains(failed), isFailed);
         // The other columns say only what they show.

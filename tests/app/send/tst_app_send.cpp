@@ -1,11 +1,11 @@
 #include "app/base/AppStrings.h"
 #include "app/delegate/AppDelegate.h"
 #include "app/models/FaxHistoryModel.h"
+#include "app/roles/ReportFileWriter.h"
+#include "app/roles/ReportWindowController.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/PopupBubble.h"
 #include "app/views/TokenSearchField.h"
-#include "app/roles/ReportFileWriter.h"
-#include "app/roles/ReportWindowController.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/TableInBundle.h"
 #include "core/files/VLFaxFileManager.h"
@@ -126,10 +126,10 @@ public:
 // A document whose pages carry a black bar; readily told apart from an all-black page.
 QByteArray barDocument(int pages)
 {
-    return TestDocuments::makePdf(QList<QSizeF>(pages, QSizeF(595, 842)),
-                                  [](QPainter& painter, const QSizeF&, int page) {
-                                      painter.fillRect(QRectF(60, 80 + 60 * page, 400, 50), Qt::black);
-                                  });
+    return TestDocuments::makePdf(
+        QList<QSizeF>(pages, QSizeF(595, 842)), [](QPainter& painter, const QSizeF&, int page) {
+            painter.fillRect(QRectF(60, 80 + 60 * page, 400, 50), Qt::black);
+        });
 }
 
 // The mean grey (0 black, 255 white) of each page, rasterised small.
@@ -141,7 +141,8 @@ QList<double> pageGreys(const QString& path, int firstPage = 0)
         return greys;
     for (int page = firstPage; page < document->numPages(); ++page) {
         const std::unique_ptr<Poppler::Page> pdfPage(document->page(page));
-        const QImage image = pdfPage->renderToImage(24, 24).convertToFormat(QImage::Format_Grayscale8);
+        const QImage image =
+            pdfPage->renderToImage(24, 24).convertToFormat(QImage::Format_Grayscale8);
         double sum = 0;
         for (int y = 0; y < image.height(); ++y) {
             const uchar* line = image.constScanLine(y);
@@ -193,7 +194,8 @@ void screenshot(const QString& name)
             QVERIFY(QTest::qWaitForWindowExposed(window));
     }
     QTest::qWait(400); // let the window manager and the compositor catch up
-    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QDir(folder).filePath(name + QStringLiteral(".png"))));
 }
 
 } // namespace
@@ -254,11 +256,12 @@ void TestAppSend::initTestCase()
     QVERIFY(m_sim.start());
     QVERIFY(context());
 
-    QDBusConnection server =
-        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notificationServer"));
+    QDBusConnection server = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                           QStringLiteral("notificationServer"));
     QVERIFY2(server.isConnected(), "needs a session bus (scripts/test runs one)");
-    QVERIFY(server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &m_server,
-                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    QVERIFY(
+        server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &m_server,
+                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
     QVERIFY(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
 }
 
@@ -269,7 +272,8 @@ void TestAppSend::init()
     QVERIFY(m_sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 40}}));
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     defaults.setObject(FaxServiceSim::username(), QStringLiteral("username"));
-    defaults.setObject(QStringLiteral("sip.test"), QLatin1String(InstallationSettings::kSipDomainKey));
+    defaults.setObject(QStringLiteral("sip.test"),
+                       QLatin1String(InstallationSettings::kSipDomainKey));
     defaults.setObject(true, QStringLiteral("saveSendDocument"));
     defaults.removeObjectForKey(QStringLiteral("quitOnSuccess"));
     defaults.removeObjectForKey(QStringLiteral("faxReportSavePathData"));
@@ -309,8 +313,10 @@ int TestAppSend::sessionStarts()
 {
     int count = 0;
     for (const QJsonValue& request : m_sim.requests()) {
-        if (request.toObject().value(QStringLiteral("body")).toString().contains(
-                QStringLiteral("<methodName>rondexa.SessionInitiate</methodName>")))
+        if (request.toObject()
+                .value(QStringLiteral("body"))
+                .toString()
+                .contains(QStringLiteral("<methodName>rondexa.SessionInitiate</methodName>")))
             ++count;
     }
     return count;
@@ -350,9 +356,9 @@ void TestAppSend::waitForSendEnd()
 {
     QTRY_VERIFY_WITH_TIMEOUT(!m_delegate->isSending(), kSendTimeoutMs);
     // The last report is written in a later turn than the all-done message.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        m_delegate->reportWriter()->receivedReportCount() > 0 && !m_delegate->isWritingReports(),
-        kSendTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_delegate->reportWriter()->receivedReportCount() > 0 &&
+                                 !m_delegate->isWritingReports(),
+                             kSendTimeoutMs);
 }
 
 void TestAppSend::sheets_data()
@@ -406,7 +412,8 @@ void TestAppSend::invalidRecipientsNamedBeforeSending()
         {QStringLiteral("hello"), QStringLiteral("0301234567"), QStringLiteral("1")});
 
     m_delegate->sendFax(nullptr);
-    auto* sheet = m_delegate->window->findChild<QMessageBox*>(QStringLiteral("invalidRecipientsSheet"));
+    auto* sheet =
+        m_delegate->window->findChild<QMessageBox*>(QStringLiteral("invalidRecipientsSheet"));
     QVERIFY(sheet);
     QVERIFY(sheet->isVisible());
     QCOMPARE(sheet->windowModality(), Qt::WindowModal);
@@ -431,7 +438,8 @@ void TestAppSend::invalidRecipientsNamedBeforeSending()
     for (Fax* fax : allFaxes())
         reasons << fax->connections().constFirst()->reason();
     reasons.sort();
-    QCOMPARE(reasons, (QStringList{QStringLiteral("-10"), QStringLiteral("-10"), QStringLiteral("0")}));
+    QCOMPARE(reasons,
+             (QStringList{QStringLiteral("-10"), QStringLiteral("-10"), QStringLiteral("0")}));
 }
 
 void TestAppSend::oneTypedRecipientSent()
@@ -470,8 +478,8 @@ void TestAppSend::oneTypedRecipientSent()
     screenshot(QStringLiteral("outcome-bubble"));
 
     // The balance reload puts the stand-in's balance into the balance line.
-    QTRY_VERIFY_WITH_TIMEOUT(m_delegate->faxStatusLabel->text().contains(QStringLiteral("12.50 EUR")),
-                             kSendTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_delegate->faxStatusLabel->text().contains(QStringLiteral("12.50 EUR")), kSendTimeoutMs);
 
     const QList<Fax*> faxes = allFaxes();
     QCOMPARE(faxes.size(), 1);
@@ -509,7 +517,8 @@ void TestAppSend::quitOnSuccessAfterLastRecipient()
     QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, kSendTimeoutMs);
     QCOMPARE(m_server.notifications.size(), 2);
     // Only the last success says that the program quits.
-    QCOMPARE(m_server.notifications.at(0).body, TableInBundle::coreLocalizedString("fax_succeeded"));
+    QCOMPARE(m_server.notifications.at(0).body,
+             TableInBundle::coreLocalizedString("fax_succeeded"));
     QCOMPARE(m_server.notifications.at(1).body, AppStrings::localized("fax_succeeded_quit"));
     QCOMPARE(m_server.notifications.at(1).title,
              AppStrings::localized("fax_to").arg(QStringLiteral("030 2222222")));
@@ -519,8 +528,9 @@ void TestAppSend::quitOnSuccessAfterLastRecipient()
 
 void TestAppSend::failure()
 {
-    QVERIFY(m_sim.control(QString(), {{QStringLiteral("method"), QStringLiteral("rondexa.SessionInitiate")},
-                                      {QStringLiteral("httpStatus"), 503}}));
+    QVERIFY(m_sim.control(QString(),
+                          {{QStringLiteral("method"), QStringLiteral("rondexa.SessionInitiate")},
+                           {QStringLiteral("httpStatus"), 503}}));
     UserDefaults::standardUserDefaults().setObject(true, QStringLiteral("quitOnSuccess"));
     putDocument(barDocument(1));
     m_delegate->O_callNumberTextField->setObjectValue({QStringLiteral("0301234567")});
@@ -546,8 +556,8 @@ void TestAppSend::failure()
     // The failure stays in the balance line until the next balance reload.
     m_sim.reset();
     m_delegate->loadBalance();
-    QTRY_VERIFY_WITH_TIMEOUT(m_delegate->faxStatusLabel->text().contains(QStringLiteral("12.50 EUR")),
-                             kSendTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_delegate->faxStatusLabel->text().contains(QStringLiteral("12.50 EUR")), kSendTimeoutMs);
     QCOMPARE(quit.count(), 0);
 }
 
@@ -645,8 +655,8 @@ void TestAppSend::notificationClickOpensNewestReport()
     waitForSendEnd();
     QTRY_COMPARE(m_server.notifications.size(), 1);
     // The report is written without building the report window.
-    QTRY_VERIFY(m_delegate->reportWriter()->receivedReportCount() >= 1
-                && !m_delegate->isWritingReports());
+    QTRY_VERIFY(m_delegate->reportWriter()->receivedReportCount() >= 1 &&
+                !m_delegate->isWritingReports());
     QVERIFY(!m_delegate->reportWindowController()->window());
 
     // Clicks on another application's notification, and other actions, are not ours.
@@ -656,13 +666,15 @@ void TestAppSend::notificationClickOpensNewestReport()
     Q_EMIT m_server.ActionInvoked(ours + 7, QStringLiteral("default"));
     Q_EMIT m_server.ActionInvoked(ours, QStringLiteral("other"));
     Q_EMIT m_server.ActionInvoked(ours, QStringLiteral("default"));
-    QTRY_VERIFY(m_delegate->reportWindowController()->window()
-                && m_delegate->reportWindowController()->window()->isVisible());
+    QTRY_VERIFY(m_delegate->reportWindowController()->window() &&
+                m_delegate->reportWindowController()->window()->isVisible());
     QCOMPARE(clicks.count(), 1);
-    const QModelIndexList selected = m_delegate->reportWindowController()->tableView()->selectionModel()->selectedRows();
+    const QModelIndexList selected =
+        m_delegate->reportWindowController()->tableView()->selectionModel()->selectedRows();
     QCOMPARE(selected.size(), 1);
     QCOMPARE(selected.constFirst().row(), 0);
-    QCOMPARE(m_delegate->reportWindowController()->pdfView()->document()->status(), QPdfDocument::Status::Ready);
+    QCOMPARE(m_delegate->reportWindowController()->pdfView()->document()->status(),
+             QPdfDocument::Status::Ready);
     screenshot(QStringLiteral("report-window"));
 }
 
@@ -694,8 +706,8 @@ void TestAppSend::quitOnSuccessSwitchedOff()
     auto* bubble = qobject_cast<PopupBubble*>(m_delegate->popup.data());
     QVERIFY(bubble);
     QCOMPARE(bubble->contentView(), m_delegate->sendNotificationView.data());
-    QTRY_VERIFY_WITH_TIMEOUT(m_delegate->faxStatusLabel->text().contains(QStringLiteral("12.50 EUR")),
-                             kSendTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_delegate->faxStatusLabel->text().contains(QStringLiteral("12.50 EUR")), kSendTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(*past, kSendTimeoutMs);
     QCOMPARE(quit.count(), 0);
 }
@@ -761,8 +773,8 @@ void TestAppSend::severalRecipientsToldTruly()
 
     m_delegate->sendFax(nullptr);
     // A recipient that is no number is named before sending; the user sends anyway.
-    if (auto* sheet = m_delegate->window->findChild<QMessageBox*>(
-            QStringLiteral("invalidRecipientsSheet"))) {
+    if (auto* sheet =
+            m_delegate->window->findChild<QMessageBox*>(QStringLiteral("invalidRecipientsSheet"))) {
         for (QAbstractButton* button : sheet->buttons()) {
             if (button->text() == AppStrings::localized("send_anyway"))
                 button->click();
@@ -771,12 +783,11 @@ void TestAppSend::severalRecipientsToldTruly()
     waitForSendEnd();
     QTRY_COMPARE(m_server.notifications.size(), int(recipients.size()));
 
-    const QString count =
-        AppStrings::localized("fax_sent_count").arg(sent).arg(recipients.size());
-    const QString notSent = failed.isEmpty()
-                                ? QString()
-                                : AppStrings::localized("fax_not_sent_to")
-                                      .arg(failed.join(QStringLiteral(", ")));
+    const QString count = AppStrings::localized("fax_sent_count").arg(sent).arg(recipients.size());
+    const QString notSent =
+        failed.isEmpty()
+            ? QString()
+            : AppStrings::localized("fax_not_sent_to").arg(failed.join(QStringLiteral(", ")));
     const QString summary = notSent.isEmpty() ? count : count + QStringLiteral(" ") + notSent;
     QCOMPARE(m_delegate->statusLabel->text(), summary);
     QCOMPARE(m_delegate->progressLabelText->text(), summary);
@@ -828,8 +839,9 @@ void TestAppSend::connectionFailureToldInWords()
     QFETCH(QString, causeKey);
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     if (setup == QLatin1String("dropAnswer")) {
-        QVERIFY(m_sim.control(QString(), {{QStringLiteral("method"), QStringLiteral("rondexa.SessionInitiate")},
-                                          {QStringLiteral("dropAnswer"), true}}));
+        QVERIFY(m_sim.control(
+            QString(), {{QStringLiteral("method"), QStringLiteral("rondexa.SessionInitiate")},
+                        {QStringLiteral("dropAnswer"), true}}));
     } else if (setup == QLatin1String("untrusted")) {
         defaults.removeObjectForKey(QLatin1String(InstallationSettings::kCaCertificateKey));
     } else {
@@ -942,9 +954,9 @@ void TestAppSend::repeatedSendPressesSendOnce()
                              QStringLiteral("\r"), false);
     }
     QVERIFY(m_delegate->isSending());
-    const bool offWhileSending = !m_delegate->sendBtn->isEnabled()
-                                 && !m_delegate->sendFaxMenuItem->isEnabled()
-                                 && !window->findChild<QAction*>(QStringLiteral("toolbarItemSend"))->isEnabled();
+    const bool offWhileSending =
+        !m_delegate->sendBtn->isEnabled() && !m_delegate->sendFaxMenuItem->isEnabled() &&
+        !window->findChild<QAction*>(QStringLiteral("toolbarItemSend"))->isEnabled();
     QVERIFY(m_sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 0}}));
     waitForSendEnd();
 

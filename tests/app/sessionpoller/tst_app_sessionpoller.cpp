@@ -42,7 +42,8 @@ private Q_SLOTS:
     // "sessionPollInterval" later rather than a minute, closes it.
     void startUpClosesTransmissionLeftOpen()
     {
-        VLManagedObjectContext* context = VLCoreDataController::sharedInstance()->managedObjectContext();
+        VLManagedObjectContext* context =
+            VLCoreDataController::sharedInstance()->managedObjectContext();
         QVERIFY(context);
         const QString sessionID = QStringLiteral("sim-left-open-by-a-killed-run");
         setSession(sessionID, QStringLiteral("sending"));
@@ -82,7 +83,8 @@ private Q_SLOTS:
         QTest::newRow("negative") << QVariant(-5) << qint64(60);
         QTest::newRow("past the timer's range") << QVariant(qint64(2147484)) << qint64(86400);
         QTest::newRow("wraps to 0.7 s") << QVariant(qint64(4294968)) << qint64(86400);
-        QTest::newRow("largest number") << QVariant(std::numeric_limits<qint64>::max()) << qint64(86400);
+        QTest::newRow("largest number")
+            << QVariant(std::numeric_limits<qint64>::max()) << qint64(86400);
     }
 
     void pollIntervalBounded()
@@ -90,23 +92,25 @@ private Q_SLOTS:
         QFETCH(QVariant, setting);
         QFETCH(qint64, expectedSeconds);
         if (setting.isValid())
-            UserDefaults::standardUserDefaults().setObject(setting, QStringLiteral("sessionPollInterval"));
+            UserDefaults::standardUserDefaults().setObject(setting,
+                                                           QStringLiteral("sessionPollInterval"));
         else
-            UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("sessionPollInterval"));
+            UserDefaults::standardUserDefaults().removeObjectForKey(
+                QStringLiteral("sessionPollInterval"));
         AppDelegate delegate;
         delegate.startSessionStateQueue();
         auto* queue = delegate.findChild<CVFaxSessionStateQueue*>();
         QVERIFY(queue);
-        QCOMPARE(qint64(std::chrono::duration_cast<std::chrono::seconds>(queue->interval()).count()),
-                 expectedSeconds);
+        QCOMPARE(
+            qint64(std::chrono::duration_cast<std::chrono::seconds>(queue->interval()).count()),
+            expectedSeconds);
     }
 
 private:
     void setSession(const QString& sessionID, const QString& status)
     {
-        QVERIFY(m_sim.control(QStringLiteral("session"),
-                              {{QStringLiteral("SessionID"), sessionID},
-                               {QStringLiteral("status"), status}}));
+        QVERIFY(m_sim.control(QStringLiteral("session"), {{QStringLiteral("SessionID"), sessionID},
+                                                          {QStringLiteral("status"), status}}));
     }
 
     int statusRequests(const QString& sessionID)

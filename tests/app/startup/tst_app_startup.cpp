@@ -18,10 +18,10 @@
 #include "core/store/VLCoreDataController.h"
 #include "core/store/VLManagedObjectContext.h"
 #include "platform/LocalizedStrings.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
 #include "platform/NativeFileName.h"
+#include "platform/NotificationCenter.h"
 #include "platform/SystemLog.h"
+#include "platform/UserDefaults.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "platform/scripting/ScriptingService.h"
@@ -35,7 +35,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QTemporaryDir>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,7 +43,6 @@
 #include <QPdfDocument>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QToolButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -53,6 +51,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <poppler-qt6.h>
 
@@ -85,8 +84,7 @@ QList<PopupBubble*> visibleBubbles()
 class MessageBoxAnswerer : public QObject
 {
 public:
-    explicit MessageBoxAnswerer(QString answer)
-        : m_answer(std::move(answer))
+    explicit MessageBoxAnswerer(QString answer) : m_answer(std::move(answer))
     {
         m_timer.setInterval(20);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { answerOpenBox(); });
@@ -355,8 +353,8 @@ void TestStartup::statusHelpText()
     if (tag == 31)
         QCOMPARE(label->text(), QStringLiteral("0X1F\n\n0X1F_detail"));
     // The arrow points 5 points below the centre of the button, in the status window.
-    const QPointF centre = QPointF(delegate->statusWindow->mapToGlobal(QPoint(0, 0))) +
-                           QPointF(50, 65);
+    const QPointF centre =
+        QPointF(delegate->statusWindow->mapToGlobal(QPoint(0, 0))) + QPointF(50, 65);
     QCOMPARE(bubble->arrowTip(), centre + QPointF(0, 5));
 }
 
@@ -595,14 +593,12 @@ void TestStartup::balanceLine()
     QLocale::setDefault(locale);
     LocalizedStrings::reset();
     AppDelegate* delegate = makeDelegate();
-    const QVariantMap reply{
-        {QStringLiteral("CurrentBalance"),
-         QVariantMap{{QStringLiteral("TotalIncludingVat"), amount},
-                     {QStringLiteral("Currency"), QStringLiteral("EUR")}}}};
+    const QVariantMap reply{{QStringLiteral("CurrentBalance"),
+                             QVariantMap{{QStringLiteral("TotalIncludingVat"), amount},
+                                         {QStringLiteral("Currency"), QStringLiteral("EUR")}}}};
     delegate->didReceiveBalance(reply);
-    QCOMPARE(delegate->faxStatusLabel->text(),
-             keyText("current_balance") + QStringLiteral(": ") + expectedAmount +
-                 QStringLiteral(" EUR"));
+    QCOMPARE(delegate->faxStatusLabel->text(), keyText("current_balance") + QStringLiteral(": ") +
+                                                   expectedAmount + QStringLiteral(" EUR"));
 }
 
 // The window's delegate goes while its balance request is answered: the answer and the own
@@ -623,7 +619,8 @@ void TestStartup::balanceAfterDelegateGone()
     // before that message is delivered.
     QObject scope;
     connect(CVURLSession::posts(), &CVURLSessionPosts::postFinished, &scope, [this, &scope] {
-        QMetaObject::invokeMethod(&scope, [this] { m_delegate.reset(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &scope, [this] { m_delegate.reset(); }, Qt::QueuedConnection);
     });
     QTRY_VERIFY(!m_delegate);
     QTRY_VERIFY(client.isNull());
@@ -653,7 +650,8 @@ void TestStartup::toolbarLabelsAtStart()
     QFETCH(bool, visible);
 
     if (stored.isValid())
-        UserDefaults::standardUserDefaults().setObject(stored, QStringLiteral("showExtendedToolbar"));
+        UserDefaults::standardUserDefaults().setObject(stored,
+                                                       QStringLiteral("showExtendedToolbar"));
     AppDelegate* delegate = makeDelegate();
     QCOMPARE(delegate->toolbarTitlesVisible(), visible);
     QCOMPARE(delegate->toolbar->toolButtonStyle(),
@@ -716,7 +714,8 @@ void TestStartup::firstStart()
     if (withUsername)
         UserDefaults::standardUserDefaults().setObject(QString(), QStringLiteral("username"));
     if (withPassword)
-        m_keychain->storePassword(QStringLiteral("pw"), QLatin1String(KeychainAccess::kPasswordAccount),
+        m_keychain->storePassword(QStringLiteral("pw"),
+                                  QLatin1String(KeychainAccess::kPasswordAccount),
                                   QLatin1String(KeychainAccess::kFaxService));
     m_keychain->setFailing(keychainFails);
     FakeCupsClients cups;
@@ -752,7 +751,8 @@ void TestStartup::firstStart()
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     QVERIFY(defaults.isStoredForKey(QStringLiteral("saveSendDocument")));
     QCOMPARE(defaults.objectForKey(QStringLiteral("saveSendDocument")).toBool(), true);
-    QCOMPARE(defaults.objectForKey(QStringLiteral("NSApplicationCrashOnExceptions")).toBool(), true);
+    QCOMPARE(defaults.objectForKey(QStringLiteral("NSApplicationCrashOnExceptions")).toBool(),
+             true);
 }
 
 void TestStartup::startWithConfiguredAccount()
@@ -775,8 +775,10 @@ void TestStartup::startWithConfiguredAccount()
                  keyText("current_balance") + QStringLiteral(": 12.50 EUR"));
     bool askedBalance = false;
     for (const QJsonValue& request : sim.requests())
-        askedBalance |= request.toObject().value(QStringLiteral("body")).toString().contains(
-            QStringLiteral("rondexa.BalanceGet"));
+        askedBalance |= request.toObject()
+                            .value(QStringLiteral("body"))
+                            .toString()
+                            .contains(QStringLiteral("rondexa.BalanceGet"));
     QVERIFY(askedBalance);
 }
 
@@ -830,12 +832,14 @@ void TestStartup::startAfterKillRecoversFiles()
     const QString support = OBApplicationHelper::applicationSupportFolder();
     const QString documents = QDir(support).filePath(QStringLiteral("Documents"));
     QVERIFY(QDir().mkpath(documents));
-    const QStringList leftovers{QDir(support).filePath(QStringLiteral("_orgfile.pdf.Ab3dE9")),
-                                QDir(documents).filePath(QStringLiteral("2024-03-05_14-07-09-+49301.pdf.QwErTy"))};
+    const QStringList leftovers{
+        QDir(support).filePath(QStringLiteral("_orgfile.pdf.Ab3dE9")),
+        QDir(documents).filePath(QStringLiteral("2024-03-05_14-07-09-+49301.pdf.QwErTy"))};
     for (const QString& path : leftovers)
         QVERIFY(VLFaxFileManager::writeFileAtomically(path, "part of the user's document"));
 
-    VLManagedObjectContext* context = VLCoreDataController::sharedInstance()->managedObjectContext();
+    VLManagedObjectContext* context =
+        VLCoreDataController::sharedInstance()->managedObjectContext();
     QVERIFY(context);
     const QDateTime sent(QDate(2024, 3, 5), QTime(14, 7, 9));
     const auto record = [&](const QString& number, const QString& reason) {
@@ -905,9 +909,9 @@ QString writePrintedDocument(const QTemporaryDir& folder, const QByteArray& pdf)
 // last one is carried out and each one passed over is logged.
 void TestStartup::handOversBeforeStartUpAreKept_data()
 {
-    QTest::addColumn<QStringList>("commands");   // "code direct [number]"; "DOC" is the document
-    QTest::addColumn<bool>("document");          // the document is the working document after
-    QTest::addColumn<QString>("number");         // the number in the recipient field after
+    QTest::addColumn<QStringList>("commands"); // "code direct [number]"; "DOC" is the document
+    QTest::addColumn<bool>("document");        // the document is the working document after
+    QTest::addColumn<QString>("number");       // the number in the recipient field after
     QTest::addColumn<int>("passedOver");
 
     QTest::newRow("a printed document") << QStringList{"fado DOC"} << true << QString() << 0;
@@ -949,15 +953,16 @@ void TestStartup::handOversBeforeStartUpAreKept()
     const auto unregister = qScopeGuard([&bus, service] { bus.unregisterService(service); });
     QDBusConnection client =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("handing-over"));
-    const auto disconnect = qScopeGuard(
-        [] { QDBusConnection::disconnectFromBus(QStringLiteral("handing-over")); });
+    const auto disconnect =
+        qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("handing-over")); });
     QVERIFY(client.isConnected());
 
     LogCapture log;
     QList<QDBusPendingCall> calls;
     for (const QString& command : std::as_const(commands)) {
         const QString code = command.section(QLatin1Char(' '), 0, 0);
-        QString direct = command.section(QLatin1Char(' '), 1, code == QStringLiteral("dial") ? -1 : 1);
+        QString direct =
+            command.section(QLatin1Char(' '), 1, code == QStringLiteral("dial") ? -1 : 1);
         if (direct == QStringLiteral("DOC"))
             direct = path;
         QVariantMap arguments;
@@ -1066,14 +1071,16 @@ void TestStartup::fileNameNotUtf8()
     std::unique_ptr<SingleInstance> running;
     if (handedOver) {
         running = std::make_unique<SingleInstance>(
-            nullptr, QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("running")),
+            nullptr,
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("running")),
             service);
         QCOMPARE(running->start({QStringLiteral("ormelind")}, QStringLiteral("/")),
                  SingleInstance::Outcome::Registered);
         connect(running.get(), &SingleInstance::commandLineReceived, delegate,
                 &AppDelegate::handOverCommandLine);
         SingleInstance later(
-            nullptr, QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("later")),
+            nullptr,
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("later")),
             service);
         QCOMPARE(later.start(arguments, workingDirectory), SingleInstance::Outcome::Forwarded);
     } else {
@@ -1137,20 +1144,23 @@ void TestStartup::printedDocumentOutlastsFirstSetUp()
 
 void TestStartup::breakStoreWithUnsavedChange()
 {
-    VLManagedObjectContext* context = VLCoreDataController::sharedInstance()->managedObjectContext();
+    VLManagedObjectContext* context =
+        VLCoreDataController::sharedInstance()->managedObjectContext();
     QVERIFY(context);
     QVERIFY(context->insertNewObjectForEntityForName(QStringLiteral("Fax")));
     QVERIFY(context->hasChanges());
 
     // Another program removes the store's tables under the running application.
-    const QString storePath =
-        QDir(OBApplicationHelper::applicationSupportFolder()).filePath(QStringLiteral("Velcaro.sqlite"));
+    const QString storePath = QDir(OBApplicationHelper::applicationSupportFolder())
+                                  .filePath(QStringLiteral("Velcaro.sqlite"));
     QVERIFY(QFile::exists(storePath));
     {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        QSqlDatabase other =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
         other.setDatabaseName(storePath);
         QVERIFY(other.open());
-        QSqlQuery tables(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"), other);
+        QSqlQuery tables(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"),
+                         other);
         QStringList names;
         while (tables.next())
             names << tables.value(0).toString();

@@ -37,8 +37,9 @@ struct CatalogText
 QHash<QString, CatalogText> readCatalog(const QString& language)
 {
     QHash<QString, CatalogText> messages;
-    QFile file(QStringLiteral(ORMELIND_TEST_SOURCE_DIR "/resources/translations/app/Localizable_%1.ts")
-                   .arg(language));
+    QFile file(
+        QStringLiteral(ORMELIND_TEST_SOURCE_DIR "/resources/translations/app/Localizable_%1.ts")
+            .arg(language));
     if (!file.open(QIODevice::ReadOnly))
         return messages;
     QXmlStreamReader xml(&file);
@@ -97,21 +98,23 @@ QList<FormText> formTexts(const QString& path)
         }
         if (!xml.isStartElement())
             continue;
-        Element element{xml.name().toString(), xml.attributes().value("class"_L1).toString(),
-                        xml.attributes().value("name"_L1).toString(), {}};
+        Element element{xml.name().toString(),
+                        xml.attributes().value("class"_L1).toString(),
+                        xml.attributes().value("name"_L1).toString(),
+                        {}};
         if (element.tag == "action"_L1)
             element.className = u"QAction"_s;
-        if (element.tag == "string"_L1 && stack.size() >= 2 &&
-            stack.last().tag == "property"_L1 &&
-            (stack[stack.size() - 2].tag == "widget"_L1 || stack[stack.size() - 2].tag == "action"_L1) &&
+        if (element.tag == "string"_L1 && stack.size() >= 2 && stack.last().tag == "property"_L1 &&
+            (stack[stack.size() - 2].tag == "widget"_L1 ||
+             stack[stack.size() - 2].tag == "action"_L1) &&
             xml.attributes().value("notr"_L1) != "true"_L1) {
             const Element& owner = stack[stack.size() - 2];
             const QString property = stack.last().name;
             const bool own = property == "text"_L1 || property == "title"_L1 ||
                              property == "placeholderText"_L1 ||
                              (property == "windowTitle"_L1 && owner.className == "QToolBar"_L1);
-            const QString key = own ? form + u'.' + owner.name
-                                    : form + u'.' + owner.name + u'.' + property;
+            const QString key =
+                own ? form + u'.' + owner.name : form + u'.' + owner.name + u'.' + property;
             const QString english = xml.readElementText();
             if (!english.isEmpty())
                 texts.append({key, english});
@@ -190,11 +193,14 @@ void TestTexts::formTextsHaveGerman()
     QVERIFY(!english.isEmpty());
     QVERIFY(!german.isEmpty());
     for (const FormText& text : formTexts(form)) {
-        QVERIFY2(english.contains(text.key), qPrintable(text.key + u" is not in the English catalog"_s));
+        QVERIFY2(english.contains(text.key),
+                 qPrintable(text.key + u" is not in the English catalog"_s));
         QCOMPARE(english[text.key].translation, text.english);
-        QVERIFY2(german.contains(text.key), qPrintable(text.key + u" is not in the German catalog"_s));
+        QVERIFY2(german.contains(text.key),
+                 qPrintable(text.key + u" is not in the German catalog"_s));
         const QString translation = german[text.key].translation;
-        QVERIFY2(!translation.isEmpty() && (translation != text.english || sameInGerman(text.english)),
+        QVERIFY2(!translation.isEmpty() &&
+                     (translation != text.english || sameInGerman(text.english)),
                  qPrintable(text.key + u" has no German text: "_s + translation));
     }
 }
@@ -218,12 +224,19 @@ void TestTexts::germanWindowsShowNoEnglish()
     m_delegate->openCoverSheet();
     m_delegate->showReportWindow();
     m_delegate->openPreferences();
-    QVERIFY(QTest::qWaitForWindowExposed(MWPreferencesController::sharedController()->_preferencesWindow));
+    QVERIFY(QTest::qWaitForWindowExposed(
+        MWPreferencesController::sharedController()->_preferencesWindow));
 
-    static const char* const properties[] = {"text",        "title",          "windowTitle",
-                                             "toolTip",     "statusTip",      "whatsThis",
-                                             "placeholderText", "accessibleName",
-                                             "accessibleDescription", "iconText"};
+    static const char* const properties[] = {"text",
+                                             "title",
+                                             "windowTitle",
+                                             "toolTip",
+                                             "statusTip",
+                                             "whatsThis",
+                                             "placeholderText",
+                                             "accessibleName",
+                                             "accessibleDescription",
+                                             "iconText"};
     QStringList found;
     const auto look = [&](const QObject* object) {
         for (const char* property : properties) {
@@ -231,9 +244,9 @@ void TestTexts::germanWindowsShowNoEnglish()
                 continue;
             const QString text = plain(object->property(property).toString());
             if (englishOnly.contains(text))
-                found << u"%1 (%2).%3: %4"_s.arg(object->objectName(),
-                                                QString::fromLatin1(object->metaObject()->className()),
-                                                QString::fromLatin1(property), text);
+                found << u"%1 (%2).%3: %4"_s.arg(
+                    object->objectName(), QString::fromLatin1(object->metaObject()->className()),
+                    QString::fromLatin1(property), text);
         }
     };
     for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -244,15 +257,16 @@ void TestTexts::germanWindowsShowNoEnglish()
         }
     }
     found.removeDuplicates();
-    QVERIFY2(found.isEmpty(), qPrintable(u"English under a German locale:\n"_s + found.join(u'\n')));
+    QVERIFY2(found.isEmpty(),
+             qPrintable(u"English under a German locale:\n"_s + found.join(u'\n')));
 }
 
 void TestTexts::preferencesSayTheBalanceOnce()
 {
     MWPreferencesController* preferences = MWPreferencesController::sharedController();
-    preferences->didReceiveBalance(QVariantMap{
-        {u"CurrentBalance"_s,
-         QVariantMap{{u"TotalIncludingVat"_s, 12.5}, {u"Currency"_s, u"EUR"_s}}}});
+    preferences->didReceiveBalance(
+        QVariantMap{{u"CurrentBalance"_s,
+                     QVariantMap{{u"TotalIncludingVat"_s, 12.5}, {u"Currency"_s, u"EUR"_s}}}});
     QString shown;
     for (const QLabel* label : preferences->_preferencesWindow->findChildren<QLabel*>()) {
         if (label->isVisibleTo(preferences->_preferencesWindow))
@@ -282,8 +296,10 @@ void TestTexts::helpWithoutProgramSaysSo()
 
     QCOMPARE(asked.size(), 1);
     QMessageBox* notice = nullptr;
-    QTRY_VERIFY((notice = window->findChild<QMessageBox*>(u"noticeSheet"_s)) && notice->isVisible());
-    QVERIFY2(notice->text().contains(asked.constFirst().toDisplayString()), qPrintable(notice->text()));
+    QTRY_VERIFY((notice = window->findChild<QMessageBox*>(u"noticeSheet"_s)) &&
+                notice->isVisible());
+    QVERIFY2(notice->text().contains(asked.constFirst().toDisplayString()),
+             qPrintable(notice->text()));
     QVERIFY(notice->text().startsWith(u"Kein Programm"_s));
     notice->close();
 }

@@ -1,10 +1,10 @@
 #include "app/delegate/AppDelegate.h"
-#include "app/roles/CoverSheet.h"
 #include "app/models/PageMoveJob.h"
 #include "app/models/PageReorder.h"
 #include "app/models/TWPDFPageToImageValueTransformer.h"
 #include "app/models/TWPDFThumbnailModel.h"
 #include "app/models/ThumbnailPDF.h"
+#include "app/roles/CoverSheet.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/TWPDFCollectionView.h"
 #include "app/views/TWPDFSelectionTextFieldCell.h"
@@ -33,17 +33,17 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMutexLocker>
-#include <QScopeGuard>
-#include <QSemaphore>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QPdfView>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -322,8 +322,8 @@ void TestThumbnails::reorder()
 void TestThumbnails::reorderAgainAndAgain()
 {
     QByteArray data = lettersPdf("ABCDE");
-    for (const QString& expected : {QStringLiteral("BCDEA"), QStringLiteral("CDEAB"),
-                                    QStringLiteral("DEABC")}) {
+    for (const QString& expected :
+         {QStringLiteral("BCDEA"), QStringLiteral("CDEAB"), QStringLiteral("DEABC")}) {
         const QByteArray previous = data;
         data = PageReorder::reorderedPdfData(data, indexSet({0}), 5);
         // Each move is an update appended to the file as it was, and the file stays sound.
@@ -422,8 +422,8 @@ void TestThumbnails::imagesFillInAndFollowMoves()
     QTRY_COMPARE(arrived.size(), 3);
     for (int row = 0; row < 3; ++row)
         QCOMPARE(model.cachedImageAt(row).width(),
-                 qRound(pageSize(QStringLiteral("CAB").at(row).unicode() - 'A').width() * 160.0
-                        / kHeight));
+                 qRound(pageSize(QStringLiteral("CAB").at(row).unicode() - 'A').width() * 160.0 /
+                        kHeight));
 }
 
 // --- thumbnail images ----------------------------------------------------------------------
@@ -485,10 +485,9 @@ void TestThumbnails::thumbnailFailures()
     ThumbnailPDF background;
     QObject context;
     bool called = false;
-    background.startWithCompletionHandler(TestDocuments::makePdf({QSizeF(612, 792)}), 160,
-                                          &context, [&](ThumbnailPDF* done, bool finished) {
-                                              QCOMPARE(QThread::currentThread(),
-                                                       qApp->thread());
+    background.startWithCompletionHandler(TestDocuments::makePdf({QSizeF(612, 792)}), 160, &context,
+                                          [&](ThumbnailPDF* done, bool finished) {
+                                              QCOMPARE(QThread::currentThread(), qApp->thread());
                                               QCOMPARE(done, &background);
                                               QVERIFY(finished);
                                               called = true;
@@ -507,10 +506,10 @@ void TestThumbnails::imageFit_data()
     QTest::addColumn<QRectF>("rect");
     QTest::newRow("reduced") << QSizeF(124, 160) << QSizeF(100, 120) << 0.75f
                              << QRectF(4, 0, 93, 120);
-    QTest::newRow("smaller both ways") << QSizeF(124, 160) << QSizeF(200, 200) << 1.0f
-                                       << QRectF(38, 20, 124, 160);
-    QTest::newRow("as high, narrower") << QSizeF(100, 160) << QSizeF(120, 160) << 1.0f
-                                       << QRectF(10, 0, 100, 160);
+    QTest::newRow("smaller both ways")
+        << QSizeF(124, 160) << QSizeF(200, 200) << 1.0f << QRectF(38, 20, 124, 160);
+    QTest::newRow("as high, narrower")
+        << QSizeF(100, 160) << QSizeF(120, 160) << 1.0f << QRectF(10, 0, 100, 160);
     QTest::newRow("no image") << QSizeF(0, 0) << QSizeF(100, 120) << 1.0f << QRectF(50, 60, 0, 0);
 }
 
@@ -569,10 +568,10 @@ void TestThumbnails::labelShrinksToFit()
     };
     const QRectF frame(0, 0, 24, 20);
     // "12" at 13 points is 26 wide: 12 points fit.
-    QCOMPARE(TWPDFSelectionTextFieldCell::layoutFor("12", 13.0, Qt::AlignHCenter, false, frame,
-                                                    measure)
-                 .pointSize,
-             12.0);
+    QCOMPARE(
+        TWPDFSelectionTextFieldCell::layoutFor("12", 13.0, Qt::AlignHCenter, false, frame, measure)
+            .pointSize,
+        12.0);
     // "1234" needs 6 points; a fractional size starts from its whole part.
     QCOMPARE(TWPDFSelectionTextFieldCell::layoutFor("1234", 13.5, Qt::AlignHCenter, false, frame,
                                                     measure)
@@ -584,10 +583,10 @@ void TestThumbnails::labelShrinksToFit()
                  .pointSize,
              1.0);
     // Fits at once: unchanged.
-    QCOMPARE(TWPDFSelectionTextFieldCell::layoutFor("1", 13.0, Qt::AlignHCenter, false, frame,
-                                                    measure)
-                 .pointSize,
-             13.0);
+    QCOMPARE(
+        TWPDFSelectionTextFieldCell::layoutFor("1", 13.0, Qt::AlignHCenter, false, frame, measure)
+            .pointSize,
+        13.0);
 }
 
 void TestThumbnails::labelPill_data()
@@ -597,8 +596,8 @@ void TestThumbnails::labelPill_data()
     QTest::addColumn<QPointF>("origin");
     QTest::addColumn<QRectF>("pill");
     // Frame (10, 5, 100, 20); text 20 x 12.
-    QTest::newRow("centred, selected") << int(Qt::AlignHCenter) << true << QPointF(50, 9)
-                                       << QRectF(47, 11, 26, 18);
+    QTest::newRow("centred, selected")
+        << int(Qt::AlignHCenter) << true << QPointF(50, 9) << QRectF(47, 11, 26, 18);
     QTest::newRow("centred") << int(Qt::AlignHCenter) << false << QPointF(50, 9) << QRectF();
     QTest::newRow("right, selected") << int(Qt::AlignRight) << true << QPointF(90, 9) << QRectF();
     QTest::newRow("left, selected") << int(Qt::AlignLeft) << true << QPointF(10, 9) << QRectF();
@@ -622,14 +621,14 @@ void TestThumbnails::constrainRect_data()
     QTest::addColumn<QRectF>("rect");
     QTest::addColumn<QRectF>("bounds");
     QTest::addColumn<QRectF>("expected");
-    QTest::newRow("shrunk and moved in") << QRectF(-5, 10, 50, 300) << QRectF(0, 0, 100, 200)
-                                         << QRectF(0, 0, 50, 200);
-    QTest::newRow("moved back from the right") << QRectF(80, 10, 50, 20) << QRectF(0, 0, 100, 200)
-                                               << QRectF(50, 10, 50, 20);
+    QTest::newRow("shrunk and moved in")
+        << QRectF(-5, 10, 50, 300) << QRectF(0, 0, 100, 200) << QRectF(0, 0, 50, 200);
+    QTest::newRow("moved back from the right")
+        << QRectF(80, 10, 50, 20) << QRectF(0, 0, 100, 200) << QRectF(50, 10, 50, 20);
     QTest::newRow("inside") << QRectF(10, 10, 20, 20) << QRectF(0, 0, 100, 200)
                             << QRectF(10, 10, 20, 20);
-    QTest::newRow("below, offset bounds") << QRectF(20, 290, 30, 40) << QRectF(10, 100, 50, 200)
-                                          << QRectF(20, 260, 30, 40);
+    QTest::newRow("below, offset bounds")
+        << QRectF(20, 290, 30, 40) << QRectF(10, 100, 50, 200) << QRectF(20, 260, 30, 40);
 }
 
 void TestThumbnails::constrainRect()
@@ -686,7 +685,13 @@ void TestThumbnails::selectionAndPageViewFollowEachOther()
     QCOMPARE(pane.view->selectionModel()->selectedRows().first().row(), 6);
     const QRect seventh = pane.view->visualRect(pane.view->items()->index(6));
     QVERIFY2(pane.view->viewport()->rect().contains(seventh),
-             qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6").arg(seventh.x()).arg(seventh.y()).arg(seventh.width()).arg(seventh.height()).arg(pane.view->viewport()->width()).arg(pane.view->viewport()->height())));
+             qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                            .arg(seventh.x())
+                            .arg(seventh.y())
+                            .arg(seventh.width())
+                            .arg(seventh.height())
+                            .arg(pane.view->viewport()->width())
+                            .arg(pane.view->viewport()->height())));
 
     pane.view->selectionModel()->select(pane.view->items()->index(2),
                                         QItemSelectionModel::ClearAndSelect);
@@ -817,8 +822,7 @@ void TestThumbnails::dropReordersThumbnailsAndShownDocument()
     QCOMPARE(modelLabels(*items), labelsOneTo(5));
     QTRY_COMPARE(pane.document->status(), QPdfDocument::Status::Ready);
     QCOMPARE(pane.document->pageCount(), 5);
-    QCOMPARE(lettersOf(TWPDFCollectionView::documentData(pane.document)),
-             QStringLiteral("ADBCE"));
+    QCOMPARE(lettersOf(TWPDFCollectionView::documentData(pane.document)), QStringLiteral("ADBCE"));
     QCOMPARE(qRound(pane.document->pagePointSize(1).width()), qRound(pageSize(3).width()));
     QCOMPARE(reset.size(), 0);
     QCOMPARE(items->pendingImageCount(), 0);
@@ -844,8 +848,8 @@ void TestThumbnails::dropReordersThumbnailsAndShownDocument()
     QTRY_COMPARE(items->pendingImageCount(), 0);
     for (int row = 0; row < 5; ++row)
         QCOMPARE(items->cachedImageAt(row).width(),
-                 qRound(pageSize(QStringLiteral("ADBCE").at(row).unicode() - 'A').width() * 160.0
-                        / kHeight));
+                 qRound(pageSize(QStringLiteral("ADBCE").at(row).unicode() - 'A').width() * 160.0 /
+                        kHeight));
 }
 
 // --- the application delegate ----------------------------------------------------------------
@@ -945,14 +949,12 @@ void TestThumbnails::dropWritesWorkingFiles()
     QVERIFY(fixture.drop(dragged, toIndex));
     QCOMPARE(modelLetters(*view->items()), order);
     QCOMPARE(modelLabels(*view->items()), labelsOneTo(5));
-    QCOMPARE(lettersOf(TWPDFCollectionView::documentData(fixture.app.pdfView->document())),
-             order);
+    QCOMPARE(lettersOf(TWPDFCollectionView::documentData(fixture.app.pdfView->document())), order);
     QCOMPARE(lettersOf(readFile(VLFaxFileManager::filePathForOriginale())), order);
     const QByteArray preview = readFile(VLFaxFileManager::filePathForProcessedFaxFile());
     QCOMPARE(lettersOf(preview), order);
     // Each file keeps its own pages: the working document is not the fax look.
-    QCOMPARE(heightsOf(readFile(VLFaxFileManager::filePathForOriginale())),
-             QList<int>(5, kHeight));
+    QCOMPARE(heightsOf(readFile(VLFaxFileManager::filePathForOriginale())), QList<int>(5, kHeight));
     QCOMPARE(heightsOf(preview), QList<int>(5, kPreviewHeight));
     // A context click is forgotten with the move: it named a page now elsewhere.
     QCOMPARE(view->rightClickedItemIndex(), TWPDFCollectionView::NoIndex);
@@ -1054,8 +1056,8 @@ void TestThumbnails::dropWithUnreadableWorkingDocument()
     QVERIFY(log.lines().first().startsWith("Page move: the working document was not reordered"));
     QMessageBox* sheet = nullptr;
     QTRY_VERIFY((sheet = fixture.app.window->findChild<QMessageBox*>(
-                     QStringLiteral("pageMoveRefusedSheet")))
-                && sheet->isVisible());
+                     QStringLiteral("pageMoveRefusedSheet"))) &&
+                sheet->isVisible());
     sheet->close();
 }
 

@@ -35,14 +35,15 @@ QByteArray lettersPdf(const QString& letters)
     for (QChar letter : letters)
         sizes.append(QSizeF(200 + 20 * (letter.unicode() - 'A'), 300));
     // Each page shows its letter, big, so the screenshot tells the pages apart.
-    return TestDocuments::makePdf(sizes, [&letters](QPainter& painter, const QSizeF& size, int page) {
-        painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
-        QFont font = painter.font();
-        font.setPixelSize(160);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, letters.mid(page, 1));
-    });
+    return TestDocuments::makePdf(
+        sizes, [&letters](QPainter& painter, const QSizeF& size, int page) {
+            painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
+            QFont font = painter.font();
+            font.setPixelSize(160);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, letters.mid(page, 1));
+        });
 }
 
 QString lettersOf(const QByteArray& pdf)
@@ -114,12 +115,22 @@ void TestThumbnailsWindow::dragInRealWindow()
     // The third thumbnail onto the first.
     const QPoint from = view->viewport()->mapToGlobal(view->visualRect(items->index(2)).center());
     const QPoint to = view->viewport()->mapToGlobal(view->visualRect(items->index(0)).center());
-    const auto at = [](const QPoint& p) { return QStringList{"mousemove", QString::number(p.x()), QString::number(p.y())}; };
+    const auto at = [](const QPoint& p) {
+        return QStringList{"mousemove", QString::number(p.x()), QString::number(p.y())};
+    };
     QStringList script = at(from);
-    script << "mousedown" << "1" << "sleep" << "0.2";
+    script << "mousedown"
+           << "1"
+           << "sleep"
+           << "0.2";
     for (int step = 1; step <= 8; ++step)
-        script << at(from + (to - from) * step / 8) << "sleep" << "0.05";
-    script << "sleep" << "0.8" << at(to + QPoint(0, 1)) << "sleep" << "0.2" << "mouseup" << "1";
+        script << at(from + (to - from) * step / 8) << "sleep"
+               << "0.05";
+    script << "sleep"
+           << "0.8" << at(to + QPoint(0, 1)) << "sleep"
+           << "0.2"
+           << "mouseup"
+           << "1";
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), script);
     // While the pointer rests over the first thumbnail: the drop indicator.
@@ -134,7 +145,8 @@ void TestThumbnailsWindow::dragInRealWindow()
     };
     QTRY_COMPARE(order(), QStringLiteral("CABDE"));
     screenshot(QStringLiteral("thumbnails-after.png"));
-    QCOMPARE(lettersOf(readFile(VLFaxFileManager::filePathForOriginale())), QStringLiteral("CABDE"));
+    QCOMPARE(lettersOf(readFile(VLFaxFileManager::filePathForOriginale())),
+             QStringLiteral("CABDE"));
     QCOMPARE(lettersOf(readFile(VLFaxFileManager::filePathForProcessedFaxFile())),
              QStringLiteral("CABDE"));
     VLFaxFileManager::deleteAllTempFiles();

@@ -118,7 +118,7 @@ void TestWorkflow::install_data()
     QTest::addColumn<bool>("mayPrompt");
     QTest::addColumn<bool>("promptGrants");
     QTest::addColumn<bool>("expected");
-    QTest::addColumn<QString>("problem"); // part of the one-line reason; empty on success
+    QTest::addColumn<QString>("problem");      // part of the one-line reason; empty on success
     QTest::addColumn<QStringList>("programs"); // the clients called, in order
 
     const QStringList own{u"lpstat"_s, u"lpadmin"_s};
@@ -127,15 +127,13 @@ void TestWorkflow::install_data()
     QTest::newRow("no rights, no prompt at start-up")
         << true << false << false << false << false << u"group lpadmin"_s
         << QStringList{u"lpadmin"_s};
-    QTest::newRow("no rights, authorised")
-        << true << false << true << true << true << QString()
-        << QStringList{u"lpadmin"_s, u"pkexec"_s};
+    QTest::newRow("no rights, authorised") << true << false << true << true << true << QString()
+                                           << QStringList{u"lpadmin"_s, u"pkexec"_s};
     QTest::newRow("no rights, authorisation dismissed")
         << true << false << true << false << false << u"was not given"_s
         << QStringList{u"lpadmin"_s, u"pkexec"_s};
     QTest::newRow("CUPS not running")
-        << false << true << true << true << false << u"does not run"_s
-        << QStringList{u"lpadmin"_s};
+        << false << true << true << true << false << u"does not run"_s << QStringList{u"lpadmin"_s};
 }
 
 void TestWorkflow::install()
@@ -153,8 +151,9 @@ void TestWorkflow::install()
     cups.hasRights = hasRights;
     cups.promptGrants = promptGrants;
     QString why;
-    QCOMPARE(TWPDFServices::installPDFService(mayPrompt ? TWPDFServices::Authorisation::MayPrompt
-                                                        : TWPDFServices::Authorisation::WithoutPrompt,
+    QCOMPARE(TWPDFServices::installPDFService(mayPrompt
+                                                  ? TWPDFServices::Authorisation::MayPrompt
+                                                  : TWPDFServices::Authorisation::WithoutPrompt,
                                               &why),
              expected);
     QCOMPARE(cups.queueExists, expected);
@@ -191,7 +190,8 @@ void TestWorkflow::cupsAnswersReadUnderAnyLanguage()
     QFile script(lpadmin);
     QVERIFY(script.open(QIODevice::WriteOnly));
     script.write("#!/bin/sh\n"
-                 "if [ \"$LC_ALL\" = C ]; then echo 'lpadmin: Unable to connect to server: Bad file descriptor'\n"
+                 "if [ \"$LC_ALL\" = C ]; then echo 'lpadmin: Unable to connect to server: Bad "
+                 "file descriptor'\n"
                  "else echo 'lpadmin: Kann nicht mit dem Server verbinden'; fi\n"
                  "exit 1\n");
     script.close();
@@ -203,8 +203,8 @@ void TestWorkflow::cupsAnswersReadUnderAnyLanguage()
     QString why;
     const bool installed =
         TWPDFServices::installPDFService(TWPDFServices::Authorisation::WithoutPrompt, &why);
-    const QString cupsDown = LocalizedStrings::text(ResourceFolder::path(), u"Localizable"_s,
-                                                    "print_problem_cups_down");
+    const QString cupsDown =
+        LocalizedStrings::text(ResourceFolder::path(), u"Localizable"_s, "print_problem_cups_down");
     qputenv("PATH", path);
     qunsetenv("LC_ALL");
     QVERIFY(!installed);

@@ -36,7 +36,8 @@ double differingShare(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
-            if (qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) > 48)
+            if (qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) >
+                48)
                 ++differing;
         }
     }
@@ -54,8 +55,10 @@ void TestMainWindowOnScreen::screenshotShowsWindowAndToolbar()
     sim.useForService();
     auto keychain = std::make_shared<InMemoryKeychain>();
     KeychainAccess::setStore(keychain);
-    UserDefaults::standardUserDefaults().setObject(FaxServiceSim::username(), QStringLiteral("username"));
-    keychain->storePassword(FaxServiceSim::password(), QLatin1String(KeychainAccess::kPasswordAccount),
+    UserDefaults::standardUserDefaults().setObject(FaxServiceSim::username(),
+                                                   QStringLiteral("username"));
+    keychain->storePassword(FaxServiceSim::password(),
+                            QLatin1String(KeychainAccess::kPasswordAccount),
                             QLatin1String(KeychainAccess::kFaxService));
 
     AppDelegate delegate;
@@ -63,15 +66,16 @@ void TestMainWindowOnScreen::screenshotShowsWindowAndToolbar()
     delegate.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(delegate.window));
     delegate.applicationDidFinishLaunching();
-    QTRY_COMPARE_WITH_TIMEOUT(delegate.faxStatusLabel->text(),
-                              AppStrings::localized("current_balance") + QStringLiteral(": 12.50 EUR"),
-                              15000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        delegate.faxStatusLabel->text(),
+        AppStrings::localized("current_balance") + QStringLiteral(": 12.50 EUR"), 15000);
     QTest::qWait(0);
 
     // What the X server shows, not what the widgets would draw.
     QScreen* screen = delegate.window->screen();
     QImage shot;
-    const QRect toolbarOnScreen(delegate.toolbar->mapToGlobal(QPoint(0, 0)), delegate.toolbar->size());
+    const QRect toolbarOnScreen(delegate.toolbar->mapToGlobal(QPoint(0, 0)),
+                                delegate.toolbar->size());
     QImage toolbarDrawn;
     // The server may show the window a moment after it was exposed.
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -79,7 +83,8 @@ void TestMainWindowOnScreen::screenshotShowsWindowAndToolbar()
             shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
             toolbarDrawn = delegate.toolbar->grab().toImage().convertToFormat(QImage::Format_RGB32);
             const QImage region = shot.copy(QRect(toolbarOnScreen.topLeft(), toolbarDrawn.size()));
-            return region.size() == toolbarDrawn.size() && differingShare(region, toolbarDrawn) < 0.02;
+            return region.size() == toolbarDrawn.size() &&
+                   differingShare(region, toolbarDrawn) < 0.02;
         }(),
         10000);
 
@@ -97,7 +102,8 @@ void TestMainWindowOnScreen::screenshotShowsWindowAndToolbar()
     QVERIFY2(colours.size() > 50, qPrintable(QString::number(colours.size())));
     // The toolbar holds its ten items and the recipient field at index 5.
     QCOMPARE(delegate.toolbar->actions().size(), 10);
-    QCOMPARE(delegate.toolbar->actions().at(5)->objectName(), QStringLiteral("toolbarItemReceiver"));
+    QCOMPARE(delegate.toolbar->actions().at(5)->objectName(),
+             QStringLiteral("toolbarItemReceiver"));
     // The balance help over the window, as the X server shows it.
     delegate.showStatusHelp(delegate.statusHelp);
     QVERIFY(QTest::qWaitForWindowExposed(delegate.popup.data()));

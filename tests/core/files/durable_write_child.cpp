@@ -39,8 +39,7 @@ void killIfMovingMerge(const char* from)
         ::raise(SIGKILL);
 }
 
-template <typename Function>
-Function real(const char* name)
+template<typename Function> Function real(const char* name)
 {
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }

@@ -28,8 +28,8 @@ void TestBase64::encode_data()
                                  << QStringLiteral("dXNlcjpzZWNyZXQ=");
     QTest::newRow("outside ascii as utf-8") << QStringLiteral("\u00fc") << QStringLiteral("w7w=");
     QTest::newRow("stops at a zero") << QString::fromUtf8("ab\0cd", 5) << QStringLiteral("YWI=");
-    QTest::newRow("index 62 and 63") << QString::fromLatin1("\xfb\xff")
-                                     << QStringLiteral("w7vDvw==");
+    QTest::newRow("index 62 and 63")
+        << QString::fromLatin1("\xfb\xff") << QStringLiteral("w7vDvw==");
 }
 
 void TestBase64::encode()
@@ -84,8 +84,7 @@ void TestBase64::decode_data()
     QTest::newRow("four pads") << QByteArray("====") << -1 << QByteArray();
     QTest::newRow("pad first then letters") << QByteArray("=Zm9") << -1 << QByteArray();
     QTest::newRow("foreign char inside") << QByteArray("Zm!v") << -1 << QByteArray();
-    QTest::newRow("group after padded group") << QByteArray("Zg==Zm9v") << 4
-                                              << QByteArray("ffoo");
+    QTest::newRow("group after padded group") << QByteArray("Zg==Zm9v") << 4 << QByteArray("ffoo");
 }
 
 void TestBase64::decode()

@@ -59,8 +59,8 @@ ChildOutcome runChild(const QStringList& arguments)
     // A sanitizer's runtime must not complain that the child's rename() comes first.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       environment.value(QStringLiteral("ASAN_OPTIONS"))
-                           + QStringLiteral(":verify_asan_link_order=0:detect_leaks=0"));
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":verify_asan_link_order=0:detect_leaks=0"));
     child.setProcessEnvironment(environment);
     child.start(QStringLiteral(DURABLE_WRITE_CHILD), arguments);
     if (!child.waitForFinished(120000))
@@ -76,12 +76,11 @@ public:
     {
         if (::geteuid() != 0)
             return;
-        m_mounted = QProcess::execute(QStringLiteral("mount"),
-                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                       QStringLiteral("-o"),
-                                       QStringLiteral("size=%1k").arg(kibibytes),
-                                       QStringLiteral("tmpfs"), folder})
-            == 0;
+        m_mounted =
+            QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=%1k").arg(kibibytes), QStringLiteral("tmpfs"),
+                               folder}) == 0;
     }
     ~SmallDisk()
     {
@@ -161,7 +160,8 @@ void TestDurableFiles::failedWriteKeepsTarget()
     const QByteArray before("the previous rendering");
     QVERIFY(VLFaxFileManager::writeFileAtomically(target, before));
 
-    const ChildOutcome outcome = runChild({"--fsize", "4096", "write", target, QString::number(bytes)});
+    const ChildOutcome outcome =
+        runChild({"--fsize", "4096", "write", target, QString::number(bytes)});
     QCOMPARE(outcome.status, QProcess::NormalExit);
     QCOMPARE(outcome.code, 3); // reported as failed
     QCOMPARE(readFile(target), before);
@@ -223,7 +223,8 @@ void TestDurableFiles::fullDiskIsTold()
 
     VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
     QString error;
-    QVERIFY(!VLFaxFileManager::writeFileAtomically(target, QByteArray(bytes, 'x'), &failure, &error));
+    QVERIFY(
+        !VLFaxFileManager::writeFileAtomically(target, QByteArray(bytes, 'x'), &failure, &error));
     QCOMPARE(failure, VLFaxFileManager::WriteFailure::DiskFull);
     QVERIFY(!error.isEmpty());
     QCOMPARE(readFile(target), QByteArray("the document"));
@@ -256,7 +257,8 @@ void TestDurableFiles::uniqueSendFaxFileName()
     QCOMPARE(VLFaxFileManager::uniqueSendFaxFileName(name),
              QStringLiteral("2026-01-02_03-04-05-+4930123-2.pdf"));
     QVERIFY(VLFaxFileManager::writeFileAtomically(
-        VLFaxFileManager::filePathForSendFaxFile(QStringLiteral("2026-01-02_03-04-05-+4930123-2.pdf")),
+        VLFaxFileManager::filePathForSendFaxFile(
+            QStringLiteral("2026-01-02_03-04-05-+4930123-2.pdf")),
         "report"));
     const auto recorded = [](const QString& candidate) {
         return candidate == QLatin1String("2026-01-02_03-04-05-+4930123-3.pdf");

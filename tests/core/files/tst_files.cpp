@@ -56,8 +56,8 @@ void TestFiles::init()
 void TestFiles::supportFolderFollowsDataHome()
 {
     QCOMPARE(OBApplicationHelper::applicationBundleName(), QStringLiteral("Ormelind"));
-    QCOMPARE(support(), QDir::cleanPath(qEnvironmentVariable("XDG_DATA_HOME")) +
-                            QStringLiteral("/Ormelind"));
+    QCOMPARE(support(),
+             QDir::cleanPath(qEnvironmentVariable("XDG_DATA_HOME")) + QStringLiteral("/Ormelind"));
 }
 
 void TestFiles::workingFilePaths_data()
@@ -72,8 +72,8 @@ void TestFiles::workingFilePaths_data()
     QTest::newRow("merge") << VLFaxFileManager::filePathForFaxMerge() << "_merge.pdf";
     QTest::newRow("report") << VLFaxFileManager::filePathForReport() << "_report.pdf";
     QTest::newRow("scanned") << VLFaxFileManager::filePathForScanned() << "_scanned.pdf";
-    QTest::newRow("originale url") << VLFaxFileManager::fileURLForOriginale().toLocalFile()
-                                   << "_orgfile.pdf";
+    QTest::newRow("originale url")
+        << VLFaxFileManager::fileURLForOriginale().toLocalFile() << "_orgfile.pdf";
     QTest::newRow("merge url") << VLFaxFileManager::fileURLForFaxMerge().toLocalFile()
                                << "_merge.pdf";
     QTest::newRow("kept copy") << VLFaxFileManager::filePathForTemporarySendFaxFile(
@@ -193,18 +193,24 @@ void TestFiles::reportPlace()
         QCOMPARE(path, documents + QStringLiteral("/fax.pdf"));
         QVERIFY(QFileInfo(documents).isDir());
     }
-    QCOMPARE(VLFaxFileManager::fileURLForSendFaxFile(QStringLiteral("fax.pdf")).toLocalFile(), path);
+    QCOMPARE(VLFaxFileManager::fileURLForSendFaxFile(QStringLiteral("fax.pdf")).toLocalFile(),
+             path);
 }
 
 void TestFiles::namesCannotLeaveTheirFolder_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expectedName");
-    QTest::newRow("plain") << "a.pdf" << "a.pdf";
-    QTest::newRow("parent path") << "../../etc/passwd" << "passwd";
-    QTest::newRow("absolute path") << "/tmp/x.pdf" << "x.pdf";
-    QTest::newRow("dot dot") << ".." << "";
-    QTest::newRow("dot") << "." << "";
+    QTest::newRow("plain") << "a.pdf"
+                           << "a.pdf";
+    QTest::newRow("parent path") << "../../etc/passwd"
+                                 << "passwd";
+    QTest::newRow("absolute path") << "/tmp/x.pdf"
+                                   << "x.pdf";
+    QTest::newRow("dot dot") << ".."
+                             << "";
+    QTest::newRow("dot") << "."
+                         << "";
 }
 
 void TestFiles::namesCannotLeaveTheirFolder()

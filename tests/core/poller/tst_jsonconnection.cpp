@@ -1,10 +1,10 @@
 #include "core/service/CVErrorCodes.h"
 #include "core/service/CVJSONConnection.h"
 #include "platform/InstallationSettings.h"
-#include "platform/keychain/InMemoryKeychain.h"
-#include "platform/keychain/KeychainAccess.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
+#include "platform/keychain/InMemoryKeychain.h"
+#include "platform/keychain/KeychainAccess.h"
 #include "support/FaxServiceSim.h"
 
 #include <QJsonDocument>

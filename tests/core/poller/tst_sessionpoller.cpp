@@ -3,10 +3,10 @@
 #include "core/store/Connection.h"
 #include "core/store/Fax.h"
 #include "core/store/VLCoreDataController.h"
-#include "platform/keychain/InMemoryKeychain.h"
-#include "platform/keychain/KeychainAccess.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
+#include "platform/keychain/InMemoryKeychain.h"
+#include "platform/keychain/KeychainAccess.h"
 #include "support/FaxServiceSim.h"
 #include "support/SessionStatusReplies.h"
 

@@ -740,7 +740,8 @@ void TestVLPDFGenerator::backgroundRendering()
                     pageOrder.append(r);
                 });
             results[r].pageCount = document ? document->numPages() : -1;
-            const std::unique_ptr<Poppler::Document> reread = Poppler::Document::loadFromData(written);
+            const std::unique_ptr<Poppler::Document> reread =
+                Poppler::Document::loadFromData(written);
             results[r].writtenPages = reread ? reread->numPages() : -1;
         }));
         workers.back()->start();

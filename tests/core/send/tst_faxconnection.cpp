@@ -10,9 +10,9 @@
 #include "core/store/Fax.h"
 #include "core/store/VLCoreDataController.h"
 #include "platform/InstallationSettings.h"
+#include "platform/UserDefaults.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "platform/keychain/KeychainAccess.h"
-#include "platform/UserDefaults.h"
 #include "support/FaxServiceSim.h"
 #include "support/FullDisk.h"
 #include "support/SessionStatusReplies.h"
@@ -552,8 +552,8 @@ void TestFaxConnection::sameNumberWithinOneSecondKeepsOwnFiles()
     QStringList earlier;
     for (int second = 0; second < 120; ++second) {
         const QString name =
-            QLocale().toString(start.addSecs(second), QStringLiteral("yyyy-MM-dd_HH-mm-ss"))
-            + QLatin1Char('-') + number + QStringLiteral(".pdf");
+            QLocale().toString(start.addSecs(second), QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
+            QLatin1Char('-') + number + QStringLiteral(".pdf");
         QVERIFY(VLFaxFileManager::writeFileAtomically(
             VLFaxFileManager::filePathForTemporarySendFaxFile(name), "an earlier fax"));
         earlier.append(name);
@@ -932,18 +932,17 @@ void TestFaxConnection::nationalNumbersDialledInTheLinesCountry_data()
     QTest::addColumn<QString>("number"); // the recorded E.164 number; empty: refused (-10)
 
     const QLocale noCountry = QLocale::c(); // LANG=C.UTF-8
-    const QVariantMap entry{{"unifiedPhoneNumber", "03055504411"},
-                            {"uniqueID", "tel-1"},
-                            {"ABRecordID", "person-1"}};
+    const QVariantMap entry{
+        {"unifiedPhoneNumber", "03055504411"}, {"uniqueID", "tel-1"}, {"ABRecordID", "person-1"}};
     QTest::newRow("no country, German line, typed number")
         << noCountry << "4930555000100" << QVariant("030 1234567") << "+49301234567";
     QTest::newRow("no country, German line, address-book entry")
         << noCountry << "4930555000100" << QVariant(entry) << "+493055504411";
     QTest::newRow("no country, line written with +")
         << noCountry << "+4930555000100" << QVariant("030 1234567") << "+49301234567";
-    QTest::newRow("US locale, German line") << QLocale(QLocale::English, QLocale::UnitedStates)
-                                            << "4930555000100" << QVariant("030 1234567")
-                                            << "+49301234567";
+    QTest::newRow("US locale, German line")
+        << QLocale(QLocale::English, QLocale::UnitedStates) << "4930555000100"
+        << QVariant("030 1234567") << "+49301234567";
     QTest::newRow("no country, no line: the locale decides, and has none")
         << noCountry << "" << QVariant("030 1234567") << "";
     QTest::newRow("no country, line the parser places nowhere")
@@ -1001,17 +1000,16 @@ void TestFaxConnection::closesWithoutSending_data()
         << "no/../number"
         << "no_.._number" << -1 << 0;
     QTest::newRow("empty destination")
-        << onePage << "" << false << VLFaxConnectionReason::kInvalidDestination << "" << ""
-        << -1 << 0;
+        << onePage << "" << false << VLFaxConnectionReason::kInvalidDestination << ""
+        << "" << -1 << 0;
     QTest::newRow("rendering without pages")
         << QByteArray("not a pdf") << "030 1234567" << false
         << VLFaxConnectionReason::kRenderingFailed << "+49301234567"
         << "+49301234567" << -1 << 0;
     // The page is left blank when its time runs out: no blank page goes out as sent.
-    QTest::newRow("page left blank")
-        << busyPage << "030 1234567" << false << VLFaxConnectionReason::kRenderingFailed
-        << "+49301234567"
-        << "+49301234567" << 0 << 1;
+    QTest::newRow("page left blank") << busyPage << "030 1234567" << false
+                                     << VLFaxConnectionReason::kRenderingFailed << "+49301234567"
+                                     << "+49301234567" << 0 << 1;
     QTest::newRow("copy cannot be written")
         << onePage << "030 1234567" << true << VLFaxConnectionReason::kCopyFailed << "+49301234567"
         << "+49301234567" << -1 << 0;

@@ -3,9 +3,9 @@
 #include "core/service/CVRestConnection.h"
 #include "core/service/CVURLSession.h"
 #include "platform/InstallationSettings.h"
-#include "platform/keychain/InMemoryKeychain.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
+#include "platform/keychain/InMemoryKeychain.h"
 #include "support/FaxServiceSim.h"
 
 #include <QJsonArray>
@@ -16,8 +16,8 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QThread>
-#include <QtTest>
 #include <QXmlStreamReader>
+#include <QtTest>
 
 #include <functional>
 
@@ -544,8 +544,8 @@ void ServiceClientTest::failures_data()
         CVErrorCodes::kConnectionRefused, {u"Error: "_s});
     row("refused own numbers", Call::OwnUriList, none, u"refused"_s,
         CVErrorCodes::kConnectionRefused, {u"0, {}"_s});
-    row("unknown host", Call::SessionStart, none, u"unknown-host"_s,
-        CVErrorCodes::kHostNotFound, {u"Error: "_s});
+    row("unknown host", Call::SessionStart, none, u"unknown-host"_s, CVErrorCodes::kHostNotFound,
+        {u"Error: "_s});
     row("untrusted certificate", Call::SessionStart, none, u"untrusted"_s,
         CVErrorCodes::kUntrustedCertificate, {u"Error: "_s});
 }

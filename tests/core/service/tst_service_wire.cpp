@@ -2,8 +2,8 @@
 #include "core/service/XMLRPCDecoder.h"
 #include "core/service/XMLRPCEncoder.h"
 #include "platform/InstallationSettings.h"
-#include "platform/keychain/InMemoryKeychain.h"
 #include "platform/UserDefaults.h"
+#include "platform/keychain/InMemoryKeychain.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>

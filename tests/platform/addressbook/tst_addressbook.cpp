@@ -1,7 +1,7 @@
-#include "platform/addressbook/ABAddressBook.h"
-#include "platform/addressbook/VCardReader.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemLog.h"
+#include "platform/addressbook/ABAddressBook.h"
+#include "platform/addressbook/VCardReader.h"
 #include "support/TestDocuments.h"
 
 #include <QDir>
@@ -583,7 +583,8 @@ void TestAddressBook::watchesFoldersNotFiles()
     // A file written in place is still seen through its folder.
     QSignalSpy spy(NotificationCenter::defaultCenter(), &NotificationCenter::posted);
     QVERIFY(writeFile(dir.filePath("sub2/p2.vcf"), card("p2", "Changed", "1")));
-    QTRY_VERIFY_WITH_TIMEOUT(lastNames(book.people()).contains(QStringLiteral("Changed")), kReadTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(lastNames(book.people()).contains(QStringLiteral("Changed")),
+                             kReadTimeoutMs);
     QCOMPARE(changeNotifications(spy, &book), 1);
 }
 

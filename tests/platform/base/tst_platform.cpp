@@ -166,15 +166,19 @@ void TestPlatform::fileNameBytesSurviveAString_data()
     QTest::addColumn<bool>("utf8");
 
     QTest::newRow("ASCII") << QByteArray("/tmp/x/doc.pdf") << true;
-    QTest::newRow("UTF-8") << QByteArray("/home/j\xc3\xbcrgen/M\xc3\xa4rz \xe2\x82\xac \xf0\x9f\x93\xa0.pdf") << true;
+    QTest::newRow("UTF-8")
+        << QByteArray("/home/j\xc3\xbcrgen/M\xc3\xa4rz \xe2\x82\xac \xf0\x9f\x93\xa0.pdf") << true;
     QTest::newRow("Latin-1") << QByteArray("/tmp/x/\xe9t\xe9.pdf") << false;
     QTest::newRow("a lead byte at the end") << QByteArray("a\xc3") << false;
     QTest::newRow("a sequence cut short") << QByteArray("\xe2\x82/b") << false;
-    QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf" "b") << false;
+    QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf"
+                                                  "b")
+                                    << false;
     QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << false;
     QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
     QTest::newRow("0xFF and 0x80") << QByteArray("\xff\x80") << false;
-    QTest::newRow("beyond the basic plane, then a raw byte") << QByteArray("\xf0\x9f\x93\xa0\xe9") << false;
+    QTest::newRow("beyond the basic plane, then a raw byte")
+        << QByteArray("\xf0\x9f\x93\xa0\xe9") << false;
     QTest::newRow("UTF-8 beside raw bytes") << QByteArray("\xc3\xa4\xe4\xc3\xa4") << false;
 }
 

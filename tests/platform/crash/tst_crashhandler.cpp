@@ -101,7 +101,8 @@ void TestCrashHandler::folderThatCannotBeMade()
     QFile blocker(folder.filePath(QStringLiteral("file")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const int status = crashInChild(folder.filePath(QStringLiteral("file/sub")), [] { raise(SIGABRT); });
+    const int status =
+        crashInChild(folder.filePath(QStringLiteral("file/sub")), [] { raise(SIGABRT); });
     QVERIFY(WIFSIGNALED(status));
     QCOMPARE(WTERMSIG(status), SIGABRT);
 }

@@ -71,10 +71,9 @@ void TestSingleInstance::laterStartForwards_data()
     QTest::addColumn<QString>("workingDirectory");
 
     QTest::newRow("no arguments") << QStringList{QStringLiteral("ormelind")} << "/home/u";
-    QTest::newRow("path after --")
-        << QStringList{QStringLiteral("ormelind"), QStringLiteral("--"),
-                       QStringLiteral("/tmp/print job (1).pdf")}
-        << "/tmp";
+    QTest::newRow("path after --") << QStringList{QStringLiteral("ormelind"), QStringLiteral("--"),
+                                                  QStringLiteral("/tmp/print job (1).pdf")}
+                                   << "/tmp";
     QTest::newRow("relative path, non-ASCII")
         << QStringList{QStringLiteral("ormelind"), QStringLiteral("Rechnung März.pdf")}
         << QStringLiteral("/home/jürgen");
@@ -83,7 +82,8 @@ void TestSingleInstance::laterStartForwards_data()
                        QStringLiteral("--fax"), NativeFileName::decode("/tmp/caf\xe9/b.pdf")}
         << NativeFileName::decode("/home/r\xe9sum\xe9");
     QTest::newRow("option-like text")
-        << QStringList{QStringLiteral("ormelind"), QStringLiteral("--dial"), QStringLiteral("0301234")}
+        << QStringList{QStringLiteral("ormelind"), QStringLiteral("--dial"),
+                       QStringLiteral("0301234")}
         << "/";
 }
 
@@ -129,9 +129,9 @@ void TestSingleInstance::handOverWithoutAbsoluteFolderRefused()
              qPrintable(later.errorMessage()));
     // A start that follows with its folder named outright is taken.
     SingleInstance next(nullptr, connection(QStringLiteral("next")), m_service);
-    QCOMPARE(next.start({QStringLiteral("ormelind"), QStringLiteral("doc.pdf")},
-                        QStringLiteral("/tmp")),
-             SingleInstance::Outcome::Forwarded);
+    QCOMPARE(
+        next.start({QStringLiteral("ormelind"), QStringLiteral("doc.pdf")}, QStringLiteral("/tmp")),
+        SingleInstance::Outcome::Forwarded);
     QTRY_COMPARE(received.size(), 1);
     QCOMPARE(received.at(0).at(1).toString(), QStringLiteral("/tmp"));
 }
