@@ -94,8 +94,9 @@ def set_up_account(world):
     wait_for(lambda: line_popup.find(role="list item", max_depth=3), "the fax line popup open")
     world.key("Down", "Return")
     wait_for(lambda: world.settings().get("localUri") == SENDING_LINE, "the chosen sending line stored")
-    check(world.settings().get("localSipUri", "").startswith(f"sip:{SENDING_LINE}@"),
-          f"the sending line's SIP address: {world.settings().get('localSipUri')!r}")
+    # The line and its SIP address are two settings, stored one after the other.
+    wait_for(lambda: world.settings().get("localSipUri", "").startswith(f"sip:{SENDING_LINE}@"),
+             "the sending line's SIP address stored")
     world.shot("preferences-sending-line")
     world.key("ctrl+w")
     wait_for(lambda: not any(n == "Preferences" for _, n in world.windows()) or

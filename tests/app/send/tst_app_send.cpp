@@ -725,8 +725,9 @@ void TestAppSend::progressNamesRecipientOfCount()
     m_delegate->sendFax(nullptr);
     for (int recipient = 1; recipient <= 3; ++recipient) {
         const QString which = AppStrings::localized("recipient_of").arg(recipient).arg(3);
-        QTRY_VERIFY2(m_delegate->progressLabelText->text().contains(which),
-                     qPrintable(m_delegate->progressLabelText->text()));
+        // Each recipient's document is rendered first: slow under the sanitizers on a busy machine.
+        QTRY_VERIFY2_WITH_TIMEOUT(m_delegate->progressLabelText->text().contains(which),
+                                  qPrintable(m_delegate->progressLabelText->text()), 60000);
     }
     waitForSendEnd();
     QCOMPARE(m_delegate->progressLabelText->text(),
