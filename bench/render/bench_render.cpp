@@ -1,12 +1,14 @@
 // Times the fax-look rendering over a list of PDFs, one document at a time.
 //
-//   bench_render [--threads N] [--type T] [--index I] [--warm] FILE[:PAGES]...
-//   bench_render --cut DIR FILE:PAGES...     (writes the cut documents to DIR and stops)
-//   bench_render --join OUT FILE:PAGES...    (writes the cut documents joined into OUT)
+//   bench_render [--threads N] [--pages-per-worker P] [--type T] [--index I] [--warm]
+//   FILE[:PAGES]... bench_render --cut DIR FILE:PAGES...     (writes the cut documents to DIR and
+//   stops) bench_render --join OUT FILE:PAGES...    (writes the cut documents joined into OUT)
 //
 // FILE:PAGES renders only the first PAGES pages (cut with qpdf before timing). One line per
 // document: name, pages, milliseconds, milliseconds per page, output bytes, bytes per page;
 // then the process's peak resident memory and its resident memory after the last rendering.
+// --pages-per-worker P adds a render worker per P pages (the application's rule unless given), to
+// weigh wall time against processor time.
 // --warm renders every document once, untimed, before the timed pass: the case of the
 // application, whose process has rendered before. The working files go to a temporary folder.
 #include "core/files/VLFaxFileManager.h"
@@ -77,6 +79,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
 
     int threads = 0;
+    int pagesPerWorker = 0;
     bool warm = false;
     qint64 type = 0;
     qint64 index = 2;
@@ -95,12 +98,15 @@ int main(int argc, char** argv)
             joinFile = args[++i];
         else if (args[i] == QLatin1String("--index") && i + 1 < args.size())
             index = args[++i].toLongLong();
+        else if (args[i] == QLatin1String("--pages-per-worker") && i + 1 < args.size())
+            pagesPerWorker = args[++i].toInt();
         else if (args[i] == QLatin1String("--warm"))
             warm = true;
         else
             specs.append(args[i]);
     }
     VLPDFGenerator::setMaximumRenderThreads(threads);
+    VLPDFGenerator::setPagesPerWorker(pagesPerWorker);
     QDir().mkpath(scratch.path() + QStringLiteral("/Ormelind"));
 
     if (!joinFile.isEmpty()) {
