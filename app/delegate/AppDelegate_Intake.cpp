@@ -735,13 +735,31 @@ void AppDelegate::showGrowingPreview(GrowingPreview& growing, quint64 generation
         QMutexLocker lock(&growing.mutex);
         growing.delivering = false;
     }
-    int count = 0;
-    const QByteArray pages = growing.pages.document(&count);
-    if (count <= growing.shownCount)
+    if (growing.pages.pagesInOrder() <= growing.shownCount)
         return;
-    growing.shownCount = count;
     growing.sinceShown.start();
-    showPreview(pages, {}, {}, false);
+    // The document of the pages so far is put together on a worker: at a few hundred pages it
+    // is megabytes, and copying it on the main thread held the window up for tens of
+    // milliseconds each time more pages came.
+    using Pages = std::pair<QByteArray, int>;
+    auto* watcher = new QFutureWatcher<Pages>(this);
+    connect(watcher, &QFutureWatcher<Pages>::finished, this,
+            [this, watcher, kept = m_growingPreview, generation, input] {
+                const auto [pages, count] = watcher->result();
+                watcher->deleteLater();
+                // Overtaken meanwhile: the rendering ended, or another document came. A build
+                // that finished after a later, larger one is not shown either.
+                if (m_growingPreview != kept || generation != m_documentGeneration ||
+                    input != m_workingGeneration || count <= kept->shownCount)
+                    return;
+                kept->shownCount = count;
+                showPreview(pages, {}, {}, false);
+            });
+    watcher->setFuture(QtConcurrent::run([kept = m_growingPreview] {
+        int count = 0;
+        QByteArray pages = kept->pages.document(&count);
+        return Pages{std::move(pages), count};
+    }));
 }
 
 void AppDelegate::showPreview(const QByteArray& rendering, const QList<int>& blankPages,

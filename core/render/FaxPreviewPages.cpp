@@ -117,8 +117,9 @@ QByteArray FaxPreviewPages::documentOfPages(const QList<QByteArray>& group4Pages
                " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
                "/DecodeParms << /K -1 /Columns " +
                QByteArray::number(kCanvasWidth) + " /Rows " + QByteArray::number(kCanvasHeight) +
-               " /BlackIs1 false >> /Length " + QByteArray::number(coded.size()) + " >>\nstream\n" +
-               coded + "\nendstream\nendobj\n";
+               " /BlackIs1 false >> /Length " + QByteArray::number(coded.size()) + " >>\nstream\n";
+        pdf += coded; // appended on its own, not copied into a temporary first
+        pdf += "\nendstream\nendobj\n";
     }
     const qsizetype xref = pdf.size();
     pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
