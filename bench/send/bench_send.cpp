@@ -1,6 +1,8 @@
 // 1. A send of a 30-page document to three recipients against the service stand-in: the
 //    longest stall of the main thread's event loop from the send action to the last outcome
-//    (and on to the last report file), measured by a 2 ms repeating timer.
+//    (and on to the last report file), measured by a 2 ms repeating timer. Every recipient
+//    must be sent and every report file written; otherwise the part ends with a non-zero
+//    exit and a line saying what did not happen.
 // 2. Opening the report window over a history of 100,000 faxes: from the action to the list's
 //    first paint, against the store's own open and fetch of the same faxes; both in fresh
 //    processes.
@@ -8,9 +10,11 @@
 #include "app/models/FaxHistoryModel.h"
 #include "app/roles/ReportFileWriter.h"
 #include "app/roles/ReportWindowController.h"
+#include "app/roles/SendWorkflow.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/TokenSearchField.h"
 #include "core/files/VLFaxFileManager.h"
+#include "core/send/VLFaxConnection.h"
 #include "core/store/Connection.h"
 #include "core/store/Fax.h"
 #include "core/store/VLCoreDataController.h"
@@ -24,7 +28,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonValue>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfView>
@@ -102,23 +110,55 @@ bool spin(const std::function<bool()>& done, qint64 limitMs = 600'000)
     return true;
 }
 
+// Ends part 1 with a line saying why it has no figures to give.
+[[noreturn]] void sendFailed(const QString& why)
+{
+    std::fprintf(stderr, "bench_send: the send bench measured nothing: %s\n", qPrintable(why));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// The sheet the main window shows instead of sending, in words; empty when there is none.
+QString sheetText(const AppDelegate& delegate)
+{
+    for (const QMessageBox* sheet : delegate.window->findChildren<QMessageBox*>()) {
+        if (sheet->isVisible())
+            return QStringLiteral("%1 \"%2 %3\"")
+                .arg(sheet->objectName(), sheet->text(),
+                     sheet->informativeText().replace(QLatin1Char('\n'), QStringLiteral(", ")));
+    }
+    return {};
+}
+
 int benchSend()
 {
+    const QStringList recipients{QStringLiteral("030 1111111"), QStringLiteral("030 2222222"),
+                                 QStringLiteral("030 3333333")};
     KeychainAccess::setStore(std::make_shared<InMemoryKeychain>());
     FaxServiceSim sim;
     if (!sim.start())
-        return 1;
+        sendFailed(QStringLiteral("the service stand-in did not start"));
     sim.useForService();
-    sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 200}});
+    if (!sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 200}}))
+        sendFailed(QStringLiteral("the stand-in took no session step"));
+    // A configured account: name, password, and the stand-in's fax line as the sending line.
+    // The line's country is the one national numbers such as "030 1111111" are dialled in;
+    // without it they are read in the locale's country, which on a machine without a German
+    // locale makes every recipient one that cannot be dialled.
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     defaults.setObject(FaxServiceSim::username(), QStringLiteral("username"));
+    defaults.setObject(QStringLiteral("4930555000101"), QStringLiteral("localUri"));
+    defaults.setObject(QStringLiteral("sip:4930555000101@sip.calnivo.example"),
+                       QStringLiteral("localSipUri"));
     defaults.setObject(QStringLiteral("sip.test"),
                        QLatin1String(InstallationSettings::kSipDomainKey));
     defaults.setObject(true, QStringLiteral("saveSendDocument"));
-    KeychainAccess::storePassword(FaxServiceSim::password(), QStringLiteral("password"),
-                                  QStringLiteral("calnivo Fax"));
+    defaults.synchronize();
+    if (!KeychainAccess::storePassword(FaxServiceSim::password(), QStringLiteral("password"),
+                                       QStringLiteral("calnivo Fax")))
+        sendFailed(QStringLiteral("the password was not stored in the keychain"));
     if (!VLCoreDataController::sharedInstance()->managedObjectContext())
-        return 1;
+        sendFailed(QStringLiteral("the store did not open"));
 
     AppDelegate delegate;
     delegate.window->show();
@@ -135,11 +175,35 @@ int benchSend()
         });
     const QString path = VLFaxFileManager::writeOriginaleFileForData(pdf);
     auto* document = new QPdfDocument(&delegate);
-    document->load(path);
+    if (document->load(path) != QPdfDocument::Error::None || document->pageCount() != 30)
+        sendFailed(QStringLiteral("the 30-page document did not open from %1").arg(path));
     delegate.pdfView->setDocument(document);
-    delegate.O_callNumberTextField->setObjectValue({QStringLiteral("030 1111111"),
-                                                    QStringLiteral("030 2222222"),
-                                                    QStringLiteral("030 3333333")});
+    delegate.O_callNumberTextField->setObjectValue(
+        QVariantList(recipients.cbegin(), recipients.cend()));
+    if (delegate.O_callNumberTextField->objectValue().size() != recipients.size())
+        sendFailed(QStringLiteral("the recipient field took %1 of %2 recipients")
+                       .arg(delegate.O_callNumberTextField->objectValue().size())
+                       .arg(recipients.size()));
+
+    QStringList sent;
+    QStringList failed;
+    bool finished = false;
+    QList<Fax*> reported;
+    QStringList notSaved;
+    SendWorkflow* workflow = delegate.sendWorkflow();
+    QObject::connect(workflow, &SendWorkflow::recipientSent, &delegate,
+                     [&sent](const QString&, const QString& number) { sent.append(number); });
+    QObject::connect(workflow, &SendWorkflow::recipientFailed, &delegate,
+                     [&failed](const QString& title, const QString& number, const QString& reason) {
+                         failed.append(QStringLiteral("%1 (%2 %3)").arg(number, title, reason));
+                     });
+    QObject::connect(workflow, &SendWorkflow::finished, &delegate,
+                     [&finished] { finished = true; });
+    QObject::connect(delegate.reportWriter(), &ReportFileWriter::reportWritten, &delegate,
+                     [&reported](Fax* fax) { reported.append(fax); });
+    QObject::connect(
+        delegate.reportWriter(), &ReportFileWriter::reportNotSaved, &delegate,
+        [&notSaved](const Fax* fax) { notSaved.append(fax ? fax->file() : QStringLiteral("?")); });
 
     // The same meter with nothing to do, for the machine's own noise.
     StallMeter meter;
@@ -149,23 +213,53 @@ int benchSend()
 
     meter.start();
     delegate.sendFax(nullptr);
-    if (!spin([&] { return !delegate.isSending(); }))
-        std::printf("the send did not end within 600 s\n");
+    if (!delegate.isSending()) {
+        const QString sheet = sheetText(delegate);
+        sendFailed(QStringLiteral("the send action started no send%1")
+                       .arg(sheet.isEmpty() ? QString() : QStringLiteral("; it showed ") + sheet));
+    }
+    if (!spin([&] { return finished; }))
+        sendFailed(QStringLiteral("the send did not end within 600 s (%1 sent, %2 failed)")
+                       .arg(sent.size())
+                       .arg(failed.size()));
     const double toOutcome = meter.longest();
     const double outcomeAt = meter.elapsed();
-    if (!spin(
-            [&] {
-                return delegate.reportWriter()->receivedReportCount() > 0 &&
-                       !delegate.isWritingReports();
-            },
-            120'000))
-        std::printf("the reports were not all written within 120 s\n");
-    std::printf("send of 30 pages to 3 recipients: last outcome after %.0f ms (status every 4 s)\n",
-                outcomeAt);
+    if (!failed.isEmpty() || sent.size() != recipients.size())
+        sendFailed(QStringLiteral("%1 of %2 recipients sent; failed: %3")
+                       .arg(sent.size())
+                       .arg(recipients.size())
+                       .arg(failed.join(QStringLiteral(", "))));
+    if (!spin([&] { return reported.size() + notSaved.size() >= recipients.size(); }, 120'000))
+        sendFailed(QStringLiteral("%1 of %2 report files written within 120 s")
+                       .arg(reported.size())
+                       .arg(recipients.size()));
+    const double longest = meter.longest();
+    if (!notSaved.isEmpty())
+        sendFailed(
+            QStringLiteral("reports not saved: %1").arg(notSaved.join(QStringLiteral(", "))));
+    for (const Fax* fax : std::as_const(reported)) {
+        const QString report = AppDelegate::reportFilePathForFax(fax);
+        if (!QFileInfo(report).isFile() || QFileInfo(report).size() == 0)
+            sendFailed(QStringLiteral("the report file %1 is missing").arg(report));
+    }
+    // The stand-in saw one session per recipient, each carried to its end.
+    const QJsonArray sessions = sim.sessions();
+    qsizetype sessionsSent = 0;
+    for (const QJsonValue& session : sessions)
+        sessionsSent +=
+            session[QLatin1String("status")].toString() == QLatin1String("sent") ? 1 : 0;
+    if (sessions.size() != recipients.size() || sessionsSent != recipients.size())
+        sendFailed(QStringLiteral("the stand-in has %1 sessions, %2 of them sent")
+                       .arg(sessions.size())
+                       .arg(sessionsSent));
+
+    std::printf("send of 30 pages to 3 recipients (3 sent, 3 report files): last outcome after "
+                "%.0f ms (status every %lld s)\n",
+                outcomeAt,
+                static_cast<long long>(VLFaxConnection::kDefaultTrafficInterval.count() / 1000));
     std::printf("  longest event-loop stall, send action to last outcome: %.1f ms (limit 50 ms)\n",
                 toOutcome);
-    std::printf("  longest stall including the last report file:          %.1f ms\n",
-                meter.longest());
+    std::printf("  longest stall including the last report file:          %.1f ms\n", longest);
     std::printf("  longest stall of the idle window over 5 s before the send: %.1f ms\n", idle);
     std::printf("  load average (1 min) at the end: %s\n", loadAverage().constData());
     std::fflush(stdout);
@@ -305,8 +399,15 @@ int main(int argc, char** argv)
         return benchReportWindow();
     if (arguments.contains(QStringLiteral("--send")))
         return benchSend();
-    // Both, each in its own process.
-    QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--report-window")});
-    QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--send")});
+    // Both, each in its own process; either failing fails the whole.
+    const int reportWindow = QProcess::execute(QCoreApplication::applicationFilePath(),
+                                               {QStringLiteral("--report-window")});
+    const int send =
+        QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--send")});
+    if (reportWindow != 0 || send != 0) {
+        std::fprintf(stderr, "bench_send: report window part ended with %d, send part with %d\n",
+                     reportWindow, send);
+        return 1;
+    }
     return 0;
 }

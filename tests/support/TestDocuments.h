@@ -19,6 +19,11 @@ void fillBlack(QPainter& painter, const QSizeF& size, int page);
 // A PDF with one page per size (points), each drawn by `paint` in points.
 QByteArray makePdf(const QList<QSizeF>& sizes, const PagePainter& paint = fillBlack);
 
+// A PDF written by hand from its objects' bodies: object i + 1 is objects[i], the catalog is
+// object 1, and a cross-reference table and trailer follow, so hostile or odd page trees can be
+// built in a few lines.
+QByteArray pdfFromObjects(const QList<QByteArray>& objects);
+
 // A PNG of the given size filled red.
 QByteArray pngBytes(int width, int height);
 

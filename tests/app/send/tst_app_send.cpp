@@ -714,22 +714,29 @@ void TestAppSend::quitOnSuccessSwitchedOff()
 
 void TestAppSend::progressNamesRecipientOfCount()
 {
-    // Each session runs long enough to be seen.
-    QVERIFY(m_sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 400}}));
+    // Each session stays "queued" until the test has seen its recipient named, so no
+    // recipient's line can pass unseen however slowly or quickly the send runs.
+    holdSessions();
     putDocument(barDocument(1));
     const QStringList recipients{QStringLiteral("030 1111111"), QStringLiteral("030 2222222"),
                                  QStringLiteral("030 3333333")};
     m_delegate->O_callNumberTextField->setObjectValue(
         QVariantList(recipients.cbegin(), recipients.cend()));
+    const qsizetype known = m_sim.sessions().size();
 
     m_delegate->sendFax(nullptr);
     for (int recipient = 1; recipient <= 3; ++recipient) {
         const QString which = AppStrings::localized("recipient_of").arg(recipient).arg(3);
-        // Each recipient's document is rendered first: slow under the sanitizers on a busy machine.
+        // Each recipient's document is rendered before its session starts: slow under the
+        // sanitizers on a busy machine.
+        QTRY_VERIFY_WITH_TIMEOUT(sessionsFrom(known).size() == recipient, kSendTimeoutMs);
         QTRY_VERIFY2_WITH_TIMEOUT(m_delegate->progressLabelText->text().contains(which),
-                                  qPrintable(m_delegate->progressLabelText->text()), 60000);
+                                  qPrintable(m_delegate->progressLabelText->text()),
+                                  kSendTimeoutMs);
+        fixSession(sessionsFrom(known).at(recipient - 1), QStringLiteral("sent"));
     }
     waitForSendEnd();
+    QCOMPARE(sessionsFrom(known).size(), 3);
     QCOMPARE(m_delegate->progressLabelText->text(),
              AppStrings::localized("fax_sent_count").arg(3).arg(3));
 }
