@@ -19,6 +19,7 @@
 #include "core/files/VLFaxFileManager.h"
 #include "core/send/VLFaxConnection.h"
 #include "core/service/CVRestConnection.h"
+#include "core/service/CVURLSession.h"
 #include "core/store/VLCoreDataController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -211,6 +212,7 @@ void AppDelegate::applicationDidFinishLaunching()
     CrashHandler::install(OBApplicationHelper::applicationSupportFolder());
     // Before anything is written: what killed writes left behind may hold the user's documents.
     VLFaxFileManager::removeLeftoverTemporaryFiles();
+    CVURLSession::prepareTlsSettings();
 
     m_recipientField->forgetBinding();
     _documentType = 0;

@@ -15,6 +15,7 @@
 #include "app/views/TokenSearchField.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/send/VLFaxConnection.h"
+#include "core/service/CVURLSession.h"
 #include "core/store/Connection.h"
 #include "core/store/Fax.h"
 #include "core/store/VLCoreDataController.h"
@@ -162,6 +163,9 @@ int benchSend()
 
     AppDelegate delegate;
     delegate.window->show();
+    // What start-up does before any request: the certificates that let the stand-in be trusted
+    // are loaded on a worker.
+    CVURLSession::prepareTlsSettings();
     // Thirty pages of text-like bars and a photo-like gradient, so the rendering has work.
     const QByteArray pdf = TestDocuments::makePdf(
         QList<QSizeF>(30, QSizeF(595, 842)), [](QPainter& painter, const QSizeF& size, int page) {

@@ -15,6 +15,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QThread>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -111,14 +112,13 @@ CVHttpsPost* post(const QNetworkRequest& request, const QByteArray& body)
     return post;
 }
 
-void applyTlsSettings(QNetworkRequest& request)
-{
-    const QString path = InstallationSettings::caCertificatePath();
-    if (path.isEmpty())
-        return;
+namespace {
 
-    // The system's certificates are loaded once per certificate file; a changed file is read
-    // again.
+// The configuration that trusts the system's certificates and the one in `path`. The system's
+// certificates are loaded once per certificate file (a changed file is read again): loading
+// them takes a tenth of a second.
+QSslConfiguration tlsConfiguration(const QString& path)
+{
     static QMutex mutex;
     static QString cachedPath;
     static QDateTime cachedModified;
@@ -136,7 +136,23 @@ void applyTlsSettings(QNetworkRequest& request)
         cachedPath = path;
         cachedModified = modified;
     }
-    request.setSslConfiguration(cachedConfiguration);
+    return cachedConfiguration;
+}
+
+} // namespace
+
+void applyTlsSettings(QNetworkRequest& request)
+{
+    const QString path = InstallationSettings::caCertificatePath();
+    if (!path.isEmpty())
+        request.setSslConfiguration(tlsConfiguration(path));
+}
+
+void prepareTlsSettings()
+{
+    const QString path = InstallationSettings::caCertificatePath();
+    if (!path.isEmpty())
+        QThreadPool::globalInstance()->start([path] { tlsConfiguration(path); });
 }
 
 } // namespace CVURLSession

@@ -50,5 +50,8 @@ CVURLSessionPosts* posts();
 // Trusts the installation's extra CA certificate (if one is configured) in addition to the
 // system's. Peer verification is never switched off. May be called from any thread.
 void applyTlsSettings(QNetworkRequest& request);
+// Loads what applyTlsSettings() needs on a worker, so the first request does not wait for it
+// on the main thread. Nothing to do without an extra certificate.
+void prepareTlsSettings();
 
 } // namespace CVURLSession
