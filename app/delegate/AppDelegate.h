@@ -64,7 +64,6 @@ class VLManagedObjectContext;
 class VLFaxConnection;
 class CVRestConnection;
 class Fax;
-class Connection;
 class CVFaxSessionStateQueue;
 
 // The application's composition root: it owns the main window and the role objects (app/roles:
@@ -325,7 +324,6 @@ public:
     // A report's HTML from the report builder, handed to the report writer, which draws it
     // and writes it into the fax's report file. Reports wait their turn.
     void renderPDFReport(const QString& html, Fax* fax) override;
-    void saveFaxReport(const QByteArray& pdfData, Fax* fax);
     void showSelectedFaxReport();
     // Where a fax's report file is read: in its own report folder when its bookmark resolves
     // (`scopedFolder` is then that folder), else in "Documents" of the application support
@@ -432,14 +430,9 @@ public:
     QString destinationNumber;
     QVariantList receiverNumbers; // RecipientToken list of the next send
     QUrl documentPath;
-    QString sffOutput;
-    QString destinationABRecordID;
-    QPointer<VLFaxConnection> globalFaxConnection;
     // The clients this delegate answers for; their delegate is cleared when it goes, so a late
     // answer reaches no freed object.
     QList<QPointer<CVRestConnection>> m_restClients;
-    Fax* currentFax = nullptr;
-    Connection* currentConnection = nullptr;
 
     qint64 _documentType = 0;
     qint64 _documentTypeThreshold = 2;
