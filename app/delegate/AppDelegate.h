@@ -56,6 +56,7 @@ class Predicate;
 class TWPDFCollectionView;
 class TokenSearchField;
 class CoverSheet;
+class PageList;
 class RecipientField;
 class ReportFileWriter;
 class ReportWindowController;
@@ -67,10 +68,9 @@ class Fax;
 class CVFaxSessionStateQueue;
 
 // The application's composition root: it owns the main window and the role objects (app/roles:
-// send workflow, report files, report window, recipient field, cover sheet), wires them
-// together and keeps the entry points the rest of the application calls, forwarding each to
-// its role. The preview and the page list still live here (AppDelegate_Intake.cpp,
-// AppDelegate_Thumbnails.cpp).
+// page list, send workflow, report files, report window, recipient field, cover sheet), wires
+// them together and keeps the entry points the rest of the application calls, forwarding each
+// to its role. The preview still lives here (AppDelegate_Intake.cpp).
 class AppDelegate : public QObject, public CVRestConnectionDelegate, public VLFaxConnectionDelegate
 {
     Q_OBJECT
@@ -177,8 +177,6 @@ public:
     // The end of the error sheet: return code 1 (its first button) opens the plug-in package.
     void pluginErrorAlertDidEnd(int returnCode);
     void openVelcaroPluginURL();
-    // The position of the thumbnail under the last context click (NoIndex: none).
-    [[nodiscard]] quint64 rightClickedItemIndex() const;
     // True while a preview rendering runs or waits.
     [[nodiscard]] bool isRenderingPreview() const;
     // Called on the render worker with each page's index just before the preview takes the
@@ -288,6 +286,8 @@ public:
     // Whether the shown pages are those of the working document as it is now (no rendering of
     // a changed working document is owed). Pages are moved and deleted only then.
     [[nodiscard]] bool shownPagesMatchWorkingDocument() const;
+    // The position of the thumbnail under the last context click (NoIndex: none).
+    [[nodiscard]] quint64 rightClickedItemIndex() const;
     // The thumbnails' context-menu item: deletes the clicked page (deletePage() with any other
     // sender deletes the selected pages).
     QAction* contextDeletePageItem = nullptr;
@@ -362,12 +362,14 @@ public Q_SLOTS:
 
     // Intake actions (AppDelegate_Intake.cpp)
     void addPage(QObject* sender = nullptr);
-    // Sender contextDeletePageItem: the page of the last context click; any other: the
-    // selected pages. At least one page stays.
-    void deletePage(QObject* sender = nullptr);
     void changeDocumentType(QObject* sender = nullptr);
     void showThresholdPopover(QObject* sender = nullptr);
     void changeThreshold(QObject* sender = nullptr);
+
+    // Thumbnail actions (AppDelegate_Thumbnails.cpp)
+    // Sender contextDeletePageItem: the page of the last context click; any other: the
+    // selected pages. At least one page stays.
+    void deletePage(QObject* sender = nullptr);
 
     // Send actions (AppDelegate_Send.cpp)
     void sendFax(QObject* sender = nullptr);
@@ -377,8 +379,6 @@ public Q_SLOTS:
     void changeNumber(QAction* menuItem);
     // The field's whole content becomes the item's number.
     void insertPasteboard(QAction* menuItem);
-
-    // Thumbnail actions (AppDelegate_Thumbnails.cpp)
 
     // Cover-sheet actions (AppDelegate_CoverSheet.cpp)
     void openCoverSheet(QObject* sender = nullptr);
@@ -491,9 +491,6 @@ private:
     // about to change the working document.
     void settleWorkingDocument();
     void documentTakenIn(const DocumentIntake::Result& result);
-    void showPageMoveRefused();
-    // The pages at these 0-based positions go from the working document (highest first).
-    VLFaxFileManager::WriteFailure removePagesAtPositions(const TWPDFIndexSet& positions);
 
     bool m_previewRunning = false;
     bool m_previewPending = false;
@@ -502,8 +499,7 @@ private:
     quint64 m_shownWorkingGeneration = 0; // the working generation the shown pages stand for
     bool m_previewPartial = false;        // the shown pages are the first of a rendering under way
     std::shared_ptr<GrowingPreview> m_growingPreview; // of the rendering under way, if any
-    QPointer<QMessageBox> m_pageMoveSheet;
-    DocumentIntake* m_documentIntake = nullptr; // a child object
+    DocumentIntake* m_documentIntake = nullptr;       // a child object
     QPdfDocument* m_shownDocument = nullptr;
     QByteArray m_shownRendering; // the bytes m_shownDocument reads
     OpenPanelChooser m_openPanelChooser;
@@ -525,8 +521,8 @@ private:
     QList<HandOver> m_handOvers;
     bool m_handOversScheduled = false;
 
-    // Page thumbnails
-    TWPDFCollectionViewDragDelegate* m_thumbnailDragDelegate = nullptr; // a child object
+    // Page thumbnails (AppDelegate_Thumbnails.cpp)
+    PageList* m_pageList = nullptr; // a child object
 
     // Send workflow and report files (AppDelegate_Send.cpp, AppDelegate_Reports.cpp)
     void showOutcomeBubble(QWidget* contentView);

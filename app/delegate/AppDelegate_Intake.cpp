@@ -1,6 +1,7 @@
 // Document intake and the fax-look preview.
 #include "app/delegate/AppDelegate.h"
 #include "app/roles/CoverSheet.h"
+#include "app/roles/PageList.h"
 
 #include "ui_MainWindow.h"
 #include "ui_ThresholdPopover.h"
@@ -343,7 +344,7 @@ bool AppDelegate::applicationOpenFile(const QString& filename)
 
 void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
 {
-    collectionView->finishPageMove(); // its files are replaced now, not after
+    m_pageList->finishPageMove(); // its files are replaced now, not after
     clearShownDocument();
     m_coverSheet->setHasCoverSheet(false);
     validateUserInterfaceItems();
@@ -419,7 +420,7 @@ void AppDelegate::documentTakenIn(const DocumentIntake::Result& result)
 
 void AppDelegate::settleWorkingDocument()
 {
-    collectionView->finishPageMove();
+    m_pageList->finishPageMove();
     if (m_documentIntake)
         m_documentIntake->finish();
 }
@@ -509,53 +510,6 @@ void AppDelegate::addPage(QObject* sender)
     workingDocumentChanged();
     processSFFForData(QByteArray());
     showWriteFailure(failure);
-}
-
-quint64 AppDelegate::rightClickedItemIndex() const
-{
-    return collectionView ? collectionView->rightClickedItemIndex() : TWPDFCollectionView::NoIndex;
-}
-
-void AppDelegate::deletePage(QObject* sender)
-{
-    QPdfDocument* document = pdfView->document();
-    if (!document || document->pageCount() < 2)
-        return;
-    // The context menu's item removes the page clicked on; the menu, the toolbar and the key
-    // remove what is selected.
-    TWPDFIndexSet positions;
-    if (sender && sender == contextDeletePageItem) {
-        const quint64 index = rightClickedItemIndex();
-        if (index < TWPDFCollectionView::NoIndex)
-            positions.append(index);
-    } else {
-        positions = collectionView->selectedPositions();
-    }
-    const auto count = quint64(document->pageCount());
-    positions.removeIf([count](quint64 position) { return position >= count; });
-    // At least one page stays; and positions name the working document's pages only while
-    // the shown pages stand for it.
-    if (positions.isEmpty() || quint64(positions.size()) >= count ||
-        !shownPagesMatchWorkingDocument())
-        return;
-    const VLFaxFileManager::WriteFailure failure = removePagesAtPositions(positions);
-    processSFFForData(m_shownRendering);
-    showWriteFailure(failure);
-}
-
-VLFaxFileManager::WriteFailure AppDelegate::removePagesAtPositions(const TWPDFIndexSet& positions)
-{
-    VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
-    for (auto it = positions.crbegin();
-         it != positions.crend() && failure == VLFaxFileManager::WriteFailure::None; ++it)
-        failure = VLPDFGenerator::removePage(qint64(*it) + 1, documentPath, documentPath);
-    // Without its cover page the document's first page is an ordinary page again, which the
-    // next cover sheet must not replace.
-    if (positions.first() == 0 && failure == VLFaxFileManager::WriteFailure::None)
-        m_coverSheet->setHasCoverSheet(false);
-    collectionView->setRightClickedItemIndex(TWPDFCollectionView::NoIndex);
-    workingDocumentChanged();
-    return failure;
 }
 
 void AppDelegate::changeDocumentType(QObject* sender)
@@ -815,12 +769,6 @@ void AppDelegate::setShownDocument(QPdfDocument* document, const QByteArray& ren
     pdfView->setDocument(document);
     delete old;
     validateUserInterfaceItems();
-}
-
-bool AppDelegate::shownPagesMatchWorkingDocument() const
-{
-    return !m_previewPartial && m_shownWorkingGeneration == m_workingGeneration &&
-           !collectionView->isMovingPages();
 }
 
 void AppDelegate::workingDocumentChanged()
