@@ -2,9 +2,7 @@
 
 #include "app/roles/SendWorkflow.h"
 #include "app/views/TWPDFCollectionViewDragDelegate.h"
-#include "app/workflow/DocumentIntake.h"
 #include "core/files/VLFaxFileManager.h"
-#include "core/render/VLPDFGenerator.h"
 #include "core/send/VLFaxConnectionDelegate.h"
 #include "core/service/CVRestConnectionDelegate.h"
 
@@ -33,8 +31,6 @@ class MainWindow;
 
 class QButtonGroup;
 class QCheckBox;
-class QMessageBox;
-class QPdfDocument;
 class QSlider;
 class QComboBox;
 class QTextEdit;
@@ -57,6 +53,7 @@ class TWPDFCollectionView;
 class TokenSearchField;
 class CoverSheet;
 class PageList;
+class Preview;
 class RecipientField;
 class ReportFileWriter;
 class ReportWindowController;
@@ -68,9 +65,10 @@ class Fax;
 class CVFaxSessionStateQueue;
 
 // The application's composition root: it owns the main window and the role objects (app/roles:
-// page list, send workflow, report files, report window, recipient field, cover sheet), wires
-// them together and keeps the entry points the rest of the application calls, forwarding each
-// to its role. The preview still lives here (AppDelegate_Intake.cpp).
+// preview, page list, send workflow, report files, report window, recipient field, cover
+// sheet), wires them together and keeps the entry points the rest of the application calls,
+// forwarding each to its role. What needs several roles at once (a new fax, a document taken
+// in, a page added) it does itself, passing each role what it needs of the others.
 class AppDelegate : public QObject, public CVRestConnectionDelegate, public VLFaxConnectionDelegate
 {
     Q_OBJECT
@@ -177,7 +175,7 @@ public:
     // The end of the error sheet: return code 1 (its first button) opens the plug-in package.
     void pluginErrorAlertDidEnd(int returnCode);
     void openVelcaroPluginURL();
-    // True while a preview rendering runs or waits.
+    // True while a preview rendering runs or waits, or a document is being taken in.
     [[nodiscard]] bool isRenderingPreview() const;
     // Called on the render worker with each page's index just before the preview takes the
     // page up; lets tests hold a page back. An empty function removes it.
@@ -191,7 +189,16 @@ public:
     QWidget* thresholdPopover = nullptr;         // shown when the text type is chosen
     QSlider* thresholdControl = nullptr;         // in thresholdPopover, levels 0-4
     QButtonGroup* documentTypeControl = nullptr; // segments 0 text, 1 mixed
-    QByteArray _originalPDFDocument;             // the document last handed to processSFFForData()
+
+    // The working document's location; none before a document is taken in and after a reset.
+    [[nodiscard]] QUrl documentPath() const;
+    // The rendering type (0 text, 1 mixed) and threshold level of the next rendering and send.
+    [[nodiscard]] qint64 _documentType() const;
+    [[nodiscard]] qint64 _documentTypeThreshold() const;
+    // The document last handed to processSFFForData().
+    [[nodiscard]] QByteArray _originalPDFDocument() const;
+    // The working document and its preview.
+    [[nodiscard]] Preview* preview() const { return m_preview; }
 
     // ---------------------------------------------------------------------------------------
     // Send workflow (AppDelegate_Send.cpp)
@@ -429,13 +436,10 @@ public:
     QPointer<QWidget> popup; // the bubble shown last
     QString destinationNumber;
     QVariantList receiverNumbers; // RecipientToken list of the next send
-    QUrl documentPath;
     // The clients this delegate answers for; their delegate is cleared when it goes, so a late
     // answer reaches no freed object.
     QList<QPointer<CVRestConnection>> m_restClients;
 
-    qint64 _documentType = 0;
-    qint64 _documentTypeThreshold = 2;
     bool _didLaunch = false;
 
 Q_SIGNALS:
@@ -472,38 +476,12 @@ private:
     void newFaxReset(ResetSender kind, const QString& number);
     void endStatusSheet();
     void showNewFaxHelpBubble();
-    void startPreviewRendering();
-    // `complete`: the whole rendering; otherwise the pages done so far of a new document.
-    void showPreview(const QByteArray& rendering, const QList<int>& blankPages,
-                     const QList<VLPDFGenerator::BlankReason>& blankReasons, bool complete = true);
-    struct GrowingPreview;
-    void showGrowingPreview(GrowingPreview& growing, quint64 generation, quint64 input);
-    // The rendering under way no longer hands its pages to this object.
-    void forgetGrowingPreview();
-    void setShownDocument(QPdfDocument* document, const QByteArray& rendering);
-    void clearShownDocument();
-    void createDocumentTypeControls();
-
-    // The working document's pages changed (taken in, added to, deleted from, cover put in or
-    // out, reset): the shown pages no longer stand for them until the next rendering is shown.
-    void workingDocumentChanged();
     // Waits for a page move and a document intake under way and takes them up: for whoever is
     // about to change the working document.
     void settleWorkingDocument();
-    void documentTakenIn(const DocumentIntake::Result& result);
 
-    bool m_previewRunning = false;
-    bool m_previewPending = false;
-    quint64 m_documentGeneration = 0; // changes whenever the shown document is taken away
-    quint64 m_workingGeneration = 0;  // changes with every change of the working document's pages
-    quint64 m_shownWorkingGeneration = 0; // the working generation the shown pages stand for
-    bool m_previewPartial = false;        // the shown pages are the first of a rendering under way
-    std::shared_ptr<GrowingPreview> m_growingPreview; // of the rendering under way, if any
-    DocumentIntake* m_documentIntake = nullptr;       // a child object
-    QPdfDocument* m_shownDocument = nullptr;
-    QByteArray m_shownRendering; // the bytes m_shownDocument reads
+    Preview* m_preview = nullptr; // a child object
     OpenPanelChooser m_openPanelChooser;
-    QPointer<QMessageBox> m_pluginErrorSheet;
     // While a command line is carried out: a file it names that cannot be read is the user's
     // own, so its sheet says why rather than offering the print plug-in.
     bool m_commandLineIntake = false;

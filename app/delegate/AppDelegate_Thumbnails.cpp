@@ -4,12 +4,12 @@
 
 #include "app/roles/CoverSheet.h"
 #include "app/roles/PageList.h"
+#include "app/roles/Preview.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/TWPDFCollectionView.h"
 
 #include <QAction>
 #include <QMainWindow>
-#include <QPdfDocument>
 
 #include <utility>
 
@@ -17,24 +17,22 @@ void AppDelegate::connectThumbnailActions()
 {
     collectionView->setPdfView(pdfView);
     PageList::Questions questions;
-    questions.shownPagesCurrent = [this] {
-        return !m_previewPartial && m_shownWorkingGeneration == m_workingGeneration;
-    };
+    questions.shownPagesCurrent = [this] { return m_preview->shownPagesCurrent(); };
     questions.hasCoverPage = [this] { return m_coverSheet->hasCoverSheet(); };
     m_pageList = new PageList(collectionView, window, std::move(questions), this);
     connect(m_pageList, &PageList::pagesMoved, this, [this](bool shownCurrent) {
-        workingDocumentChanged();
+        m_preview->workingDocumentChanged();
         if (shownCurrent)
-            m_shownWorkingGeneration = m_workingGeneration;
+            m_preview->markShownPagesCurrent();
         else
-            processSFFForData(_originalPDFDocument);
+            processSFFForData(m_preview->originalDocument());
     });
     connect(m_pageList, &PageList::firstPageDeleted, this,
             [this] { m_coverSheet->setHasCoverSheet(false); });
     connect(m_pageList, &PageList::pagesDeleted, this,
             [this](VLFaxFileManager::WriteFailure failure) {
-                workingDocumentChanged();
-                processSFFForData(m_shownRendering);
+                m_preview->workingDocumentChanged();
+                processSFFForData(m_preview->shownRendering());
                 showWriteFailure(failure);
             });
     connect(m_pageList, &PageList::writeFailed, this, &AppDelegate::showWriteFailure);
@@ -105,6 +103,5 @@ void AppDelegate::deletePage(QObject* sender)
     const PageList::Deletion which = sender && sender == contextDeletePageItem
                                          ? PageList::Deletion::ClickedPage
                                          : PageList::Deletion::SelectedPages;
-    const QPdfDocument* document = pdfView->document();
-    m_pageList->deletePages(which, document ? document->pageCount() : 0, documentPath);
+    m_pageList->deletePages(which, m_preview->shownPageCount(), m_preview->documentPath());
 }
