@@ -5,6 +5,7 @@
 #include "app/addressbook/PhoneBook.h"
 #include "app/base/AppStrings.h"
 #include "app/roles/CoverSheet.h"
+#include "app/roles/Preview.h"
 #include "app/roles/RecipientField.h"
 #include "app/roles/ReportFileWriter.h"
 #include "app/roles/ReportWindowController.h"
@@ -62,7 +63,6 @@ AppDelegate::AppDelegate(QObject* parent)
 
 AppDelegate::~AppDelegate()
 {
-    forgetGrowingPreview();
     if (s_instance == this)
         s_instance = nullptr;
     // A balance or line query still under way answers no one now: it goes with its asker.
@@ -215,9 +215,9 @@ void AppDelegate::applicationDidFinishLaunching()
     CVURLSession::prepareTlsSettings();
 
     m_recipientField->forgetBinding();
-    _documentType = 0;
-    _documentTypeThreshold = 2;
-    documentPath = QUrl();
+    m_preview->setDocumentType(0);
+    m_preview->setDocumentTypeThreshold(2);
+    m_preview->setDocumentPath(QUrl());
     receiverNumbers.clear();
 
     if (isAppConfigured()) {

@@ -2,9 +2,7 @@
 
 #include "app/roles/SendWorkflow.h"
 #include "app/views/TWPDFCollectionViewDragDelegate.h"
-#include "app/workflow/DocumentIntake.h"
 #include "core/files/VLFaxFileManager.h"
-#include "core/render/VLPDFGenerator.h"
 #include "core/send/VLFaxConnectionDelegate.h"
 #include "core/service/CVRestConnectionDelegate.h"
 
@@ -33,8 +31,6 @@ class MainWindow;
 
 class QButtonGroup;
 class QCheckBox;
-class QMessageBox;
-class QPdfDocument;
 class QSlider;
 class QComboBox;
 class QTextEdit;
@@ -56,6 +52,8 @@ class Predicate;
 class TWPDFCollectionView;
 class TokenSearchField;
 class CoverSheet;
+class PageList;
+class Preview;
 class RecipientField;
 class ReportFileWriter;
 class ReportWindowController;
@@ -64,14 +62,13 @@ class VLManagedObjectContext;
 class VLFaxConnection;
 class CVRestConnection;
 class Fax;
-class Connection;
 class CVFaxSessionStateQueue;
 
 // The application's composition root: it owns the main window and the role objects (app/roles:
-// send workflow, report files, report window, recipient field, cover sheet), wires them
-// together and keeps the entry points the rest of the application calls, forwarding each to
-// its role. The preview and the page list still live here (AppDelegate_Intake.cpp,
-// AppDelegate_Thumbnails.cpp).
+// preview, page list, send workflow, report files, report window, recipient field, cover
+// sheet), wires them together and keeps the entry points the rest of the application calls,
+// forwarding each to its role. What needs several roles at once (a new fax, a document taken
+// in, a page added) it does itself, passing each role what it needs of the others.
 class AppDelegate : public QObject, public CVRestConnectionDelegate, public VLFaxConnectionDelegate
 {
     Q_OBJECT
@@ -178,9 +175,7 @@ public:
     // The end of the error sheet: return code 1 (its first button) opens the plug-in package.
     void pluginErrorAlertDidEnd(int returnCode);
     void openVelcaroPluginURL();
-    // The position of the thumbnail under the last context click (NoIndex: none).
-    [[nodiscard]] quint64 rightClickedItemIndex() const;
-    // True while a preview rendering runs or waits.
+    // True while a preview rendering runs or waits, or a document is being taken in.
     [[nodiscard]] bool isRenderingPreview() const;
     // Called on the render worker with each page's index just before the preview takes the
     // page up; lets tests hold a page back. An empty function removes it.
@@ -194,7 +189,16 @@ public:
     QWidget* thresholdPopover = nullptr;         // shown when the text type is chosen
     QSlider* thresholdControl = nullptr;         // in thresholdPopover, levels 0-4
     QButtonGroup* documentTypeControl = nullptr; // segments 0 text, 1 mixed
-    QByteArray _originalPDFDocument;             // the document last handed to processSFFForData()
+
+    // The working document's location; none before a document is taken in and after a reset.
+    [[nodiscard]] QUrl documentPath() const;
+    // The rendering type (0 text, 1 mixed) and threshold level of the next rendering and send.
+    [[nodiscard]] qint64 _documentType() const;
+    [[nodiscard]] qint64 _documentTypeThreshold() const;
+    // The document last handed to processSFFForData().
+    [[nodiscard]] QByteArray _originalPDFDocument() const;
+    // The working document and its preview.
+    [[nodiscard]] Preview* preview() const { return m_preview; }
 
     // ---------------------------------------------------------------------------------------
     // Send workflow (AppDelegate_Send.cpp)
@@ -289,6 +293,8 @@ public:
     // Whether the shown pages are those of the working document as it is now (no rendering of
     // a changed working document is owed). Pages are moved and deleted only then.
     [[nodiscard]] bool shownPagesMatchWorkingDocument() const;
+    // The position of the thumbnail under the last context click (NoIndex: none).
+    [[nodiscard]] quint64 rightClickedItemIndex() const;
     // The thumbnails' context-menu item: deletes the clicked page (deletePage() with any other
     // sender deletes the selected pages).
     QAction* contextDeletePageItem = nullptr;
@@ -325,7 +331,6 @@ public:
     // A report's HTML from the report builder, handed to the report writer, which draws it
     // and writes it into the fax's report file. Reports wait their turn.
     void renderPDFReport(const QString& html, Fax* fax) override;
-    void saveFaxReport(const QByteArray& pdfData, Fax* fax);
     void showSelectedFaxReport();
     // Where a fax's report file is read: in its own report folder when its bookmark resolves
     // (`scopedFolder` is then that folder), else in "Documents" of the application support
@@ -364,12 +369,14 @@ public Q_SLOTS:
 
     // Intake actions (AppDelegate_Intake.cpp)
     void addPage(QObject* sender = nullptr);
-    // Sender contextDeletePageItem: the page of the last context click; any other: the
-    // selected pages. At least one page stays.
-    void deletePage(QObject* sender = nullptr);
     void changeDocumentType(QObject* sender = nullptr);
     void showThresholdPopover(QObject* sender = nullptr);
     void changeThreshold(QObject* sender = nullptr);
+
+    // Thumbnail actions (AppDelegate_Thumbnails.cpp)
+    // Sender contextDeletePageItem: the page of the last context click; any other: the
+    // selected pages. At least one page stays.
+    void deletePage(QObject* sender = nullptr);
 
     // Send actions (AppDelegate_Send.cpp)
     void sendFax(QObject* sender = nullptr);
@@ -379,8 +386,6 @@ public Q_SLOTS:
     void changeNumber(QAction* menuItem);
     // The field's whole content becomes the item's number.
     void insertPasteboard(QAction* menuItem);
-
-    // Thumbnail actions (AppDelegate_Thumbnails.cpp)
 
     // Cover-sheet actions (AppDelegate_CoverSheet.cpp)
     void openCoverSheet(QObject* sender = nullptr);
@@ -431,18 +436,10 @@ public:
     QPointer<QWidget> popup; // the bubble shown last
     QString destinationNumber;
     QVariantList receiverNumbers; // RecipientToken list of the next send
-    QUrl documentPath;
-    QString sffOutput;
-    QString destinationABRecordID;
-    QPointer<VLFaxConnection> globalFaxConnection;
     // The clients this delegate answers for; their delegate is cleared when it goes, so a late
     // answer reaches no freed object.
     QList<QPointer<CVRestConnection>> m_restClients;
-    Fax* currentFax = nullptr;
-    Connection* currentConnection = nullptr;
 
-    qint64 _documentType = 0;
-    qint64 _documentTypeThreshold = 2;
     bool _didLaunch = false;
 
 Q_SIGNALS:
@@ -479,42 +476,12 @@ private:
     void newFaxReset(ResetSender kind, const QString& number);
     void endStatusSheet();
     void showNewFaxHelpBubble();
-    void startPreviewRendering();
-    // `complete`: the whole rendering; otherwise the pages done so far of a new document.
-    void showPreview(const QByteArray& rendering, const QList<int>& blankPages,
-                     const QList<VLPDFGenerator::BlankReason>& blankReasons, bool complete = true);
-    struct GrowingPreview;
-    void showGrowingPreview(GrowingPreview& growing, quint64 generation, quint64 input);
-    // The rendering under way no longer hands its pages to this object.
-    void forgetGrowingPreview();
-    void setShownDocument(QPdfDocument* document, const QByteArray& rendering);
-    void clearShownDocument();
-    void createDocumentTypeControls();
-
-    // The working document's pages changed (taken in, added to, deleted from, cover put in or
-    // out, reset): the shown pages no longer stand for them until the next rendering is shown.
-    void workingDocumentChanged();
     // Waits for a page move and a document intake under way and takes them up: for whoever is
     // about to change the working document.
     void settleWorkingDocument();
-    void documentTakenIn(const DocumentIntake::Result& result);
-    void showPageMoveRefused();
-    // The pages at these 0-based positions go from the working document (highest first).
-    VLFaxFileManager::WriteFailure removePagesAtPositions(const TWPDFIndexSet& positions);
 
-    bool m_previewRunning = false;
-    bool m_previewPending = false;
-    quint64 m_documentGeneration = 0; // changes whenever the shown document is taken away
-    quint64 m_workingGeneration = 0;  // changes with every change of the working document's pages
-    quint64 m_shownWorkingGeneration = 0; // the working generation the shown pages stand for
-    bool m_previewPartial = false;        // the shown pages are the first of a rendering under way
-    std::shared_ptr<GrowingPreview> m_growingPreview; // of the rendering under way, if any
-    QPointer<QMessageBox> m_pageMoveSheet;
-    DocumentIntake* m_documentIntake = nullptr; // a child object
-    QPdfDocument* m_shownDocument = nullptr;
-    QByteArray m_shownRendering; // the bytes m_shownDocument reads
+    Preview* m_preview = nullptr; // a child object
     OpenPanelChooser m_openPanelChooser;
-    QPointer<QMessageBox> m_pluginErrorSheet;
     // While a command line is carried out: a file it names that cannot be read is the user's
     // own, so its sheet says why rather than offering the print plug-in.
     bool m_commandLineIntake = false;
@@ -532,8 +499,8 @@ private:
     QList<HandOver> m_handOvers;
     bool m_handOversScheduled = false;
 
-    // Page thumbnails
-    TWPDFCollectionViewDragDelegate* m_thumbnailDragDelegate = nullptr; // a child object
+    // Page thumbnails (AppDelegate_Thumbnails.cpp)
+    PageList* m_pageList = nullptr; // a child object
 
     // Send workflow and report files (AppDelegate_Send.cpp, AppDelegate_Reports.cpp)
     void showOutcomeBubble(QWidget* contentView);

@@ -5,6 +5,7 @@
 #include "ui_MainWindow.h"
 
 #include "app/roles/CoverSheet.h"
+#include "app/roles/Preview.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/VLPDFGenerator.h"
 
@@ -44,21 +45,21 @@ void AppDelegate::refreshCoverSheet(bool add, bool existing)
     const QUrl coverURL = VLFaxFileManager::fileURLForFaxCover();
     VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
     settleWorkingDocument(); // the cover goes in front of the document as it is now
+    const QUrl working = m_preview->documentPath();
     if (add) {
-        if (!documentPath.isEmpty()) {
-            failure =
-                VLPDFGenerator::combineCoverSheet(coverURL, documentPath, documentPath, existing);
+        if (!working.isEmpty()) {
+            failure = VLPDFGenerator::combineCoverSheet(coverURL, working, working, existing);
         } else {
-            documentPath = VLFaxFileManager::fileURLForOriginale();
-            failure = VLPDFGenerator::combinePDFURLs({coverURL}, documentPath, false);
+            m_preview->setDocumentPath(VLFaxFileManager::fileURLForOriginale());
+            failure = VLPDFGenerator::combinePDFURLs({coverURL}, m_preview->documentPath(), false);
         }
-        workingDocumentChanged();
+        m_preview->workingDocumentChanged();
         processSFFForData(QByteArray());
     } else if (existing) {
-        if (QFile::exists(VLFaxFileManager::filePathForFaxCover()) && !documentPath.isEmpty()) {
-            failure = VLPDFGenerator::removePage(1, documentPath, documentPath);
+        if (QFile::exists(VLFaxFileManager::filePathForFaxCover()) && !working.isEmpty()) {
+            failure = VLPDFGenerator::removePage(1, working, working);
             VLFaxFileManager::deleteFaxCoverFile();
-            workingDocumentChanged();
+            m_preview->workingDocumentChanged();
             processSFFForData(QByteArray());
         }
     }

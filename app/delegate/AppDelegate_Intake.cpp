@@ -1,150 +1,39 @@
-// Document intake and the fax-look preview.
+// Document intake: the new-fax reset, the ways a document comes in (files, drops, added pages,
+// scripting commands and command lines), and the preview's entry points, forwarded to its role.
 #include "app/delegate/AppDelegate.h"
-#include "app/roles/CoverSheet.h"
 
 #include "ui_MainWindow.h"
-#include "ui_ThresholdPopover.h"
 
 #include "app/base/AppStrings.h"
 #include "app/delegate/OBFaxCommand.h"
+#include "app/roles/CoverSheet.h"
+#include "app/roles/PageList.h"
+#include "app/roles/Preview.h"
 #include "app/views/DragDropPDFView.h"
-#include "app/views/InterfaceTexts.h"
 #include "app/views/PopupBubble.h"
 #include "app/views/TWPDFCollectionView.h"
 #include "app/views/TokenSearchField.h"
 #include "app/windows/UserNotices.h"
-#include "core/files/VLFaxFileManager.h"
-#include "core/render/FaxPreviewPages.h"
-#include "core/render/VLFaxHelper.h"
-#include "core/render/VLPDFGenerator.h"
-#include "platform/NativeFileName.h"
-#include "platform/RegularFile.h"
 #include "platform/ResourceFolder.h"
 #include "platform/SystemLog.h"
 #include "platform/scripting/ScriptingService.h"
 
-#include <poppler-qt6.h>
-
-#include <QAbstractButton>
-#include <QActionGroup>
-#include <QBuffer>
-#include <QButtonGroup>
-#include <QCheckBox>
+#include <QAction>
+#include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QFutureWatcher>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
-#include <QMessageBox>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QPdfDocument>
-#include <QPdfPageNavigator>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QScrollBar>
-#include <QSlider>
-#include <QTextEdit>
-#include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
-#include <QWidgetAction>
-#include <QtConcurrent>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
 
-// Larger files are refused rather than read: no fax document comes near this, and reading it
-// whole would hold the window up.
-constexpr qint64 kMaxDocumentBytes = qint64(128) * 1024 * 1024;
-
 const char* const kPluginPackageName = "calnivo Ormelind Plug-In.pkg";
-
-std::optional<QByteArray> readDocumentFile(const QString& path, QString* reason)
-{
-    return RegularFile::read(path, kMaxDocumentBytes, reason);
-}
-
-// The working files' folder is made by the history store at start-up; intake must not depend
-// on that having worked.
-void ensureWorkingFolder()
-{
-    QDir().mkpath(QFileInfo(VLFaxFileManager::filePathForOriginale()).path());
-}
-
-struct PreviewRendering
-{
-    QByteArray rendering;  // the written "_processedFaxFile.pdf"; empty when none was written
-    QList<int> blankPages; // 0-based, pages the renderer had to leave blank
-    QList<VLPDFGenerator::BlankReason> blankReasons; // the reason of each of those pages
-};
-
-PreviewRendering renderPreview(const QByteArray& data, const QString& header, qint64 type,
-                               qint64 level, const VLPDFGenerator::PageHandOver& pageDone)
-{
-    PreviewRendering result;
-    VLPDFGenerator::generatePDFWithData(data, header, type, level, &result.rendering,
-                                        &result.blankPages, &result.blankReasons, pageDone);
-    return result;
-}
-
-QMutex s_previewPageHookMutex;
-std::function<void(int)> s_previewPageHook;
-
-void callPreviewPageHook(int pageIndex)
-{
-    std::function<void(int)> hook;
-    {
-        QMutexLocker lock(&s_previewPageHookMutex);
-        hook = s_previewPageHook;
-    }
-    if (hook)
-        hook(pageIndex);
-}
-
-// The notice over the preview: the pages left blank, grouped by why, and that a fax of this
-// rendering would lack them. Empty when every page was drawn.
-QString blankPagesNotice(const QList<int>& pages, const QList<VLPDFGenerator::BlankReason>& reasons)
-{
-    using Reason = VLPDFGenerator::BlankReason;
-    const struct
-    {
-        Reason reason;
-        const char* key;
-    } groups[] = {{Reason::TimeLimit, "pages_left_blank_time_limit"},
-                  {Reason::UnusableSize, "pages_left_blank_unusable_size"},
-                  {Reason::Unreadable, "pages_left_blank_unreadable"}};
-    QStringList sentences;
-    for (const auto& group : groups) {
-        QStringList numbers;
-        for (qsizetype i = 0; i < pages.size(); ++i) {
-            // A page without a known reason is named as unreadable.
-            const Reason reason = i < reasons.size() ? reasons[i] : Reason::Unreadable;
-            if (reason == group.reason)
-                numbers.append(QString::number(pages[i] + 1));
-        }
-        if (!numbers.isEmpty())
-            sentences.append(
-                AppStrings::localized(group.key).arg(numbers.join(QLatin1String(", "))));
-    }
-    if (sentences.isEmpty())
-        return {};
-    sentences.append(AppStrings::localized("pages_left_blank_incomplete"));
-    return sentences.join(QLatin1Char(' '));
-}
 
 } // namespace
 
@@ -152,9 +41,32 @@ void AppDelegate::connectIntakeActions()
 {
     connect(pdfView, &DragDropPDFView::fileDropped, this,
             [this](const QString& path) { processFaxFileForPath(path, false); });
-    createDocumentTypeControls();
-    m_documentIntake = new DocumentIntake(kMaxDocumentBytes, this);
-    connect(m_documentIntake, &DocumentIntake::finished, this, &AppDelegate::documentTakenIn);
+    Preview::Widgets widgets;
+    widgets.window = window;
+    widgets.pageView = pdfView;
+    widgets.renderingIndicator = sffProgressIndicator;
+    widgets.pageCountLabel = statusPagesLabel;
+    widgets.toolbar = toolbar;
+    widgets.documentTypeItem = documentTypeToolbarItem;
+    widgets.textItem = documentTypeTextItem;
+    widgets.mixedItem = documentTypeMixedItem;
+    m_preview = new Preview(
+        widgets, [this] { return isAppConfigured(); }, this);
+    documentTypeToolbarItem = m_preview->documentTypeToolbarItem();
+    documentTypeControl = m_preview->documentTypeControl();
+    thresholdPopover = m_preview->thresholdPopover();
+    thresholdControl = m_preview->thresholdControl();
+    connect(m_preview, &Preview::renderingRequested, this, &AppDelegate::endStatusSheet);
+    connect(m_preview, &Preview::shownDocumentChanged, this,
+            &AppDelegate::validateUserInterfaceItems);
+    connect(m_preview, &Preview::previewShown, this, [this] {
+        if (destinationNumber.isEmpty())
+            O_callNumberTextField->setFocus(Qt::OtherFocusReason);
+        else
+            sendBtn->setFocus(Qt::OtherFocusReason);
+    });
+    connect(m_preview, &Preview::writeFailed, this, &AppDelegate::showWriteFailure);
+    connect(m_preview, &Preview::plugInSheetEnded, this, &AppDelegate::pluginErrorAlertDidEnd);
 
     connect(m_ui->actionNewFax, &QAction::triggered, this,
             [this] { openFaxWindow(m_ui->actionNewFax); });
@@ -179,64 +91,6 @@ void AppDelegate::connectIntakeActions()
         this);
     service->registerOn(QDBusConnection::sessionBus());
     m_scriptingService = service;
-}
-
-// The document-type control (two segments) stands in the toolbar where its item was; the
-// menu's two items choose a segment. The threshold control lives in its popover.
-void AppDelegate::createDocumentTypeControls()
-{
-    auto* segments = new QWidget(window);
-    segments->setObjectName(QStringLiteral("documentTypeSegments"));
-    segments->setAccessibleName(m_ui->toolbarItemDocumentType->text());
-    auto* layout = new QHBoxLayout(segments);
-    layout->setContentsMargins(2, 0, 2, 0);
-    layout->setSpacing(0);
-    documentTypeControl = new QButtonGroup(segments);
-    documentTypeControl->setObjectName(QStringLiteral("documentTypeControl"));
-    documentTypeControl->setExclusive(true);
-    const QList<QAction*> menuItems{documentTypeTextItem, documentTypeMixedItem};
-    for (int segment = 0; segment < 2; ++segment) {
-        auto* button = new QToolButton(segments);
-        button->setCheckable(true);
-        button->setAutoRaise(false);
-        QString label = menuItems[segment]->text();
-        label.remove(QLatin1Char('&'));
-        label = label.section(QLatin1Char(' '), -1);
-        button->setText(label);
-        button->setAccessibleName(label);
-        button->setChecked(segment == _documentType);
-        documentTypeControl->addButton(button, segment);
-        layout->addWidget(button);
-    }
-    auto* item = new QWidgetAction(window);
-    item->setObjectName(QStringLiteral("toolbarItemDocumentType"));
-    item->setText(m_ui->toolbarItemDocumentType->text());
-    item->setDefaultWidget(segments);
-    toolbar->insertAction(m_ui->toolbarItemDocumentType, item);
-    toolbar->removeAction(m_ui->toolbarItemDocumentType);
-    documentTypeToolbarItem = item;
-
-    auto* menuGroup = new QActionGroup(window);
-    menuGroup->addAction(documentTypeTextItem);
-    menuGroup->addAction(documentTypeMixedItem);
-    connect(documentTypeControl, &QButtonGroup::idClicked, this,
-            [this] { changeDocumentType(documentTypeControl); });
-    for (int segment = 0; segment < 2; ++segment) {
-        connect(menuItems[segment], &QAction::triggered, this, [this, segment] {
-            documentTypeControl->button(segment)->setChecked(true);
-            changeDocumentType(documentTypeControl);
-        });
-    }
-
-    auto* popover = new QFrame(window, Qt::Popup);
-    Ui::ThresholdPopover form;
-    form.setupUi(popover);
-    InterfaceTexts::apply(popover, QStringLiteral("ThresholdPopover"));
-    thresholdPopover = popover;
-    thresholdControl = form.thresholdControl;
-    thresholdControl->setValue(int(_documentTypeThreshold));
-    connect(thresholdControl, &QSlider::valueChanged, this,
-            [this] { changeThreshold(thresholdControl); });
 }
 
 void AppDelegate::openFaxWindow(QObject* sender)
@@ -275,13 +129,9 @@ void AppDelegate::newFaxReset(ResetSender kind, const QString& number)
     sendFaxMenuItem->setEnabled(true);
 
     settleWorkingDocument(); // their files go now, not after
-    VLFaxFileManager::deleteAllTempFiles();
-    workingDocumentChanged();
-    clearShownDocument();
-    documentPath = QUrl();
+    m_preview->reset();
     m_coverSheet->setHasCoverSheet(false);
     statusLabel->clear(); // the last send's outcome
-    window->setWindowTitle(UserNotices::mainWindowTitle(QString()));
 
     window->show();
     window->raise();
@@ -343,8 +193,8 @@ bool AppDelegate::applicationOpenFile(const QString& filename)
 
 void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
 {
-    collectionView->finishPageMove(); // its files are replaced now, not after
-    clearShownDocument();
+    m_pageList->finishPageMove(); // its files are replaced now, not after
+    m_preview->clearShownDocument();
     m_coverSheet->setHasCoverSheet(false);
     validateUserInterfaceItems();
 
@@ -352,76 +202,23 @@ void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
         newFaxReset(ResetSender::Other, QString());
 
     // Read and written on a worker; the window answers meanwhile. A later document overtakes
-    // this one.
-    // The answer comes later: what kind of intake this was travels with it.
-    m_documentIntake->start(path, QVariantList{clearNumber, m_commandLineIntake});
+    // this one. A file the user named on a command line that cannot be read is the user's own,
+    // so its sheet says why rather than offering the print plug-in.
+    const Preview::IfUnreadable ifUnreadable = !clearNumber ? Preview::IfUnreadable::Nothing
+                                               : m_commandLineIntake
+                                                   ? Preview::IfUnreadable::SayWhy
+                                                   : Preview::IfUnreadable::OfferPlugIn;
+    m_preview->takeIn(path, ifUnreadable);
 
     window->show();
     window->raise();
     window->activateWindow();
 }
 
-void AppDelegate::documentTakenIn(const DocumentIntake::Result& result)
-{
-    const QVariantList tag = result.tag.toList();
-    const bool clearNumber = tag.value(0).toBool();
-    const bool commandLineIntake = tag.value(1).toBool();
-    if (result.read) {
-        // The sheet of an earlier document that could not be read no longer applies.
-        if (m_pluginErrorSheet)
-            m_pluginErrorSheet->close();
-        workingDocumentChanged();
-        documentPath = VLFaxFileManager::fileURLForOriginale();
-        window->setWindowTitle(UserNotices::mainWindowTitle(
-            QFileInfo(NativeFileName::display(result.path)).fileName()));
-        processSFFForData(QByteArray());
-    } else {
-        systemLog(
-            QStringLiteral("Cannot read the document %1: %2").arg(result.path, result.reason));
-        if (clearNumber) {
-            if (m_pluginErrorSheet)
-                m_pluginErrorSheet->close();
-            auto* sheet = new QMessageBox(window);
-            sheet->setObjectName(QStringLiteral("pluginErrorSheet"));
-            sheet->setAttribute(Qt::WA_DeleteOnClose);
-            sheet->setWindowModality(Qt::WindowModal);
-            sheet->setIcon(QMessageBox::Warning);
-            sheet->setText(AppStrings::localized("plugin_error_header"));
-            sheet->setTextFormat(Qt::PlainText);
-            if (commandLineIntake) {
-                sheet->setInformativeText(
-                    AppStrings::localized("document_unreadable_body")
-                        .arg(NativeFileName::display(result.path), result.reason));
-                sheet->setDefaultButton(
-                    sheet->addButton(AppStrings::localized("ok"), QMessageBox::AcceptRole));
-            } else {
-                sheet->setInformativeText(AppStrings::localized("plugin_error_body"));
-                QPushButton* refresh =
-                    sheet->addButton(AppStrings::localized("refresh"), QMessageBox::AcceptRole);
-                sheet->addButton(AppStrings::localized("cancel"), QMessageBox::RejectRole);
-                sheet->setDefaultButton(refresh);
-                connect(sheet, &QMessageBox::buttonClicked, this,
-                        [this, refresh](QAbstractButton* b) {
-                            pluginErrorAlertDidEnd(b == refresh ? 1 : 0);
-                        });
-            }
-            m_pluginErrorSheet = sheet;
-            sheet->open();
-        }
-    }
-    // A sheet stays in front of its window, also where no window manager keeps it there.
-    if (m_pluginErrorSheet) {
-        m_pluginErrorSheet->raise();
-        m_pluginErrorSheet->activateWindow();
-    }
-    showWriteFailure(result.failure);
-}
-
 void AppDelegate::settleWorkingDocument()
 {
-    collectionView->finishPageMove();
-    if (m_documentIntake)
-        m_documentIntake->finish();
+    m_pageList->finishPageMove();
+    m_preview->finishIntake();
 }
 
 void AppDelegate::pluginErrorAlertDidEnd(int returnCode)
@@ -486,373 +283,65 @@ void AppDelegate::addPage(QObject* sender)
         return;
 
     settleWorkingDocument(); // the pages are added to the document as it is now
-    if (documentPath.isEmpty()) {
+    if (m_preview->documentPath().isEmpty()) {
         if (destinationNumber.isEmpty())
             O_callNumberTextField->setFocus(Qt::OtherFocusReason);
         processFaxFileForPath(chosen, false);
         return;
     }
-    QString reason;
-    const std::optional<QByteArray> bytes = readDocumentFile(chosen, &reason);
-    if (!bytes) {
-        systemLog(QStringLiteral("Cannot read the document %1: %2").arg(chosen, reason));
-        return;
-    }
-    ensureWorkingFolder();
-    VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
-    VLFaxFileManager::writeFaxAppendFileForData(*bytes, &failure);
-    if (failure == VLFaxFileManager::WriteFailure::None) {
-        failure = VLPDFGenerator::combinePDFURLs(
-            {VLFaxFileManager::fileURLForOriginale(), VLFaxFileManager::fileURLForFaxAppend()},
-            VLFaxFileManager::fileURLForOriginale(), false);
-    }
-    workingDocumentChanged();
-    processSFFForData(QByteArray());
-    showWriteFailure(failure);
-}
-
-quint64 AppDelegate::rightClickedItemIndex() const
-{
-    return collectionView ? collectionView->rightClickedItemIndex() : TWPDFCollectionView::NoIndex;
-}
-
-void AppDelegate::deletePage(QObject* sender)
-{
-    QPdfDocument* document = pdfView->document();
-    if (!document || document->pageCount() < 2)
-        return;
-    // The context menu's item removes the page clicked on; the menu, the toolbar and the key
-    // remove what is selected.
-    TWPDFIndexSet positions;
-    if (sender && sender == contextDeletePageItem) {
-        const quint64 index = rightClickedItemIndex();
-        if (index < TWPDFCollectionView::NoIndex)
-            positions.append(index);
-    } else {
-        positions = collectionView->selectedPositions();
-    }
-    const auto count = quint64(document->pageCount());
-    positions.removeIf([count](quint64 position) { return position >= count; });
-    // At least one page stays; and positions name the working document's pages only while
-    // the shown pages stand for it.
-    if (positions.isEmpty() || quint64(positions.size()) >= count ||
-        !shownPagesMatchWorkingDocument())
-        return;
-    const VLFaxFileManager::WriteFailure failure = removePagesAtPositions(positions);
-    processSFFForData(m_shownRendering);
-    showWriteFailure(failure);
-}
-
-VLFaxFileManager::WriteFailure AppDelegate::removePagesAtPositions(const TWPDFIndexSet& positions)
-{
-    VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
-    for (auto it = positions.crbegin();
-         it != positions.crend() && failure == VLFaxFileManager::WriteFailure::None; ++it)
-        failure = VLPDFGenerator::removePage(qint64(*it) + 1, documentPath, documentPath);
-    // Without its cover page the document's first page is an ordinary page again, which the
-    // next cover sheet must not replace.
-    if (positions.first() == 0 && failure == VLFaxFileManager::WriteFailure::None)
-        m_coverSheet->setHasCoverSheet(false);
-    collectionView->setRightClickedItemIndex(TWPDFCollectionView::NoIndex);
-    workingDocumentChanged();
-    return failure;
+    m_preview->appendDocument(chosen);
 }
 
 void AppDelegate::changeDocumentType(QObject* sender)
 {
     Q_UNUSED(sender)
-    const qint64 oldType = _documentType;
-    _documentType = documentTypeControl->checkedId() == 1 ? 1 : 0;
-    documentTypeTextItem->setChecked(_documentType == 0);
-    documentTypeMixedItem->setChecked(_documentType == 1);
-    if (_documentType == 0)
-        showThresholdPopover(documentTypeControl);
-    if (pdfView->document() && _documentType != oldType)
-        processSFFForData(_originalPDFDocument);
+    m_preview->changeDocumentType();
 }
 
 void AppDelegate::showThresholdPopover(QObject* sender)
 {
     Q_UNUSED(sender)
-    QWidget* anchor = toolbar->widgetForAction(documentTypeToolbarItem);
-    if (!anchor || !anchor->isVisible())
-        anchor = toolbar;
-    thresholdControl->blockSignals(true);
-    thresholdControl->setValue(int(_documentTypeThreshold));
-    thresholdControl->blockSignals(false);
-    thresholdPopover->adjustSize();
-    // Below the control (its minimum-y edge), centred on it.
-    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
-    thresholdPopover->move(below.x() - thresholdPopover->width() / 2, below.y());
-    thresholdPopover->show();
-    thresholdControl->setFocus(Qt::PopupFocusReason);
+    m_preview->showThresholdPopover();
 }
 
 void AppDelegate::changeThreshold(QObject* sender)
 {
-    auto* control = qobject_cast<QAbstractSlider*>(sender);
-    _documentTypeThreshold = control ? control->value() : thresholdControl->value();
-    processSFFForData(_originalPDFDocument);
-}
-
-bool AppDelegate::isRenderingPreview() const
-{
-    return m_previewRunning || m_previewPending ||
-           (m_documentIntake && m_documentIntake->isRunning());
-}
-
-void AppDelegate::setPreviewPageHook(std::function<void(int pageIndex)> hook)
-{
-    QMutexLocker lock(&s_previewPageHookMutex);
-    s_previewPageHook = std::move(hook);
-}
-
-// The pages of one rendering done so far, shared by its render workers and the main thread.
-struct AppDelegate::GrowingPreview
-{
-    FaxPreviewPages pages;
-    QMutex mutex;
-    AppDelegate* receiver = nullptr; // none once it is gone
-    bool delivering = false;         // a call to show the pages is queued and not yet taken up
-    int shownCount = 0;              // main thread only
-    QElapsedTimer sinceShown;        // main thread only
-};
-
-void AppDelegate::forgetGrowingPreview()
-{
-    if (!m_growingPreview)
-        return;
-    QMutexLocker lock(&m_growingPreview->mutex);
-    m_growingPreview->receiver = nullptr;
+    m_preview->changeThreshold(sender);
 }
 
 void AppDelegate::processSFFForData(const QByteArray& data)
 {
-    // A copy first: `data` may be the very document kept.
-    const QByteArray copy = data;
-    _originalPDFDocument = copy;
-
-    endStatusSheet();
-    if (!isAppConfigured())
-        return;
-    sffProgressIndicator->setVisible(true);
-    if (m_previewRunning) {
-        m_previewPending = true; // rendered after the running one, with the values then
-        return;
-    }
-    startPreviewRendering();
+    m_preview->render(data);
 }
 
-void AppDelegate::startPreviewRendering()
+bool AppDelegate::isRenderingPreview() const
 {
-    m_previewRunning = true;
-    m_previewPending = false;
-    sffProgressIndicator->setVisible(true);
-    const quint64 generation = m_documentGeneration;
-    // Taken before the worker reads the file: a change after this makes the result stale.
-    const quint64 input = m_workingGeneration;
-    const QString header = VLFaxHelper::pageHeader();
-    const qint64 type = _documentType;
-    const qint64 level = _documentTypeThreshold;
-
-    // A new document shows its pages as they are done, in order. A document already shown
-    // stays as it is until its new rendering is complete, rather than shrinking and growing.
-    forgetGrowingPreview();
-    m_growingPreview.reset();
-    VLPDFGenerator::PageHandOver pageDone;
-    if (!m_shownDocument) {
-        auto growing = std::make_shared<GrowingPreview>();
-        growing->receiver = this;
-        m_growingPreview = growing;
-        pageDone = [growing, generation, input](int index, const QImage& page) {
-            callPreviewPageHook(index);
-            if (!growing->pages.addPage(index, page))
-                return;
-            // One call at a time: it takes up every page that has arrived until it runs.
-            QMutexLocker lock(&growing->mutex);
-            if (!growing->receiver || growing->delivering)
-                return;
-            growing->delivering = true;
-            AppDelegate* receiver = growing->receiver;
-            QMetaObject::invokeMethod(
-                receiver,
-                [receiver, growing, generation, input] {
-                    receiver->showGrowingPreview(*growing, generation, input);
-                },
-                Qt::QueuedConnection);
-        };
-    }
-
-    auto* watcher = new QFutureWatcher<PreviewRendering>(this);
-    connect(watcher, &QFutureWatcher<PreviewRendering>::finished, this,
-            [this, watcher, generation, input] {
-                const PreviewRendering result = watcher->result();
-                watcher->deleteLater();
-                m_previewRunning = false;
-                forgetGrowingPreview();
-                m_growingPreview.reset();
-                // A document taken away meanwhile (reset, new intake) is not brought back. A
-                // rendering of pages that changed meanwhile (a move, say) is never shown: it
-                // is done again from the working document as it is now.
-                if (generation == m_documentGeneration) {
-                    if (input == m_workingGeneration) {
-                        m_shownWorkingGeneration = input;
-                        showPreview(result.rendering, result.blankPages, result.blankReasons);
-                    } else {
-                        m_previewPending = true;
-                    }
-                }
-                if (m_previewPending)
-                    startPreviewRendering();
-                else
-                    sffProgressIndicator->setVisible(false);
-            });
-    watcher->setFuture(QtConcurrent::run([header, type, level, pageDone] {
-        QFile original(VLFaxFileManager::filePathForOriginale());
-        const QByteArray bytes =
-            original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray();
-        return renderPreview(bytes, header, type, level, pageDone);
-    }));
+    return m_preview->isRendering();
 }
 
-void AppDelegate::showGrowingPreview(GrowingPreview& growing, quint64 generation, quint64 input)
+void AppDelegate::setPreviewPageHook(std::function<void(int pageIndex)> hook)
 {
-    // Pages of a rendering that was overtaken (another document, changed pages) are not shown.
-    if (m_growingPreview.get() != &growing || generation != m_documentGeneration ||
-        input != m_workingGeneration)
-        return;
-    // Each new document makes the page view draw again: given too often, it never gets to
-    // draw at all. Pages arriving meanwhile wait, and come in one go.
-    constexpr qint64 kGrowingInterval = 400; // ms
-    if (growing.sinceShown.isValid() && growing.sinceShown.elapsed() < kGrowingInterval) {
-        QTimer::singleShot(kGrowingInterval - growing.sinceShown.elapsed(), this,
-                           [this, kept = m_growingPreview, generation, input] {
-                               showGrowingPreview(*kept, generation, input);
-                           });
-        return;
-    }
-    {
-        QMutexLocker lock(&growing.mutex);
-        growing.delivering = false;
-    }
-    if (growing.pages.pagesInOrder() <= growing.shownCount)
-        return;
-    growing.sinceShown.start();
-    // The document of the pages so far is put together on a worker: at a few hundred pages it
-    // is megabytes, and copying it on the main thread held the window up for tens of
-    // milliseconds each time more pages came.
-    using Pages = std::pair<QByteArray, int>;
-    auto* watcher = new QFutureWatcher<Pages>(this);
-    connect(watcher, &QFutureWatcher<Pages>::finished, this,
-            [this, watcher, kept = m_growingPreview, generation, input] {
-                const auto [pages, count] = watcher->result();
-                watcher->deleteLater();
-                // Overtaken meanwhile: the rendering ended, or another document came. A build
-                // that finished after a later, larger one is not shown either.
-                if (m_growingPreview != kept || generation != m_documentGeneration ||
-                    input != m_workingGeneration || count <= kept->shownCount)
-                    return;
-                kept->shownCount = count;
-                showPreview(pages, {}, {}, false);
-            });
-    watcher->setFuture(QtConcurrent::run([kept = m_growingPreview] {
-        int count = 0;
-        QByteArray pages = kept->pages.document(&count);
-        return Pages{std::move(pages), count};
-    }));
+    Preview::setPageHook(std::move(hook));
 }
 
-void AppDelegate::showPreview(const QByteArray& rendering, const QList<int>& blankPages,
-                              const QList<VLPDFGenerator::BlankReason>& blankReasons, bool complete)
+QUrl AppDelegate::documentPath() const
 {
-    // A new rendering of the document already shown keeps the page in view; a new document
-    // starts at its first page.
-    const bool sameDocument = m_shownDocument != nullptr;
-    QPdfPageNavigator* navigator = pdfView->pageNavigator();
-    const int page = navigator->currentPage();
-    const QPointF location = navigator->currentLocation();
-    const int scrolled = pdfView->verticalScrollBar()->value();
-
-    // After pages of a rendering under way, the pages shown stay and more follow.
-    const bool extendsShown = sameDocument && m_previewPartial;
-    m_previewPartial = !complete;
-    auto* document = new QPdfDocument(this);
-    // The thumbnails are made from these very bytes.
-    TWPDFCollectionView::setDocumentData(document, rendering);
-    if (extendsShown)
-        TWPDFCollectionView::setExtendsShownDocument(document);
-    if (!rendering.isEmpty()) {
-        auto* buffer = new QBuffer(document);
-        buffer->setData(rendering);
-        buffer->open(QIODevice::ReadOnly);
-        document->load(buffer);
-    }
-    // Read now, while no view draws from the document yet.
-    if (document->status() == QPdfDocument::Status::Ready) {
-        QList<QSizeF> sizes;
-        for (int i = 0; i < document->pageCount(); ++i)
-            sizes.append(document->pagePointSize(i));
-        TWPDFCollectionView::setPageSizes(document, sizes);
-    }
-    setShownDocument(document, rendering);
-
-    const int pages = document->status() == QPdfDocument::Status::Ready ? document->pageCount() : 0;
-    if (pages > 0) {
-        statusPagesLabel->setText(QStringLiteral("%1 %2").arg(pages).arg(
-            AppStrings::localized(pages < 2 ? "page" : "pages")));
-        pdfView->setNotice(blankPagesNotice(blankPages, blankReasons));
-    } else {
-        // No count of nothing: the page view says why there are no pages once it knows.
-        statusPagesLabel->clear();
-        pdfView->setNotice(complete && documentPath.isLocalFile()
-                               ? UserNotices::noPagesNotice(documentPath.toLocalFile())
-                               : QString());
-    }
-
-    if (sameDocument && page > 0 && pages > 0) {
-        navigator->jump(std::min(page, pages - 1), location, navigator->currentZoom());
-        if (page < pages)
-            pdfView->verticalScrollBar()->setValue(scrolled);
-    } else {
-        pdfView->verticalScrollBar()->setValue(pdfView->verticalScrollBar()->minimum());
-    }
-    // Pages arriving one after another do not take the focus again each time.
-    if (!complete && sameDocument)
-        return;
-    if (destinationNumber.isEmpty())
-        O_callNumberTextField->setFocus(Qt::OtherFocusReason);
-    else
-        sendBtn->setFocus(Qt::OtherFocusReason);
+    return m_preview->documentPath();
 }
 
-void AppDelegate::setShownDocument(QPdfDocument* document, const QByteArray& rendering)
+qint64 AppDelegate::_documentType() const
 {
-    QPdfDocument* old = m_shownDocument;
-    m_shownDocument = document;
-    m_shownRendering = rendering;
-    pdfView->setDocument(document);
-    delete old;
-    validateUserInterfaceItems();
+    return m_preview->documentType();
 }
 
-bool AppDelegate::shownPagesMatchWorkingDocument() const
+qint64 AppDelegate::_documentTypeThreshold() const
 {
-    return !m_previewPartial && m_shownWorkingGeneration == m_workingGeneration &&
-           !collectionView->isMovingPages();
+    return m_preview->documentTypeThreshold();
 }
 
-void AppDelegate::workingDocumentChanged()
+QByteArray AppDelegate::_originalPDFDocument() const
 {
-    ++m_workingGeneration;
-}
-
-void AppDelegate::clearShownDocument()
-{
-    ++m_documentGeneration;
-    m_previewPartial = false;
-    pdfView->setNotice(QString());
-    statusPagesLabel->clear(); // until the next document's pages are counted
-    setShownDocument(nullptr, QByteArray());
+    return m_preview->originalDocument();
 }
 
 void AppDelegate::handleCommandLine(const QStringList& arguments, const QString& workingDirectory)

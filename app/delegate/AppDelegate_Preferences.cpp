@@ -35,7 +35,7 @@ void AppDelegate::addManualPreferences(QObject* sender)
 
 void AppDelegate::accountSetUpDidEnd(QObject* sender)
 {
-    if (!documentPath.isEmpty() && QFileInfo::exists(VLFaxFileManager::filePathForOriginale())) {
+    if (!documentPath().isEmpty() && QFileInfo::exists(VLFaxFileManager::filePathForOriginale())) {
         showMainWindow();
         processSFFForData(QByteArray());
         loadBalance();

@@ -41,11 +41,6 @@ void AppDelegate::connectReportWriter()
     });
 }
 
-void AppDelegate::saveFaxReport(const QByteArray& pdfData, Fax* fax)
-{
-    m_reportWriter->saveReport(pdfData, fax);
-}
-
 QString AppDelegate::reportFilePathForFax(const Fax* fax, QString* scopedFolder)
 {
     return ReportFileWriter::reportFilePathForFax(fax, scopedFolder);

@@ -8,6 +8,7 @@
 #include "app/base/AppStrings.h"
 #include "app/models/FaxHistoryModel.h"
 #include "app/roles/CoverSheet.h"
+#include "app/roles/Preview.h"
 #include "app/roles/ReportWindowController.h"
 #include "app/roles/SendWorkflow.h"
 #include "app/views/DragDropPDFView.h"
@@ -150,8 +151,8 @@ void AppDelegate::sendFaxTask()
     request.recipients = receiverNumbers;
     request.useCoverSheet = m_coverSheet->isUsed();
     request.coverSubject = m_coverSheet->subject();
-    request.documentType = _documentType;
-    request.documentTypeThreshold = _documentTypeThreshold;
+    request.documentType = m_preview->documentType();
+    request.documentTypeThreshold = m_preview->documentTypeThreshold();
     m_sendWorkflow->send(request);
     validateUserInterfaceItems();
 }

@@ -1,89 +1,42 @@
-// Page thumbnails and page moves.
+// The page thumbnails' entry points, forwarded to the page list, and what its page moves and
+// deletions change in the preview and the cover sheet.
 #include "app/delegate/AppDelegate.h"
-#include "app/roles/CoverSheet.h"
 
-#include "app/base/AppStrings.h"
-#include "app/models/PageMoveJob.h"
-#include "app/models/PageReorder.h"
-#include "app/models/TWPDFThumbnailModel.h"
+#include "app/roles/CoverSheet.h"
+#include "app/roles/PageList.h"
+#include "app/roles/Preview.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/TWPDFCollectionView.h"
-#include "core/files/VLFaxFileManager.h"
-#include "core/render/VLPDFGenerator.h"
-#include "platform/SystemLog.h"
 
 #include <QAction>
-#include <QFile>
 #include <QMainWindow>
-#include <QMessageBox>
-#include <QMutex>
-#include <QObject>
-#include <QTimer>
 
-namespace {
-
-// Hands the view's drag messages to the application delegate.
-class ThumbnailDragDelegate : public QObject, public TWPDFCollectionViewDragDelegate
-{
-public:
-    explicit ThumbnailDragDelegate(AppDelegate* owner) : QObject(owner), m_owner(owner) {}
-
-    std::optional<bool> collectionViewCanDragItemsAtIndexes(TWPDFCollectionView* view,
-                                                            const TWPDFIndexSet& indexes,
-                                                            const QMouseEvent* event) override
-    {
-        return m_owner->collectionViewCanDragItemsAtIndexes(view, indexes, event);
-    }
-
-    std::optional<Qt::DropAction> collectionViewValidateDrop(TWPDFCollectionView* view,
-                                                             const QDropEvent* info,
-                                                             quint64& proposedIndex,
-                                                             TWPDFDropOperation& operation) override
-    {
-        return m_owner->collectionViewValidateDrop(view, info, proposedIndex, operation);
-    }
-
-    std::optional<bool> collectionViewShouldMovePagesAtIndexes(TWPDFCollectionView* view,
-                                                               const TWPDFIndexSet& indexes,
-                                                               quint64 toIndex) override
-    {
-        return m_owner->collectionViewShouldMovePagesAtIndexes(view, indexes, toIndex);
-    }
-
-    TWPDFPageMoveWork collectionViewPageMoveWork(TWPDFCollectionView* view,
-                                                 const TWPDFIndexSet& indexes,
-                                                 quint64 toIndex) override
-    {
-        return [indexes, toIndex,
-                shownPages = qsizetype(view->items()->rowCount())](const QByteArray& shown) {
-            PageMoveJob::WorkingFiles files =
-                PageMoveJob::moveWorkingFiles(indexes, toIndex, shownPages, shown);
-            TWPDFPageMoveOutcome outcome;
-            outcome.refused = !files.refusal.isEmpty();
-            outcome.detail = std::move(files);
-            return outcome;
-        };
-    }
-
-    void draggingMovedPDFDocumentPagesAtIndexes(const TWPDFIndexSet& indexes, quint64 toIndex,
-                                                const TWPDFPageMoveOutcome& outcome,
-                                                bool shownMoved) override
-    {
-        m_owner->draggingMovedPDFDocumentPagesAtIndexes(indexes, toIndex, outcome, shownMoved);
-    }
-
-private:
-    AppDelegate* m_owner;
-};
-
-} // namespace
+#include <utility>
 
 void AppDelegate::connectThumbnailActions()
 {
     collectionView->setPdfView(pdfView);
-    auto* dragDelegate = new ThumbnailDragDelegate(this);
-    m_thumbnailDragDelegate = dragDelegate;
-    collectionView->setDragDelegate(dragDelegate);
+    PageList::Questions questions;
+    questions.shownPagesCurrent = [this] { return m_preview->shownPagesCurrent(); };
+    questions.hasCoverPage = [this] { return m_coverSheet->hasCoverSheet(); };
+    m_pageList = new PageList(collectionView, window, std::move(questions), this);
+    connect(m_pageList, &PageList::pagesMoved, this, [this](bool shownCurrent) {
+        m_preview->workingDocumentChanged();
+        if (shownCurrent)
+            m_preview->markShownPagesCurrent();
+        else
+            processSFFForData(m_preview->originalDocument());
+    });
+    connect(m_pageList, &PageList::firstPageDeleted, this,
+            [this] { m_coverSheet->setHasCoverSheet(false); });
+    connect(m_pageList, &PageList::pagesDeleted, this,
+            [this](VLFaxFileManager::WriteFailure failure) {
+                m_preview->workingDocumentChanged();
+                processSFFForData(m_preview->shownRendering());
+                showWriteFailure(failure);
+            });
+    connect(m_pageList, &PageList::writeFailed, this, &AppDelegate::showWriteFailure);
+
     // The thumbnails' context menu: delete the page clicked on. An item of its own, so the
     // menu bar's item and its key keep to the selection.
     contextDeletePageItem = new QAction(deletePageMenuItem->text(), collectionView);
@@ -99,12 +52,7 @@ bool AppDelegate::collectionViewCanDragItemsAtIndexes(TWPDFCollectionView* view,
 {
     Q_UNUSED(view)
     Q_UNUSED(event)
-    // Pages whose rendering is still owed stand for no page of the working document.
-    if (!shownPagesMatchWorkingDocument())
-        return false;
-    if (m_coverSheet->hasCoverSheet())
-        return !indexes.isEmpty() && indexes.first() != 0;
-    return true;
+    return m_pageList->canDragPages(indexes);
 }
 
 Qt::DropAction AppDelegate::collectionViewValidateDrop(TWPDFCollectionView* view,
@@ -115,11 +63,7 @@ Qt::DropAction AppDelegate::collectionViewValidateDrop(TWPDFCollectionView* view
     Q_UNUSED(view)
     Q_UNUSED(info)
     Q_UNUSED(operation)
-    if (!shownPagesMatchWorkingDocument())
-        return Qt::IgnoreAction;
-    if (m_coverSheet->hasCoverSheet() && proposedIndex == 0)
-        return Qt::IgnoreAction;
-    return Qt::MoveAction;
+    return m_pageList->validateDrop(proposedIndex);
 }
 
 bool AppDelegate::collectionViewShouldMovePagesAtIndexes(TWPDFCollectionView* view,
@@ -129,25 +73,7 @@ bool AppDelegate::collectionViewShouldMovePagesAtIndexes(TWPDFCollectionView* vi
     Q_UNUSED(view)
     Q_UNUSED(indexes)
     Q_UNUSED(toIndex)
-    return shownPagesMatchWorkingDocument();
-}
-
-void AppDelegate::showPageMoveRefused()
-{
-    if (m_pageMoveSheet)
-        m_pageMoveSheet->close();
-    auto* sheet = new QMessageBox(window);
-    sheet->setObjectName(QStringLiteral("pageMoveRefusedSheet"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setIcon(QMessageBox::Warning);
-    sheet->setTextFormat(Qt::PlainText);
-    sheet->setText(AppStrings::localized("page_move_failed_header"));
-    sheet->setInformativeText(AppStrings::localized("page_move_failed_body"));
-    sheet->setStandardButtons(QMessageBox::Ok);
-    m_pageMoveSheet = sheet;
-    // Shown once the drop has ended, not inside it.
-    QTimer::singleShot(0, sheet, [sheet] { sheet->open(); });
+    return m_pageList->shouldMovePages();
 }
 
 void AppDelegate::draggingMovedPDFDocumentPagesAtIndexes(const TWPDFIndexSet& indexes,
@@ -157,30 +83,25 @@ void AppDelegate::draggingMovedPDFDocumentPagesAtIndexes(const TWPDFIndexSet& in
 {
     Q_UNUSED(indexes)
     Q_UNUSED(toIndex)
-    const auto* files = std::any_cast<PageMoveJob::WorkingFiles>(&outcome.detail);
-    if (!files)
-        return;
-    if (!files->refusal.isEmpty()) {
-        systemLog(QStringLiteral("Page move: the working document was not reordered: %1")
-                      .arg(files->refusal));
-        showPageMoveRefused();
-        return;
-    }
-    if (!files->written) {
-        systemLog(QStringLiteral("Page move: could not write %1").arg(files->failedPath));
-        // The shown pages moved and the working document did not: show what would be sent.
-        workingDocumentChanged();
-        processSFFForData(_originalPDFDocument);
-        showWriteFailure(files->failure);
-        return;
-    }
-    workingDocumentChanged();
-    if (shownMoved)
-        m_shownWorkingGeneration = m_workingGeneration;
-    else
-        processSFFForData(_originalPDFDocument); // other pages are shown by now: render anew
-    if (files->previewFailure != VLFaxFileManager::WriteFailure::None) {
-        systemLog(QStringLiteral("Page move: could not write %1").arg(files->failedPath));
-        showWriteFailure(files->previewFailure);
-    }
+    m_pageList->takeUpPageMove(outcome, shownMoved);
+}
+
+bool AppDelegate::shownPagesMatchWorkingDocument() const
+{
+    return m_pageList->shownPagesMatchWorkingDocument();
+}
+
+quint64 AppDelegate::rightClickedItemIndex() const
+{
+    return collectionView ? collectionView->rightClickedItemIndex() : TWPDFCollectionView::NoIndex;
+}
+
+void AppDelegate::deletePage(QObject* sender)
+{
+    // The context menu's item removes the page clicked on; the menu, the toolbar and the key
+    // remove what is selected.
+    const PageList::Deletion which = sender && sender == contextDeletePageItem
+                                         ? PageList::Deletion::ClickedPage
+                                         : PageList::Deletion::SelectedPages;
+    m_pageList->deletePages(which, m_preview->shownPageCount(), m_preview->documentPath());
 }

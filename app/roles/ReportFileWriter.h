@@ -22,9 +22,6 @@ public:
 
     // Queues the report of `fax`; it is written in a later turn of the event loop.
     void writeReport(const QString& html, Fax* fax);
-    // Writes the report file of `fax` from its drawn report: joined and read back on a worker
-    // (ReportJoin, through a scratch file of its own); the next report waits for it.
-    void saveReport(const QByteArray& pdfData, Fax* fax);
 
     // Reports waiting (the one being drawn excluded).
     [[nodiscard]] int pendingReportCount() const { return int(m_pendingReports.size()); }
@@ -56,6 +53,9 @@ Q_SIGNALS:
 
 private:
     void drawNextReport();
+    // Writes the report file of `fax` from its drawn report: joined and read back on a worker
+    // (ReportJoin, through a scratch file of its own); the next report waits for it.
+    void saveReport(const QByteArray& pdfData, Fax* fax);
     void reportFileDone(Fax* fax, bool saved);
 
     struct PendingReport

@@ -1,5 +1,6 @@
 #include "app/delegate/AppDelegate.h"
 #include "app/roles/CoverSheet.h"
+#include "app/roles/Preview.h"
 #include "app/views/TWColoredBackgroundView.h"
 #include "core/files/VLFaxFileManager.h"
 #include "platform/keychain/InMemoryKeychain.h"
@@ -143,7 +144,7 @@ private Q_SLOTS:
         m_delegate->coverSheet()->useCoverSheet()->setChecked(true);
         m_delegate->coverSheetOK();
 
-        QCOMPARE(m_delegate->documentPath, VLFaxFileManager::fileURLForOriginale());
+        QCOMPARE(m_delegate->documentPath(), VLFaxFileManager::fileURLForOriginale());
         QVERIFY(m_delegate->coverSheet()->hasCoverSheet());
         const QString document = VLFaxFileManager::filePathForOriginale();
         QCOMPARE(pageSizes(document).size(), 1);
@@ -176,7 +177,7 @@ private Q_SLOTS:
         const QList<QSizeF> sizes{{200, 300}, {210, 310}, {220, 320}, {230, 330}};
         QVERIFY(VLFaxFileManager::writeFileAtomically(VLFaxFileManager::filePathForOriginale(),
                                                       TestDocuments::makePdf(sizes)));
-        m_delegate->documentPath = VLFaxFileManager::fileURLForOriginale();
+        m_delegate->preview()->setDocumentPath(VLFaxFileManager::fileURLForOriginale());
         const QString document = VLFaxFileManager::filePathForOriginale();
 
         m_delegate->coverSheet()->tmpCoverTo()->setPlainText(QStringLiteral("First Recipient"));

@@ -5,6 +5,7 @@
 #include "app/delegate/OBFaxCommand.h"
 #include "app/models/TWPDFThumbnailModel.h"
 #include "app/roles/CoverSheet.h"
+#include "app/roles/Preview.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/PopupBubble.h"
 #include "app/views/TWPDFCollectionView.h"
@@ -290,14 +291,14 @@ void TestIntake::init()
     AppDelegate& d = *m_delegate;
     d.window->show();
     d.openFaxWindow(this);
-    d._documentType = 0;
+    d.preview()->setDocumentType(0);
     d.documentTypeControl->button(0)->setChecked(true);
-    d._documentTypeThreshold = 2;
+    d.preview()->setDocumentTypeThreshold(2);
     d.thresholdControl->blockSignals(true);
     d.thresholdControl->setValue(2);
     d.thresholdControl->blockSignals(false);
     d.thresholdPopover->hide();
-    d._originalPDFDocument.clear();
+    d.preview()->setOriginalDocument({});
     d.setOpenPanelChooser({});
     d.collectionView->setRightClickedItemIndex(TWPDFCollectionView::NoIndex);
     if (d.popup)
@@ -363,7 +364,7 @@ void TestIntake::printPathResetsAndShowsPages()
     QVERIFY(!d.popup); // the reset of an intake shows no bubble
     // The document is read and written on a worker, then rendered.
     QTRY_VERIFY(d.sffProgressIndicator->isVisible());
-    QCOMPARE(d.documentPath, VLFaxFileManager::fileURLForOriginale());
+    QCOMPARE(d.documentPath(), VLFaxFileManager::fileURLForOriginale());
     QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), pdf);
     waitForPreview();
     QVERIFY(!d.sffProgressIndicator->isVisible());
@@ -471,7 +472,7 @@ void TestIntake::dropOfTextFileGivesNoPages()
     d.processFaxFileForPath(writeFile(QStringLiteral("notes.txt"), content), false);
     waitForPreview();
     QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), content);
-    QCOMPARE(d.documentPath, VLFaxFileManager::fileURLForOriginale());
+    QCOMPARE(d.documentPath(), VLFaxFileManager::fileURLForOriginale());
     waitForPreview();
     // No count of no pages; the page view says why there are none.
     QCOMPARE(d.statusPagesLabel->text(), QString());
@@ -506,7 +507,7 @@ void TestIntake::addPageFirstTakesThenAppends()
     d.addPage();
     QCOMPARE(asked, 1);
     waitForPreview(); // the first document is taken in on a worker
-    QCOMPARE(d.documentPath, VLFaxFileManager::fileURLForOriginale());
+    QCOMPARE(d.documentPath(), VLFaxFileManager::fileURLForOriginale());
     waitForPreview();
     QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("1 page"));
 
@@ -530,7 +531,7 @@ void TestIntake::addPageAfterMenuResetTakesDocument()
     d.applicationOpenFile(writeFile(QStringLiteral("old.pdf"), numberedPdf(2)));
     waitForPreview();
     d.openFaxWindow(d.window->findChild<QAction*>(QStringLiteral("actionNewFax")));
-    QVERIFY(d.documentPath.isEmpty());
+    QVERIFY(d.documentPath().isEmpty());
     QVERIFY(!d.pdfView->document());
     QVERIFY(!QFile::exists(VLFaxFileManager::filePathForOriginale()));
     QVERIFY(d.popup && d.popup->isVisible());
@@ -585,7 +586,7 @@ void TestIntake::deletePage()
     waitForPreview();
     QCOMPARE(d.pdfView->document()->pageCount(), expected);
     if (expected < pages) // rendered again with the shown document as argument
-        QCOMPARE(d._originalPDFDocument.isEmpty(), false);
+        QCOMPARE(d._originalPDFDocument().isEmpty(), false);
     if (pages == 3 && expected == 2) {
         // Page 3 is now page 2: the text "3" survives, "2" is gone.
         QPdfDocument original;
@@ -603,11 +604,11 @@ void TestIntake::documentTypeAndThreshold()
     AppDelegate& d = delegate();
     d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), numberedPdf(1)));
     waitForPreview();
-    QCOMPARE(d._documentType, qint64(0));
+    QCOMPARE(d._documentType(), qint64(0));
 
     // Text → mixed: rendered again, no popover.
     d.documentTypeControl->button(1)->click();
-    QCOMPARE(d._documentType, qint64(1));
+    QCOMPARE(d._documentType(), qint64(1));
     QVERIFY(d.isRenderingPreview());
     QVERIFY(!d.thresholdPopover->isVisible());
     QVERIFY(d.documentTypeMixedItem->isChecked());
@@ -615,7 +616,7 @@ void TestIntake::documentTypeAndThreshold()
 
     // Mixed → text: popover and a new rendering.
     d.documentTypeControl->button(0)->click();
-    QCOMPARE(d._documentType, qint64(0));
+    QCOMPARE(d._documentType(), qint64(0));
     QVERIFY(d.thresholdPopover->isVisible());
     QVERIFY(d.isRenderingPreview());
     waitForPreview();
@@ -630,7 +631,7 @@ void TestIntake::documentTypeAndThreshold()
     // A new level renders with it.
     const QByteArray before = fileBytes(VLFaxFileManager::filePathForProcessedFaxFile());
     d.thresholdControl->setValue(4);
-    QCOMPARE(d._documentTypeThreshold, qint64(4));
+    QCOMPARE(d._documentTypeThreshold(), qint64(4));
     QVERIFY(d.isRenderingPreview());
     waitForPreview();
     QVERIFY(fileBytes(VLFaxFileManager::filePathForProcessedFaxFile()) != before);
@@ -641,7 +642,7 @@ void TestIntake::thresholdWithoutDocumentShowsNoPages()
     AppDelegate& d = delegate();
     QVERIFY(!d.pdfView->document());
     d.thresholdControl->setValue(1);
-    QCOMPARE(d._documentTypeThreshold, qint64(1));
+    QCOMPARE(d._documentTypeThreshold(), qint64(1));
     waitForPreview();
     QVERIFY(d.pdfView->document());
     QCOMPARE(d.pdfView->document()->pageCount(), 0);
@@ -670,9 +671,9 @@ void TestIntake::requestDuringRenderingRunsAfterWithCurrentValues()
         QMutexLocker hold(&VLPDFGenerator::renderLock());
         d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), numberedPdf(2)));
         QVERIFY(d.isRenderingPreview());
-        d._documentType = 1;
+        d.preview()->setDocumentType(1);
         d.processSFFForData(QByteArray());
-        d._documentTypeThreshold = 4;
+        d.preview()->setDocumentTypeThreshold(4);
         d.processSFFForData(QByteArray());
         QVERIFY(d.isRenderingPreview());
     }
@@ -1031,7 +1032,7 @@ void TestIntake::dialResetsWithNumberAndBubble()
         .performDefaultImplementation();
     QCOMPARE(d.destinationNumber, QStringLiteral("+49 30 1234"));
     QCOMPARE(d.O_callNumberTextField->objectValue(), QVariantList{QStringLiteral("+49 30 1234")});
-    QVERIFY(d.documentPath.isEmpty());
+    QVERIFY(d.documentPath().isEmpty());
     QVERIFY(!d.pdfView->document());
     auto* bubble = qobject_cast<PopupBubble*>(d.popup.data());
     QVERIFY(bubble && bubble->isVisible());
@@ -1061,7 +1062,7 @@ void TestIntake::faxdWithoutNumberTakesDocument()
     waitForPreview();
     QCOMPARE(d.destinationNumber, QString());
     QVERIFY(d.O_callNumberTextField->objectValue().isEmpty());
-    QCOMPARE(d.documentPath, VLFaxFileManager::fileURLForOriginale());
+    QCOMPARE(d.documentPath(), VLFaxFileManager::fileURLForOriginale());
     waitForPreview();
     QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("2 pages"));
     QVERIFY(!sheet());
@@ -1127,7 +1128,7 @@ void TestIntake::unreadablePathShowsSheet()
 
     // The reset happened; the earlier document is gone; the sheet is up.
     QCOMPARE(d.destinationNumber, QString());
-    QVERIFY(d.documentPath.isEmpty());
+    QVERIFY(d.documentPath().isEmpty());
     QVERIFY(!QFile::exists(VLFaxFileManager::filePathForOriginale()));
     QVERIFY(!d.pdfView->document());
     QVERIFY(!d.isRenderingPreview());
@@ -1296,7 +1297,7 @@ void TestIntake::commandLine()
     QCOMPARE(d.destinationNumber, number);
     QCOMPARE(sheet() != nullptr, sheetShown);
     if (pages < 0) {
-        QVERIFY(d.documentPath.isEmpty());
+        QVERIFY(d.documentPath().isEmpty());
         return;
     }
     waitForPreview();

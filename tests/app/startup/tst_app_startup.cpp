@@ -744,8 +744,8 @@ void TestStartup::firstStart()
     QVERIFY(!delegate->recipientField()->isBound());
     QVERIFY(delegate->popup.isNull()); // no new-fax bubble
     QVERIFY(delegate->_didLaunch);
-    QCOMPARE(delegate->_documentType, 0);
-    QCOMPARE(delegate->_documentTypeThreshold, 2);
+    QCOMPARE(delegate->_documentType(), 0);
+    QCOMPARE(delegate->_documentTypeThreshold(), 2);
     QVERIFY(delegate->receiverNumbers.isEmpty());
     QCOMPARE(delegate->destinationNumber, QString());
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
@@ -804,8 +804,8 @@ void TestStartup::documentHandedOverDuringStartUp()
     scripting->PerformCommand(QStringLiteral("fado"), printed, {});
     delegate->applicationDidFinishLaunching();
 
-    QTRY_VERIFY(delegate->documentPath.isValid());
-    QFile working(delegate->documentPath.toLocalFile());
+    QTRY_VERIFY(delegate->documentPath().isValid());
+    QFile working(delegate->documentPath().toLocalFile());
     QVERIFY(working.open(QIODevice::ReadOnly));
     QCOMPARE(working.readAll(), document);
     QTRY_COMPARE(delegate->statusPagesLabel->text().left(2), QStringLiteral("2 "));
@@ -982,14 +982,14 @@ void TestStartup::handOversBeforeStartUpAreKept()
         QVERIFY2(!watcher.isError(), qPrintable(watcher.error().message()));
     }
     QCOMPARE(delegate->pendingHandOverCount(), commands.size());
-    QVERIFY(delegate->documentPath.isEmpty());
+    QVERIFY(delegate->documentPath().isEmpty());
 
     delegate->applicationDidFinishLaunching();
     QTRY_COMPARE(delegate->pendingHandOverCount(), 0);
     QTRY_COMPARE(delegate->O_callNumberTextField->objectValue(),
                  number.isEmpty() ? QVariantList() : QVariantList{number});
     // A document is read on a worker; it is the working document once that answers.
-    QTRY_COMPARE(delegate->documentPath.isEmpty(), !document);
+    QTRY_COMPARE(delegate->documentPath().isEmpty(), !document);
     if (document) {
         QFile working(VLFaxFileManager::filePathForOriginale());
         QVERIFY(working.open(QIODevice::ReadOnly));
@@ -1092,7 +1092,7 @@ void TestStartup::fileNameNotUtf8()
     };
     if (!present) {
         QTRY_VERIFY(errorSheet());
-        QVERIFY(delegate->documentPath.isEmpty());
+        QVERIFY(delegate->documentPath().isEmpty());
         // Named as well as a text can: the bytes that are not UTF-8 are shown as such.
         QVERIFY2(errorSheet()->informativeText().contains(
                      QStringLiteral("/r\uFFFDsum\uFFFDs/\uFFFDt\uFFFD 2024.pdf")),
@@ -1100,7 +1100,7 @@ void TestStartup::fileNameNotUtf8()
         QCOMPARE(errorSheet()->buttons().size(), 1);
         return;
     }
-    QTRY_VERIFY(delegate->documentPath.isValid());
+    QTRY_VERIFY(delegate->documentPath().isValid());
     QFile working(VLFaxFileManager::filePathForOriginale());
     QVERIFY(working.open(QIODevice::ReadOnly));
     QCOMPARE(working.readAll(), pdf);
@@ -1125,13 +1125,13 @@ void TestStartup::printedDocumentOutlastsFirstSetUp()
     QVERIFY(preferences->isNewProfile());
     delegate->handOverCommand(QStringLiteral("fado"), path, {});
     QTRY_COMPARE(delegate->pendingHandOverCount(), 0);
-    QTRY_VERIFY(!delegate->documentPath.isEmpty());
+    QTRY_VERIFY(!delegate->documentPath().isEmpty());
 
     preferences->userName->setText(FaxServiceSim::username());
     preferences->password->setText(FaxServiceSim::password());
     QVERIFY(preferences->_preferencesWindow->close());
     QVERIFY(delegate->isAppConfigured());
-    QVERIFY(!delegate->documentPath.isEmpty());
+    QVERIFY(!delegate->documentPath().isEmpty());
     QFile working(VLFaxFileManager::filePathForOriginale());
     QVERIFY(working.open(QIODevice::ReadOnly));
     QCOMPARE(working.readAll(), pdf);
