@@ -134,6 +134,7 @@ Preview::Preview(const Widgets& widgets, std::function<bool()> mayRender, QObjec
       m_toolbar(widgets.toolbar), m_textItem(widgets.textItem), m_mixedItem(widgets.mixedItem),
       m_mayRender(std::move(mayRender))
 {
+    m_growingBuilder.setMaxThreadCount(1);
     createDocumentTypeControls(widgets);
     m_documentIntake = new DocumentIntake(kMaxDocumentBytes, this);
     connect(m_documentIntake, &DocumentIntake::finished, this, &Preview::documentTakenIn);
@@ -487,7 +488,7 @@ void Preview::showGrowingPreview(GrowingPreview& growing, quint64 generation, qu
                 kept->shownCount = count;
                 showPreview(pages, {}, {}, false);
             });
-    watcher->setFuture(QtConcurrent::run([kept = m_growingPreview] {
+    watcher->setFuture(QtConcurrent::run(&m_growingBuilder, [kept = m_growingPreview] {
         int count = 0;
         QByteArray pages = kept->pages.document(&count);
         return Pages{std::move(pages), count};

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <functional>
@@ -176,5 +177,8 @@ private:
     QPdfDocument* m_shownDocument = nullptr;
     QByteArray m_shownRendering;                // the bytes m_shownDocument reads
     DocumentIntake* m_documentIntake = nullptr; // a child object
+    // Builds the document of a growing preview's pages, one at a time, on a thread of its own:
+    // the global pool may be all taken by the rendering whose pages they are.
+    QThreadPool m_growingBuilder;
     QPointer<QMessageBox> m_plugInSheet;
 };

@@ -1,8 +1,10 @@
 // Times the fax-look rendering over a list of PDFs, one document at a time.
 //
-//   bench_render [--threads N] [--pages-per-worker P] [--type T] [--index I] [--warm]
-//   FILE[:PAGES]... bench_render --cut DIR FILE:PAGES...     (writes the cut documents to DIR and
-//   stops) bench_render --join OUT FILE:PAGES...    (writes the cut documents joined into OUT)
+// clang-format off
+//   bench_render [--threads N] [--pages-per-worker P] [--type T] [--index I] [--warm] FILE[:PAGES]...
+//   bench_render --cut DIR FILE:PAGES...     (writes the cut documents to DIR and stops)
+//   bench_render --join OUT FILE:PAGES...    (writes the cut documents joined into OUT)
+// clang-format on
 //
 // FILE:PAGES renders only the first PAGES pages (cut with qpdf before timing). One line per
 // document: name, pages, milliseconds, milliseconds per page, output bytes, bytes per page;
