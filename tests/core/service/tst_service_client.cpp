@@ -320,6 +320,9 @@ void ServiceClientTest::sessionStartThenFirstStatus()
     makeClient(&recorder)->sendFaxFileData(pdf, destination);
 
     QTRY_COMPARE(recorder.messages.size(), 2);
+    // The last reply's "after-reply" comes in a later turn of the event loop than its message,
+    // which a busy machine may not have reached yet.
+    QTRY_COMPARE(m_sequence.events.size(), 6);
     // The status request went out before the session was reported, and the session start's
     // success and the status both came directly from the reply handling.
     QCOMPARE(m_sequence.events,
