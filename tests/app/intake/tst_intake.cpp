@@ -355,17 +355,21 @@ void TestIntake::printPathResetsAndShowsPages()
     d.O_callNumberTextField->setObjectValue({QStringLiteral("030 1234")});
     d.receiverNumbers = {QStringLiteral("030 1234")};
     const QByteArray pdf = numberedPdf(2);
+    {
+        // Held, so the rendering indicator stays on while the test looks for it: unheld, the
+        // two pages render faster than a poll's interval.
+        QMutexLocker hold(&VLPDFGenerator::renderLock());
+        QVERIFY(d.applicationOpenFile(writeFile(QStringLiteral("printed.pdf"), pdf)));
 
-    QVERIFY(d.applicationOpenFile(writeFile(QStringLiteral("printed.pdf"), pdf)));
-
-    QCOMPARE(d.destinationNumber, QString());
-    QVERIFY(d.O_callNumberTextField->objectValue().isEmpty());
-    QVERIFY(d.receiverNumbers.isEmpty());
-    QVERIFY(!d.popup); // the reset of an intake shows no bubble
-    // The document is read and written on a worker, then rendered.
-    QTRY_VERIFY(d.sffProgressIndicator->isVisible());
-    QCOMPARE(d.documentPath(), VLFaxFileManager::fileURLForOriginale());
-    QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), pdf);
+        QCOMPARE(d.destinationNumber, QString());
+        QVERIFY(d.O_callNumberTextField->objectValue().isEmpty());
+        QVERIFY(d.receiverNumbers.isEmpty());
+        QVERIFY(!d.popup); // the reset of an intake shows no bubble
+        // The document is read and written on a worker, then rendered.
+        QTRY_VERIFY(d.sffProgressIndicator->isVisible());
+        QCOMPARE(d.documentPath(), VLFaxFileManager::fileURLForOriginale());
+        QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), pdf);
+    }
     waitForPreview();
     QVERIFY(!d.sffProgressIndicator->isVisible());
     QVERIFY(d.pdfView->document());
