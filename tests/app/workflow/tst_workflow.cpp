@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -374,9 +375,15 @@ void TestWorkflow::workflowRefuses()
     QVERIFY(makeRecordingApplication(application));
     QVERIFY(copyWorkflow(home(servicesFolder)));
 
+    // A PATH of the test's own, holding only what the script runs: an Ormelind installed on
+    // the machine must not be found for the row that finds none.
+    const QString tools = scratch.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(tools));
+    QVERIFY(QFile::link(QStandardPaths::findExecutable(QStringLiteral("dirname")),
+                        tools + QStringLiteral("/dirname")));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ORMELIND_TEST_RECORD"), record);
-    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    environment.insert(QStringLiteral("PATH"), tools);
     environment.remove(QStringLiteral("ORMELIND_APPLICATION"));
     if (applicationFound)
         environment.insert(QStringLiteral("ORMELIND_APPLICATION"), application);
