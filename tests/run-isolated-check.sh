@@ -15,9 +15,19 @@ probe='
     [ "$(secret-tool lookup service probe account probe)" = "s3cret" ] || { echo "keyring unreadable"; exit 1; }
 '
 pidfile=$(mktemp)
-trap 'rm -f "$pidfile"' EXIT
+installed=$(mktemp -d)
+trap 'rm -f "$pidfile"; rm -rf "$installed"' EXIT
 DBUS_SESSION_BUS_ADDRESS=$outer "$here/run-isolated" bash -c "$probe" probe "$pidfile" 2>/dev/null \
     || fail "the test did not get a private session with an unlocked keyring"
+# An Ormelind installed on the machine is never started by a test's bus.
+mkdir -p "$installed/dbus-1/services"
+printf '[D-BUS Service]\nName=com.calnivo.Ormelind\nExec=/bin/touch %s/started\n' "$installed" \
+    > "$installed/dbus-1/services/com.calnivo.Ormelind.service"
+XDG_DATA_DIRS="$installed:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" "$here/run-isolated" \
+    dbus-send --session --print-reply --dest=com.calnivo.Ormelind / org.freedesktop.DBus.Peer.Ping \
+    >/dev/null 2>&1
+[ ! -e "$installed/started" ] || fail "the test's bus started an installed Ormelind"
+
 keyring=$(cat "$pidfile")
 [ -n "$keyring" ] || fail "no keyring daemon on the private bus"
 for _ in $(seq 1 50); do
@@ -25,3 +35,4 @@ for _ in $(seq 1 50); do
     sleep 0.1
 done
 fail "the keyring daemon $keyring outlived the test"
+
