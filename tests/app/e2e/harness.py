@@ -204,9 +204,37 @@ class World:
         self.processes[key] = process
         return process
 
+    def _bus_configuration(self):
+        """The session bus's configuration with one folder of service files, the road's own:
+        the system's services (the accessibility bus, the keyring) are copied into it, and an
+        Ormelind installed on the machine is not, so the bus never starts it."""
+        self.dbus_services = os.path.join(self.root, "dbus-services")
+        os.makedirs(self.dbus_services, exist_ok=True)
+        data_dirs = os.environ.get("XDG_DATA_DIRS") or "/usr/local/share:/usr/share"
+        for data_dir in reversed(data_dirs.split(":")):
+            folder = os.path.join(data_dir, "dbus-1", "services")
+            if not os.path.isdir(folder):
+                continue
+            for name in os.listdir(folder):
+                if name.endswith(".service") and name != "com.calnivo.Ormelind.service":
+                    shutil.copyfile(os.path.join(folder, name), os.path.join(self.dbus_services, name))
+        with open("/usr/share/dbus-1/session.conf") as f:
+            configuration = f.read()
+        if "<standard_session_servicedirs />" not in configuration:
+            raise RoadFailure("the session bus's configuration has no standard service folders to replace")
+        configuration = configuration.replace(
+            "<standard_session_servicedirs />", f"<servicedir>{self.dbus_services}</servicedir>")
+        configuration = configuration.replace("<includedir>session.d</includedir>",
+                                              "<includedir>/usr/share/dbus-1/session.d</includedir>")
+        path = os.path.join(self.root, "session-bus.conf")
+        with open(path, "w") as f:
+            f.write(configuration)
+        return path
+
     def start(self):
         # The session bus.
-        bus_command = ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"]
+        bus_command = ["dbus-daemon", "--config-file=" + self._bus_configuration(), "--nofork",
+                       "--nopidfile", "--print-address=1"]
         if self.bus_in_runtime_folder:
             bus_command.append("--address=unix:path=" + os.path.join(self.env["XDG_RUNTIME_DIR"], "bus"))
         bus = self._spawn("dbus", bus_command, stdout=subprocess.PIPE)

@@ -467,10 +467,9 @@ def road4(world):
     world.on_stop(cups.stop)
     cups.start()
     # The session bus starts Ormelind with the desktop's environment (as a desktop's session
-    # hands its display to the bus), from the service file an installation puts in place.
-    services = os.path.join(world.env["XDG_DATA_HOME"], "dbus-1", "services")
-    os.makedirs(services, exist_ok=True)
-    with open(os.path.join(services, "com.calnivo.Ormelind.service"), "w") as f:
+    # hands its display to the bus), from a service file as an installation puts in place, in
+    # the only folder of service files the road's bus reads.
+    with open(os.path.join(world.dbus_services, "com.calnivo.Ormelind.service"), "w") as f:
         f.write(f"[D-BUS Service]\nName=com.calnivo.Ormelind\nExec={os.path.join(world.bin, 'ormelind')}\n")
     world.session_bus.call_blocking(
         "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
@@ -495,6 +494,9 @@ def road4(world):
     world.activated_pid = int(world.session_bus.call_blocking(
         "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "GetConnectionUnixProcessID", "s", ("com.calnivo.Ormelind",)))
+    started = os.path.realpath(f"/proc/{world.activated_pid}/exe")
+    check(started == os.path.realpath(os.path.join(world.bin, "ormelind")),
+          f"the bus started {started}, not the build's Ormelind")
     wait_processed_pages(world, [0, 1, 2], "the printed pages in the preview")
     check(not os.path.exists("/tmp/ormelind-e2e-ran"), "the job's title ran")
     world.shot("printed-document")
