@@ -42,6 +42,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -289,16 +290,23 @@ void TestAppSend::init()
 
 void TestAppSend::cleanup()
 {
+    // Whatever happens below, the next function starts with a delegate of its own.
+    const auto resetDelegate = qScopeGuard([this] {
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        m_delegate.reset();
+    });
+    // A check that failed may have left a session held by the stand-in: every session ends at
+    // its next status request, so the send ends instead of outwaiting the watchdog.
+    if (QTest::currentTestFailed())
+        m_sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 0}});
     if (m_delegate && m_delegate->isSending())
         waitForSendEnd();
     // Balance requests answer the delegate: they end, and their answers are delivered, first.
     QTRY_VERIFY_WITH_TIMEOUT(CVURLSession::posts()->findChildren<CVHttpsPost*>().isEmpty(),
                              kSendTimeoutMs);
-    for (int pass = 0; pass < 3; ++pass) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    m_delegate.reset();
 }
 
 void TestAppSend::putDocument(const QByteArray& pdf)
