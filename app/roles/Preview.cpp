@@ -457,8 +457,11 @@ void Preview::showGrowingPreview(GrowingPreview& growing, quint64 generation, qu
     // Each new document makes the page view draw again: given too often, it never gets to
     // draw at all. Pages arriving meanwhile wait, and come in one go.
     constexpr qint64 kGrowingInterval = 400; // ms
-    if (growing.sinceShown.isValid() && growing.sinceShown.elapsed() < kGrowingInterval) {
-        QTimer::singleShot(kGrowingInterval - growing.sinceShown.elapsed(), this,
+    // Read once: a second read can pass the interval and give the timer a negative time,
+    // which it drops, and the pages waiting would not be shown until the rendering ends.
+    const qint64 sinceShown = growing.sinceShown.isValid() ? growing.sinceShown.elapsed() : -1;
+    if (sinceShown >= 0 && sinceShown < kGrowingInterval) {
+        QTimer::singleShot(kGrowingInterval - sinceShown, this,
                            [this, kept = m_growingPreview, generation, input] {
                                showGrowingPreview(*kept, generation, input);
                            });
