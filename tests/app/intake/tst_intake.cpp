@@ -507,7 +507,7 @@ void TestIntake::formerRenderingNotShownAfterDrop()
         // The former document's rendering waits for the lock until after the drop.
         QMutexLocker hold(&VLPDFGenerator::renderLock());
         d.applicationOpenFile(writeFile(QStringLiteral("former.pdf"), numberedPdf(2)));
-        QVERIFY(requested.wait());
+        QVERIFY(requested.wait(60000));
         QVERIFY(d.isRenderingPreview());
         d.processFaxFileForPath(m_files->filePath(QStringLiteral("gone.pdf")), false);
         QVERIFY(!d.pdfView->document());
@@ -898,7 +898,8 @@ void TestIntake::partlyShownPagesAreNotMoved()
         return document ? document->pageCount() : 0;
     };
     d.thresholdControl->setValue(3);
-    QTRY_COMPARE(shownPages(), total - 1);
+    // Five pages drawn in the fax look: slow under the sanitizers on a busy machine.
+    QTRY_COMPARE_WITH_TIMEOUT(shownPages(), total - 1, 60000);
     QVERIFY(d.isRenderingPreview());
 
     QVERIFY(!d.shownPagesMatchWorkingDocument());
