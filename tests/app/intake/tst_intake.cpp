@@ -166,8 +166,12 @@ QList<int> barsOfPdf(const QByteArray& pdf, int total)
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(pdf);
     if (!document)
         return {-99};
-    for (int i = 0; i < document->numPages(); ++i)
-        bars.append(barOf(document->page(i)->renderToImage(24, 24), total));
+    // A page the document counts and cannot give (-96) or draw (-95) fails the comparison.
+    for (int i = 0; i < document->numPages(); ++i) {
+        const std::unique_ptr<Poppler::Page> page = document->page(i);
+        const QImage image = page ? page->renderToImage(24, 24) : QImage();
+        bars.append(!page ? -96 : image.isNull() ? -95 : barOf(image, total));
+    }
     return bars;
 }
 
@@ -202,6 +206,8 @@ private Q_SLOTS:
     void printPathResetsAndShowsPages();
     void dropKeepsNumberAndRecipients();
     void secondDropWhileFirstIsTakenIn();
+    void overtakenIntakeIsNotAnswered();
+    void formerRenderingNotShownAfterDrop();
     void dropOfTextFileGivesNoPages_data();
     void dropOfTextFileGivesNoPages();
     void dropOfRemoteAddressIsIgnored();
@@ -219,6 +225,7 @@ private Q_SLOTS:
     void falsePageCount_data();
     void falsePageCount();
     void firstPagesShownWhileLaterPagesRender();
+    void partlyShownPagesAreNotMoved();
 
     void moveDuringRendering_data();
     void moveDuringRendering();
@@ -456,6 +463,59 @@ void TestIntake::secondDropWhileFirstIsTakenIn()
     QCOMPARE(d.pdfView->document()->pageCount(), 1);
     QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("1 page"));
     QCOMPARE(d.collectionView->items()->rowCount(), 1);
+}
+
+// Of intakes asked for one after another, only the last is answered: an overtaken one is
+// neither shown nor rendered, not even for a moment.
+void TestIntake::overtakenIntakeIsNotAnswered()
+{
+    DocumentIntake intake(1024 * 1024);
+    QStringList answered;
+    connect(&intake, &DocumentIntake::finished, this,
+            [&answered](const DocumentIntake::Result& result) { answered.append(result.path); });
+    QSemaphore entered;
+    QSemaphore release;
+    DocumentIntake::setWorkHook([&] {
+        entered.release();
+        release.acquire();
+    });
+    auto resetHook = qScopeGuard([&] {
+        release.release(2);
+        DocumentIntake::setWorkHook({});
+        intake.finish();
+    });
+    const QString first = writeFile(QStringLiteral("first.pdf"), numberedPdf(1));
+    const QString second = writeFile(QStringLiteral("second.pdf"), numberedPdf(2));
+    intake.start(first);
+    QVERIFY(entered.tryAcquire(1, 30000));
+    intake.start(second);
+    release.release(2);
+    // The answers come in the order the intakes were asked for: once the last is answered,
+    // an answer to the first would have come.
+    QTRY_VERIFY(!intake.isRunning());
+    QCOMPARE(answered, QStringList{second});
+    QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), fileBytes(second));
+}
+
+// A drop takes the shown document away: its rendering, still under way, is not shown when it
+// ends. The dropped file cannot be read, so the working document is still the one rendered.
+void TestIntake::formerRenderingNotShownAfterDrop()
+{
+    AppDelegate& d = delegate();
+    QSignalSpy requested(d.preview(), &Preview::renderingRequested);
+    {
+        // The former document's rendering waits for the lock until after the drop.
+        QMutexLocker hold(&VLPDFGenerator::renderLock());
+        d.applicationOpenFile(writeFile(QStringLiteral("former.pdf"), numberedPdf(2)));
+        QVERIFY(requested.wait(60000));
+        QVERIFY(d.isRenderingPreview());
+        d.processFaxFileForPath(m_files->filePath(QStringLiteral("gone.pdf")), false);
+        QVERIFY(!d.pdfView->document());
+    }
+    waitForPreview();
+    QVERIFY(!d.pdfView->document());
+    QCOMPARE(d.collectionView->items()->rowCount(), 0);
+    QCOMPARE(d.statusPagesLabel->text(), QString());
 }
 
 void TestIntake::dropOfTextFileGivesNoPages_data()
@@ -806,6 +866,53 @@ void TestIntake::firstPagesShownWhileLaterPagesRender()
     QVERIFY(dropThumbnails(d.collectionView, {3}, 0));
     QCOMPARE(barsOfPdf(fileBytes(VLFaxFileManager::filePathForOriginale()), total),
              (QList<int>{3, 0, 1, 2, 4, 5}));
+}
+
+// Pages of a rendering under way stand for the working document only once the rendering is
+// complete, even where the document did not change: no page is moved or deleted before.
+void TestIntake::partlyShownPagesAreNotMoved()
+{
+    constexpr int total = 6;
+    AppDelegate& d = delegate();
+    d.applicationOpenFile(writeFile(QStringLiteral("doc.pdf"), barredPdf(total)));
+    waitForPreview();
+    QVERIFY(d.shownPagesMatchWorkingDocument());
+    // A dropped file that cannot be read takes the shown pages away and leaves the working
+    // document as it was; a new threshold then renders it anew, page by page.
+    d.processFaxFileForPath(m_files->filePath(QStringLiteral("gone.pdf")), false);
+    waitForPreview();
+    QVERIFY(!d.pdfView->document());
+
+    QSemaphore lastPage;
+    AppDelegate::setPreviewPageHook([&](int page) {
+        if (page == total - 1)
+            lastPage.acquire();
+    });
+    const auto release = qScopeGuard([&] {
+        AppDelegate::setPreviewPageHook({});
+        lastPage.release(total);
+        QVERIFY(QTest::qWaitFor([&] { return !d.isRenderingPreview(); }, 60000));
+    });
+    const auto shownPages = [&] {
+        QPdfDocument* document = d.pdfView->document();
+        return document ? document->pageCount() : 0;
+    };
+    d.thresholdControl->setValue(3);
+    // Five pages drawn in the fax look: slow under the sanitizers on a busy machine.
+    QTRY_COMPARE_WITH_TIMEOUT(shownPages(), total - 1, 60000);
+    QVERIFY(d.isRenderingPreview());
+
+    QVERIFY(!d.shownPagesMatchWorkingDocument());
+    QVERIFY(!dropThumbnails(d.collectionView, {3}, 0));
+    d.collectionView->setRightClickedItemIndex(1);
+    d.deletePage(d.contextDeletePageItem);
+    const QList<int> allPages{0, 1, 2, 3, 4, 5};
+    QCOMPARE(barsOfPdf(fileBytes(VLFaxFileManager::filePathForOriginale()), total), allPages);
+
+    lastPage.release();
+    waitForPreview();
+    QCOMPARE(shownPages(), total);
+    QVERIFY(d.shownPagesMatchWorkingDocument());
 }
 
 void TestIntake::moveDuringRendering_data()

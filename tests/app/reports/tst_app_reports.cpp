@@ -4,6 +4,7 @@
 #include "app/roles/ReportFileWriter.h"
 #include "app/roles/ReportWindowController.h"
 #include "app/views/PopupBubble.h"
+#include "app/workflow/ReportJoin.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/store/Connection.h"
@@ -145,6 +146,8 @@ private Q_SLOTS:
     void modelFollowsTheStore();
     void search_data();
     void search();
+    void reportJoinReadsBackWhatItWrote_data();
+    void reportJoinReadsBackWhatItWrote();
     void reportsWaitTheirTurn();
     void reportFolderAndDocuments();
     void exportReport_data();
@@ -286,6 +289,51 @@ void TestAppReports::search()
     QCoreApplication::processEvents();
     QCOMPARE(m_delegate->reportWindowController()->model()->rowCount(),
              numbers.size() + (text.isEmpty() ? 1 : 0));
+}
+
+void TestAppReports::reportJoinReadsBackWhatItWrote_data()
+{
+    QTest::addColumn<QByteArray>("reportPages");
+    QTest::addColumn<bool>("keptPages");
+    QTest::addColumn<bool>("destinationWritable");
+    QTest::addColumn<int>("pages"); // of the report file; 0: told as not saved
+    const QByteArray drawn = TestDocuments::makePdf({QSizeF(595, 842)});
+    QTest::newRow("report and sent pages") << drawn << true << true << 3;
+    QTest::newRow("report alone") << drawn << false << true << 1;
+    // The join finds no page: no report file is written.
+    QTest::newRow("report pages unreadable") << QByteArray("no PDF") << false << true << 0;
+    QTest::newRow("destination cannot be written") << drawn << true << false << 0;
+}
+
+// A report is told as saved only when the file it was written to reads back as a document.
+void TestAppReports::reportJoinReadsBackWhatItWrote()
+{
+    QFETCH(QByteArray, reportPages);
+    QFETCH(bool, keptPages);
+    QFETCH(bool, destinationWritable);
+    QFETCH(int, pages);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QString destination = folder.filePath(QStringLiteral("report.pdf"));
+    if (!destinationWritable) {
+        // Its folder is a file: the joined report cannot be moved there.
+        QFile blocker(folder.filePath(QStringLiteral("not a folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        destination = QDir(blocker.fileName()).filePath(QStringLiteral("report.pdf"));
+    }
+    ReportJoin::Job job;
+    job.reportPages = reportPages;
+    if (keptPages) {
+        const QString kept = folder.filePath(QStringLiteral("sent.pdf"));
+        QVERIFY(VLFaxFileManager::writeFileAtomically(
+            kept, TestDocuments::makePdf(QList<QSizeF>(2, QSizeF(595, 842)))));
+        job.keptPages = {kept};
+    }
+    job.destination = QUrl::fromLocalFile(destination);
+    job.written = destination;
+
+    QCOMPARE(ReportJoin::writeReport(job), pages > 0);
+    QCOMPARE(pageCount(destination), pages > 0 ? pages : -1);
 }
 
 void TestAppReports::reportsWaitTheirTurn()

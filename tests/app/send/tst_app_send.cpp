@@ -3,6 +3,7 @@
 #include "app/models/FaxHistoryModel.h"
 #include "app/roles/ReportFileWriter.h"
 #include "app/roles/ReportWindowController.h"
+#include "app/roles/SendWorkflow.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/PopupBubble.h"
 #include "app/views/TokenSearchField.h"
@@ -222,6 +223,7 @@ private Q_SLOTS:
     void severalRecipientsToldTruly_data();
     void severalRecipientsToldTruly();
     void progressNamesRecipientOfCount();
+    void secondSendCountsItsOwnRecipients();
     void connectionFailureToldInWords_data();
     void connectionFailureToldInWords();
     void reportThatCannotBeSavedIsTold();
@@ -747,6 +749,32 @@ void TestAppSend::progressNamesRecipientOfCount()
     QCOMPARE(sessionsFrom(known).size(), 3);
     QCOMPARE(m_delegate->progressLabelText->text(),
              AppStrings::localized("fax_sent_count").arg(3).arg(3));
+}
+
+// Two sends one after the other, each to one number that goes out and one that is no number:
+// each send's summary counts its own recipients only.
+void TestAppSend::secondSendCountsItsOwnRecipients()
+{
+    SendWorkflow workflow;
+    QList<SendWorkflow::Summary> summaries;
+    connect(&workflow, &SendWorkflow::finished, this,
+            [&summaries](const SendWorkflow::Summary& summary) { summaries.append(summary); });
+    SendWorkflow::Request request;
+    request.document = barDocument(1);
+    request.recipients = {QStringLiteral("030 1111111"), QStringLiteral("no/../number")};
+    const QString count = AppStrings::localized("fax_sent_count").arg(1).arg(2);
+    const QString notSent =
+        AppStrings::localized("fax_not_sent_to").arg(QStringLiteral("no/../number"));
+
+    for (int send = 1; send <= 2; ++send) {
+        workflow.send(request);
+        QTRY_COMPARE_WITH_TIMEOUT(summaries.size(), send, kSendTimeoutMs);
+        QVERIFY(!workflow.isSending());
+        const SendWorkflow::Summary& summary = summaries.constLast();
+        QVERIFY(summary.summarised);
+        QCOMPARE(summary.count, count);
+        QCOMPARE(summary.notSent, notSent);
+    }
 }
 
 void TestAppSend::severalRecipientsToldTruly_data()

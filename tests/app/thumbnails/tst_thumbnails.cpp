@@ -1,3 +1,4 @@
+#include "app/base/AppStrings.h"
 #include "app/delegate/AppDelegate.h"
 #include "app/models/PageMoveJob.h"
 #include "app/models/PageReorder.h"
@@ -15,6 +16,7 @@
 #include "platform/SystemLog.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "platform/keychain/KeychainAccess.h"
+#include "support/FullDisk.h"
 #include "support/TestDocuments.h"
 #include "support/ThumbnailDrops.h"
 
@@ -233,6 +235,7 @@ private Q_SLOTS:
     void dropWhileRenderingHoldsPreviewFile();
     void dropWithUnreadableWorkingDocument_data();
     void dropWithUnreadableWorkingDocument();
+    void dropThatCannotBeWrittenIsTold();
     void moveWorkRunsOffTheMainThread();
     void newDocumentDuringMove();
 
@@ -1058,6 +1061,31 @@ void TestThumbnails::dropWithUnreadableWorkingDocument()
     QTRY_VERIFY((sheet = fixture.app.window->findChild<QMessageBox*>(
                      QStringLiteral("pageMoveRefusedSheet"))) &&
                 sheet->isVisible());
+    sheet->close();
+}
+
+// The working document cannot take the new order (the disk is full): the user is told, the
+// working document keeps its order, and the shown pages no longer count as its pages.
+void TestThumbnails::dropThatCannotBeWrittenIsTold()
+{
+    MainWindowFixture fixture;
+    fixture.show("ABCDE", "ABCDE");
+    AppDelegate& app = fixture.app;
+    QTRY_COMPARE(app.collectionView->items()->rowCount(), 5);
+    QVERIFY(app.shownPagesMatchWorkingDocument());
+    {
+        const FullDisk fullDisk;
+        QVERIFY(fullDisk.isActive());
+        (void)fixture.drop(indexSet({3}), 1);
+    }
+    QCOMPARE(lettersOf(readFile(VLFaxFileManager::filePathForOriginale())),
+             QStringLiteral("ABCDE"));
+    QVERIFY(!app.shownPagesMatchWorkingDocument());
+    QMessageBox* sheet = nullptr;
+    QTRY_VERIFY(
+        (sheet = app.window->findChild<QMessageBox*>(QStringLiteral("writeFailureSheet"))) &&
+        sheet->isVisible());
+    QCOMPARE(sheet->text(), AppStrings::localized("write_error_header"));
     sheet->close();
 }
 

@@ -1,12 +1,15 @@
 // A child process for tst_durablefiles: does one write of the working files under conditions
 // that the parent chooses, so that a kill or a file-size limit hits this process alone.
 //
-//   durable_write_child [--fsize BYTES] [--kill-at-move] OPERATION [ARGUMENT]
+//   durable_write_child [--fsize BYTES] [--kill-at-move] [--fail-move-onto NAME] OPERATION
+//                       [ARGUMENT]
 //     write PATH BYTES   writes BYTES bytes of "x" to PATH (VLFaxFileManager::writeFileAtomically)
 //     remove-page PAGE   removes page PAGE of "_orgfile.pdf" in place
 //     render             renders "_orgfile.pdf" into "_processedFaxFile.pdf"
 //   --fsize        no file of this process may grow beyond BYTES (writes beyond fail)
 //   --kill-at-move the process kills itself (SIGKILL) when it is about to move "_merge.pdf"
+//   --fail-move-onto every move or link onto a file named NAME fails (EIO), as a failed final
+//                  rename of a write does
 // Exit status: 0 when the operation reported success, 3 when it reported a failure, 4 when it
 // reported a full disk, 2 for a wrong command line.
 
@@ -19,6 +22,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <dlfcn.h>
@@ -29,6 +33,7 @@
 namespace {
 
 bool s_killAtMove = false;
+QByteArray s_failMovesOnto;
 
 void killIfMovingMerge(const char* from)
 {
@@ -37,6 +42,18 @@ void killIfMovingMerge(const char* from)
     const char* slash = std::strrchr(from, '/');
     if (std::strcmp(slash ? slash + 1 : from, "_merge.pdf") == 0)
         ::raise(SIGKILL);
+}
+
+// True, with errno set, when a move or link onto `to` is to fail.
+bool failsOnto(const char* to)
+{
+    if (s_failMovesOnto.isEmpty() || !to)
+        return false;
+    const char* slash = std::strrchr(to, '/');
+    if (s_failMovesOnto != QByteArrayView(slash ? slash + 1 : to))
+        return false;
+    errno = EIO;
+    return true;
 }
 
 template<typename Function> Function real(const char* name)
@@ -63,12 +80,16 @@ int exitFor(VLFaxFileManager::WriteFailure failure)
 extern "C" int rename(const char* from, const char* to)
 {
     killIfMovingMerge(from);
+    if (failsOnto(to))
+        return -1;
     return real<int (*)(const char*, const char*)>("rename")(from, to);
 }
 
 extern "C" int renameat(int fromDir, const char* from, int toDir, const char* to)
 {
     killIfMovingMerge(from);
+    if (failsOnto(to))
+        return -1;
     return real<int (*)(int, const char*, int, const char*)>("renameat")(fromDir, from, toDir, to);
 }
 
@@ -76,6 +97,8 @@ extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* t
                          unsigned int flags)
 {
     killIfMovingMerge(from);
+    if (failsOnto(to))
+        return -1;
     return real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2")(
         fromDir, from, toDir, to, flags);
 }
@@ -83,7 +106,17 @@ extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* t
 extern "C" int link(const char* from, const char* to)
 {
     killIfMovingMerge(from);
+    if (failsOnto(to))
+        return -1;
     return real<int (*)(const char*, const char*)>("link")(from, to);
+}
+
+extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
+{
+    if (failsOnto(to))
+        return -1;
+    return real<int (*)(int, const char*, int, const char*, int)>("linkat")(fromDir, from, toDir,
+                                                                            to, flags);
 }
 
 int main(int argc, char** argv)
@@ -94,6 +127,8 @@ int main(int argc, char** argv)
         const QString option = arguments.takeFirst();
         if (option == QLatin1String("--kill-at-move")) {
             s_killAtMove = true;
+        } else if (option == QLatin1String("--fail-move-onto") && !arguments.isEmpty()) {
+            s_failMovesOnto = QFile::encodeName(arguments.takeFirst());
         } else if (option == QLatin1String("--fsize") && !arguments.isEmpty()) {
             // A write beyond the limit then fails with EFBIG instead of ending the process.
             std::signal(SIGXFSZ, SIG_IGN);

@@ -109,6 +109,8 @@ private Q_SLOTS:
     void failedRenderingLeavesNoShortFile();
     void fullDiskIsTold_data();
     void fullDiskIsTold();
+    void failedFinalRenameIsTold_data();
+    void failedFinalRenameIsTold();
     void replaceAcrossFileSystems();
     void uniqueSendFaxFileName();
     void leftoverTemporaryFilesRemoved();
@@ -229,6 +231,47 @@ void TestDurableFiles::fullDiskIsTold()
     QVERIFY(!error.isEmpty());
     QCOMPARE(readFile(target), QByteArray("the document"));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), (QStringList{"_orgfile.pdf", "filler"}));
+}
+
+void TestDurableFiles::failedFinalRenameIsTold_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("working document") << "write"
+                                      << "_orgfile.pdf";
+    QTest::newRow("rendering") << "render"
+                               << "_processedFaxFile.pdf";
+}
+
+// Every byte is written and only the last step, the rename onto the file's name, fails: the
+// write is told as failed, and no earlier content passes for the new one.
+void TestDurableFiles::failedFinalRenameIsTold()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, file);
+    const QString target = QDir(m_support).filePath(file);
+    const QByteArray before = document(1);
+    QVERIFY(VLFaxFileManager::writeFileAtomically(target, before));
+    QStringList arguments{"--fail-move-onto", file, operation};
+    if (operation == QLatin1String("write")) {
+        arguments << target << QStringLiteral("3000");
+    } else {
+        QVERIFY(VLFaxFileManager::writeFileAtomically(VLFaxFileManager::filePathForOriginale(),
+                                                      document(2)));
+    }
+
+    const ChildOutcome outcome = runChild(arguments);
+    QCOMPARE(outcome.status, QProcess::NormalExit);
+    QCOMPARE(outcome.code, 3);
+    if (operation == QLatin1String("write")) {
+        QCOMPARE(readFile(target), before);
+    } else {
+        // An older rendering is not left to be sent as this one.
+        QVERIFY(!QFile::exists(target));
+    }
+    // Nothing left beside the files.
+    for (const QString& name : QDir(m_support).entryList(QDir::Files))
+        QVERIFY2(!name.startsWith(file + QLatin1Char('.')), qPrintable(name));
 }
 
 void TestDurableFiles::replaceAcrossFileSystems()

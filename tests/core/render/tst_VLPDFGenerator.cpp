@@ -3,6 +3,7 @@
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/FaxPageRenderer.h"
 #include "core/render/GraphicsAdditions.h"
+#include "core/render/PageTreeRepair.h"
 #include "core/render/VLFaxHelper.h"
 #include "core/render/VLPDFGenerator.h"
 #include "platform/SecurityScopedBookmark.h"
@@ -265,19 +266,23 @@ void TestVLPDFGenerator::workersForPages_data()
 {
     QTest::addColumn<int>("pages");
     QTest::addColumn<int>("maximum");
-    QTest::addColumn<int>("perWorker");
+    QTest::addColumn<int>("perWorker"); // 0: the rule's own pages per worker
     QTest::addColumn<int>("workers");
-    QTest::newRow("no pages") << 0 << 8 << 30 << 0;
-    QTest::newRow("one page") << 1 << 8 << 30 << 1;
-    QTest::newRow("short document, all cores") << 29 << 8 << 30 << 1;
-    QTest::newRow("a worker per thirty pages") << 30 << 8 << 30 << 1;
-    QTest::newRow("two workers") << 60 << 8 << 30 << 2;
-    QTest::newRow("not yet three") << 89 << 8 << 30 << 2;
-    QTest::newRow("long document, memory bound") << 300 << 8 << 30 << 4;
-    QTest::newRow("long document, one core") << 300 << 1 << 30 << 1;
-    QTest::newRow("long document, two cores") << 300 << 2 << 30 << 2;
-    QTest::newRow("no cores reported") << 300 << 0 << 30 << 1;
-    QTest::newRow("forced: never more workers than pages") << 2 << 8 << 1 << 2;
+    QTest::newRow("no pages") << 0 << 8 << 0 << 0;
+    QTest::newRow("one page") << 1 << 8 << 0 << 1;
+    QTest::newRow("short document, all cores") << 29 << 8 << 0 << 1;
+    QTest::newRow("a worker per thirty pages") << 30 << 8 << 0 << 1;
+    QTest::newRow("not yet two") << 59 << 8 << 0 << 1;
+    QTest::newRow("two workers") << 60 << 8 << 0 << 2;
+    QTest::newRow("not yet three") << 89 << 8 << 0 << 2;
+    QTest::newRow("three workers") << 90 << 8 << 0 << 3;
+    QTest::newRow("four workers") << 120 << 8 << 0 << 4;
+    QTest::newRow("long document, memory bound") << 300 << 8 << 0 << 4;
+    QTest::newRow("long document, one core") << 300 << 1 << 0 << 1;
+    QTest::newRow("long document, two cores") << 300 << 2 << 0 << 2;
+    QTest::newRow("no cores reported") << 300 << 0 << 0 << 1;
+    QTest::newRow("set: ten pages a worker") << 30 << 8 << 10 << 3;
+    QTest::newRow("set: never more workers than pages") << 2 << 8 << 1 << 2;
 }
 
 void TestVLPDFGenerator::workersForPages()
@@ -286,7 +291,9 @@ void TestVLPDFGenerator::workersForPages()
     QFETCH(int, maximum);
     QFETCH(int, perWorker);
     QFETCH(int, workers);
-    QCOMPARE(VLPDFGenerator::workersForPages(pages, maximum, perWorker), workers);
+    QCOMPARE(perWorker > 0 ? VLPDFGenerator::workersForPages(pages, maximum, perWorker)
+                           : VLPDFGenerator::workersForPages(pages, maximum),
+             workers);
 }
 
 void TestVLPDFGenerator::fitOnCanvas_data()
@@ -680,6 +687,57 @@ void TestVLPDFGenerator::badInput()
     QCOMPARE(log.errorLines(), QStringList(noContext, QStringLiteral("Context not created!")));
     for (int i = 0; i < result->numPages(); ++i)
         QCOMPARE(result->page(i)->pageSizeF(), QSizeF(595, 842));
+}
+
+void TestVLPDFGenerator::pageCountRepairKeepsInheritedAttributes_data()
+{
+    QTest::addColumn<int>("count"); // what the root of the page tree claims
+    QTest::newRow("too large") << 5;
+    QTest::newRow("too small") << 1;
+}
+
+// Three pages, the first two in an inner node of the page tree that gives them a landscape
+// size and a rotation; the third takes the root's size. The repair flattens the tree: each
+// page keeps what it inherited.
+void TestVLPDFGenerator::pageCountRepairKeepsInheritedAttributes()
+{
+    QFETCH(int, count);
+    QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 8 0 R] /Count " + QByteArray::number(count) +
+            " /MediaBox [0 0 595 842] >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 6 0 R] /Count 2 /MediaBox [0 0 842 595] "
+        "/Rotate 90 >>"};
+    for (int page = 0; page < 3; ++page) {
+        const QByteArray content = "0 0 0 rg 10 10 100 100 re f";
+        objects << "<< /Type /Page /Parent " + QByteArray(page < 2 ? "3" : "2") +
+                       " 0 R /Contents " + QByteArray::number(objects.size() + 2) + " 0 R >>"
+                << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                       "\nendstream";
+    }
+    const QByteArray miscounted = TestDocuments::pdfFromObjects(objects);
+
+    int pages = 0;
+    const std::optional<QByteArray> repaired =
+        PageTreeRepair::withTruePageCount(miscounted, &pages);
+    QVERIFY(repaired);
+    QCOMPARE(pages, 3);
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(*repaired);
+    QVERIFY(document);
+    QCOMPARE(document->numPages(), 3);
+    const QList<Poppler::Page::Orientation> orientations{
+        Poppler::Page::Landscape, Poppler::Page::Landscape, Poppler::Page::Portrait};
+    const QList<QSizeF> mediaSizes{QSizeF(842, 595), QSizeF(842, 595), QSizeF(595, 842)};
+    for (int i = 0; i < 3; ++i) {
+        const std::unique_ptr<Poppler::Page> page = document->page(i);
+        QVERIFY(page);
+        QCOMPARE(page->orientation(), orientations[i]);
+        // The size as seen, after the page's rotation.
+        const QSizeF seen = page->orientation() == Poppler::Page::Portrait
+                                ? mediaSizes[i]
+                                : mediaSizes[i].transposed();
+        QCOMPARE(page->pageSizeF(), seen);
+    }
 }
 
 void TestVLPDFGenerator::goldenPage()

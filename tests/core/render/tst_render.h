@@ -43,6 +43,8 @@ private Q_SLOTS:
     void thresholdIndex();
     void badInput_data();
     void badInput();
+    void pageCountRepairKeepsInheritedAttributes_data();
+    void pageCountRepairKeepsInheritedAttributes();
     void goldenPage();
     void backgroundRendering();
     void join_data();

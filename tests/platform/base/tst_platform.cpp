@@ -180,6 +180,10 @@ void TestPlatform::fileNameBytesSurviveAString_data()
     QTest::newRow("beyond the basic plane, then a raw byte")
         << QByteArray("\xf0\x9f\x93\xa0\xe9") << false;
     QTest::newRow("UTF-8 beside raw bytes") << QByteArray("\xc3\xa4\xe4\xc3\xa4") << false;
+    // The last character's bytes end the name: none of them is cut off as a raw byte.
+    QTest::newRow("ends in a two-byte character") << QByteArray("/tmp/x/caf\xc3\xa9") << true;
+    QTest::newRow("ends in a three-byte character") << QByteArray("Preis \xe2\x82\xac") << true;
+    QTest::newRow("ends in a four-byte character") << QByteArray("Fax \xf0\x9f\x93\xa0") << true;
 }
 
 // A file name that is not UTF-8 turns into a string and back into its very bytes; one that is
