@@ -19,9 +19,11 @@
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/send/VLFaxConnection.h"
+#include "core/service/CVErrorCodes.h"
 #include "core/service/CVRestConnection.h"
 #include "core/service/CVURLSession.h"
 #include "core/store/VLCoreDataController.h"
+#include "platform/LocaleFormats.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/crash/CrashHandler.h"
@@ -38,6 +40,8 @@
 #include <QToolBar>
 #include <QWidgetAction>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace {
 AppDelegate* s_instance = nullptr;
@@ -285,10 +289,25 @@ void AppDelegate::didReceiveBalance(const QVariantMap& balance)
     const QVariantMap current = balance.value(QStringLiteral("CurrentBalance")).toMap();
     const float amount = current.value(QStringLiteral("TotalIncludingVat")).toFloat();
     const QString currency = current.value(QStringLiteral("Currency")).toString();
-    // Two decimals with a point, whatever the locale: "%.02f".
-    faxStatusLabel->setText(QStringLiteral("%1: %2 %3")
-                                .arg(AppStrings::localized("current_balance"),
-                                     QString::number(double(amount), 'f', 2), currency));
+    faxStatusLabel->setText(QStringLiteral("%1: %2").arg(
+        AppStrings::localized("current_balance"), LocaleFormats::amountText(amount, currency)));
+}
+
+bool AppDelegate::isLoadingBalance() const
+{
+    return std::any_of(m_restClients.cbegin(), m_restClients.cend(),
+                       [](const QPointer<CVRestConnection>& client) { return !client.isNull(); });
+}
+
+void AppDelegate::didFailWithErrorCode(qint64 code)
+{
+    // Failures of the balance and own-number requests. Those that both requests meet alike
+    // take the balance's place, so the line never goes on showing an old balance or words of
+    // a send; any other failure leaves the line as it is.
+    if (code == CVErrorCodes::kWrongCredentials)
+        faxStatusLabel->setText(AppStrings::localized("error_auth"));
+    else if (CVErrorCodes::isTransportFailure(code))
+        faxStatusLabel->setText(AppStrings::localized("fax_unavailable"));
 }
 
 void AppDelegate::errorWithMessage(const QString& message)

@@ -104,6 +104,9 @@ public:
     void activateSettings();
     void loadBalance();
     void didReceiveBalance(const QVariantMap& balance) override;
+    void didFailWithErrorCode(qint64 code) override;
+    // A balance load of the main window has answers still to deliver.
+    [[nodiscard]] bool isLoadingBalance() const;
     void errorWithMessage(const QString& message);
 
     void hideToolbarContactSearch();

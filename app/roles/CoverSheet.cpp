@@ -10,6 +10,7 @@
 #include "app/views/ScaledWidgetHost.h"
 #include "app/views/TWColoredBackgroundView.h"
 #include "core/files/VLFaxFileManager.h"
+#include "platform/LocaleFormats.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -250,7 +251,7 @@ void CoverSheet::ok()
         copyFormattedText(m_tmpCoverSubject, m_coverSubject);
         copyFormattedText(m_tmpCoverTextView, m_coverTextView);
         const QDate today = m_today ? m_today() : QDate::currentDate();
-        m_coverDateValue->setText(today.toString(QStringLiteral("dd.MM.yyyy")));
+        m_coverDateValue->setText(LocaleFormats::dateText(today));
         m_coverToLabel->setHidden(m_coverTo->toPlainText().isEmpty());
         m_coverFromLabel->setHidden(m_coverFrom->toPlainText().isEmpty());
         VLFaxFileManager::writeFaxCoverFileForData(pdfDataOfView(m_coverView));

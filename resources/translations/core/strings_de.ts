@@ -59,5 +59,49 @@
         <source>fax_sent_not_recorded</source>
         <translation>Fax gesendet, aber der Verlauf konnte nicht gespeichert werden (ist die Festplatte voll?)</translation>
     </message>
+    <message id="report_title">
+        <source>report_title</source>
+        <translation>Faxbericht</translation>
+    </message>
+    <message id="report_to">
+        <source>report_to</source>
+        <translation>An</translation>
+    </message>
+    <message id="report_from">
+        <source>report_from</source>
+        <translation>Von</translation>
+    </message>
+    <message id="report_pages">
+        <source>report_pages</source>
+        <translation>Seiten</translation>
+    </message>
+    <message id="report_date">
+        <source>report_date</source>
+        <translation>Datum</translation>
+    </message>
+    <message id="report_time">
+        <source>report_time</source>
+        <translation>Uhrzeit</translation>
+    </message>
+    <message id="report_transmissions">
+        <source>report_transmissions</source>
+        <translation>Übertragungen</translation>
+    </message>
+    <message id="report_state">
+        <source>report_state</source>
+        <translation>Status</translation>
+    </message>
+    <message id="report_begin">
+        <source>report_begin</source>
+        <translation>Beginn</translation>
+    </message>
+    <message id="report_end">
+        <source>report_end</source>
+        <translation>Ende</translation>
+    </message>
+    <message id="report_duration">
+        <source>report_duration</source>
+        <translation>Dauer</translation>
+    </message>
 </context>
 </TS>

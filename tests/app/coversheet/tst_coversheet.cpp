@@ -10,6 +10,7 @@
 #include <poppler-qt6.h>
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -151,13 +152,14 @@ private Q_SLOTS:
         const QString text = pageText(document, 0);
         QVERIFY2(text.contains(QStringLiteral("Ada Sender")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Quarterly figures")));
-        QVERIFY(text.contains(QStringLiteral("13.12.2026")));
+        const QString date = LocaleFormats::dateText(QDate(2026, 12, 13));
+        QVERIFY2(text.contains(date), qPrintable(date + QStringLiteral(" in ") + text));
         QVERIFY(text.contains(QStringLiteral("Привет")));
         QVERIFY(text.contains(QStringLiteral("From:")));
         // An empty To hides its caption on the page only.
         QVERIFY2(!text.contains(QStringLiteral("To:")), qPrintable(text));
         QVERIFY(!m_delegate->coverSheet()->coverToLabel()->isHidden());
-        QCOMPARE(m_delegate->coverSheet()->coverDateValue()->text(), QStringLiteral("13.12.2026"));
+        QCOMPARE(m_delegate->coverSheet()->coverDateValue()->text(), date);
         QCOMPARE(m_delegate->coverSheet()->coverSubject()->toPlainText(),
                  QStringLiteral("Quarterly figures"));
         QVERIFY(m_delegate->coverSheet()->coverWindow()->isHidden());
@@ -166,6 +168,29 @@ private Q_SLOTS:
     void formattingIsCopiedToThePage()
     {
         m_delegate->coverSheet()->tmpCoverTextView()->setHtml(QStringLiteral("plain <b>bold</b>"));
+    void dateFollowsTheLocale_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "13.12.2026";
+        QTest::newRow("US English")
+            << QLocale(QLocale::English, QLocale::UnitedStates) << "12/13/2026";
+        QTest::newRow("British English")
+            << QLocale(QLocale::English, QLocale::UnitedKingdom) << "13/12/2026";
+    }
+
+    void dateFollowsTheLocale()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, expected);
+        const QLocale before;
+        QLocale::setDefault(locale);
+        m_delegate->coverSheet()->useCoverSheet()->setChecked(true);
+        m_delegate->coverSheetOK();
+        QLocale::setDefault(before);
+        QCOMPARE(m_delegate->coverSheet()->coverDateValue()->text(), expected);
+    }
+
         m_delegate->coverSheetOK();
         QTextCursor cursor(m_delegate->coverSheet()->coverTextView()->document());
         cursor.setPosition(QStringLiteral("plain b").size());

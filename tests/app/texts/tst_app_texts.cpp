@@ -275,7 +275,7 @@ void TestTexts::preferencesSayTheBalanceOnce()
     const int told = int(shown.count(u"balance"_s, Qt::CaseInsensitive) +
                          shown.count(u"Guthaben"_s, Qt::CaseInsensitive));
     QVERIFY2(told == 1, qPrintable(shown));
-    QVERIFY(shown.contains(u"Aktuelles Guthaben: 12.50 EUR"_s));
+    QVERIFY(shown.contains(u"Aktuelles Guthaben: 12,50 EUR"_s));
 }
 
 void TestTexts::helpWithoutProgramSaysSo()
