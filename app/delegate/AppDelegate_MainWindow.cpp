@@ -7,6 +7,8 @@
 #include "app/views/DragDropPDFView.h"
 #include "app/views/PopupBubble.h"
 #include "app/views/TokenSearchField.h"
+#include "app/windows/MWPreferencesController.h"
+#include "app/windows/UserNotices.h"
 #include "app/windows/VPNHelpController.h"
 #include "core/render/VLPDFGenerator.h"
 #include "core/store/VLManagedObjectContext.h"
@@ -227,3 +229,7 @@ void AppDelegate::openGuide(QObject* sender)
 {
     Q_UNUSED(sender)
 }
+    // The help page whose topics the preferences' help buttons open.
+    const QUrl url = MWPreferencesController::guideURL();
+    if (url.isValid())
+        UserNotices::openOrSay(url, window);

@@ -753,7 +753,7 @@ void MWPreferencesController::reportFolderChosen(const QString& path)
     }
 }
 
-QUrl MWPreferencesController::helpURL(int tag)
+QUrl MWPreferencesController::guideURL()
 {
     // The help site is an installation setting; its pages are always asked for over HTTPS.
     QUrl url = QUrl::fromUserInput(InstallationSettings::helpSite());
@@ -767,7 +767,15 @@ QUrl MWPreferencesController::helpURL(int tag)
         path.chop(1);
     url.setPath(path + QStringLiteral("/plugin/faq/"));
     url.setQuery(QString());
-    url.setFragment(QStringLiteral("2_%1").arg(tag + 1));
+    url.setFragment(QString());
+    return url;
+}
+
+QUrl MWPreferencesController::helpURL(int tag)
+{
+    QUrl url = guideURL();
+    if (url.isValid())
+        url.setFragment(QStringLiteral("2_%1").arg(tag + 1));
     return url;
 }
 
