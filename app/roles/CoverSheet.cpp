@@ -45,7 +45,8 @@ struct CoverSheet::Parts
 
 namespace {
 
-// Hands Return in the editor's fields and resizes of the cover-sheet window to the editor.
+// Hands Return in the editor's fields and resizes of the cover-sheet window to the editor;
+// Ctrl+Tab types a tab into the text body, where Tab moves on to the next control.
 class CoverSheetEventRelay : public QObject
 {
 public:
@@ -58,6 +59,12 @@ protected:
     {
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
+                if (auto* body = qobject_cast<QTextEdit*>(watched)) {
+                    body->textCursor().insertText(QStringLiteral("\t"));
+                    return true;
+                }
+            }
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
                 !(key->modifiers() & ~Qt::KeypadModifier)) {
                 // The filter sits on a field's viewport; the field is its parent.
@@ -177,6 +184,7 @@ CoverSheet::CoverSheet(QWidget* mainWindow, QObject* parent)
     parts.eventRelay = relay;
     for (QTextEdit* field : {m_tmpCoverTo, m_tmpCoverFrom, m_tmpCoverSubject})
         field->viewport()->installEventFilter(relay);
+    m_tmpCoverTextView->installEventFilter(relay);
     m_coverBackdrop->installEventFilter(relay);
 
     connect(m_tmpCoverTo, &QTextEdit::textChanged, this,

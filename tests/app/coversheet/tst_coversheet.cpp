@@ -3,14 +3,15 @@
 #include "app/roles/Preview.h"
 #include "app/views/TWColoredBackgroundView.h"
 #include "core/files/VLFaxFileManager.h"
+#include "platform/LocaleFormats.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "platform/keychain/KeychainAccess.h"
 #include "support/TestDocuments.h"
 
 #include <poppler-qt6.h>
 
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -19,6 +20,8 @@
 #include <QPainter>
 #include <QTest>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace {
 
@@ -165,9 +168,6 @@ private Q_SLOTS:
         QVERIFY(m_delegate->coverSheet()->coverWindow()->isHidden());
     }
 
-    void formattingIsCopiedToThePage()
-    {
-        m_delegate->coverSheet()->tmpCoverTextView()->setHtml(QStringLiteral("plain <b>bold</b>"));
     void dateFollowsTheLocale_data()
     {
         QTest::addColumn<QLocale>("locale");
@@ -191,6 +191,9 @@ private Q_SLOTS:
         QCOMPARE(m_delegate->coverSheet()->coverDateValue()->text(), expected);
     }
 
+    void formattingIsCopiedToThePage()
+    {
+        m_delegate->coverSheet()->tmpCoverTextView()->setHtml(QStringLiteral("plain <b>bold</b>"));
         m_delegate->coverSheetOK();
         QTextCursor cursor(m_delegate->coverSheet()->coverTextView()->document());
         cursor.setPosition(QStringLiteral("plain b").size());
@@ -299,6 +302,55 @@ private Q_SLOTS:
         QTRY_COMPARE(m_delegate->coverEditorFrame(), QRectF(0, 130, 480, 640));
         QVERIFY(QTest::qWaitForWindowActive(cover));
         QTRY_VERIFY(m_delegate->coverSheet()->tmpCoverTo()->hasFocus());
+    }
+
+    // Tab walks the whole window, the editor's fields among the buttons, as in any form; the
+    // text body keeps Tab from nobody but gets a tab character with Ctrl+Tab.
+    void tabWalksThroughTheWindow()
+    {
+        CoverSheet* sheet = m_delegate->coverSheet();
+        m_delegate->openCoverSheet();
+        QWidget* cover = sheet->coverWindow();
+        QVERIFY(QTest::qWaitForWindowActive(cover));
+        QTRY_VERIFY(sheet->tmpCoverTo()->hasFocus());
+        sheet->tmpCoverTextView()->setPlainText(QStringLiteral("body"));
+        const QList<QPair<QWidget*, QString>> fields{
+            {sheet->tmpCoverTo(), QStringLiteral("tmpCoverTo")},
+            {sheet->tmpCoverFrom(), QStringLiteral("tmpCoverFrom")},
+            {sheet->tmpCoverSubject(), QStringLiteral("tmpCoverSubject")},
+            {sheet->tmpCoverTextView(), QStringLiteral("tmpCoverTextView")}};
+        const auto focused = [&fields]() -> QString {
+            for (const auto& [field, name] : fields) {
+                if (field->hasFocus())
+                    return name;
+            }
+            QWidget* widget = QApplication::focusWidget();
+            return widget ? widget->objectName() : QString();
+        };
+        const QStringList forward{
+            QStringLiteral("tmpCoverFrom"),     QStringLiteral("tmpCoverSubject"),
+            QStringLiteral("tmpCoverTextView"), QStringLiteral("coverZoomPopup"),
+            QStringLiteral("useCoverSheet"),    QStringLiteral("coverCancelButton"),
+            QStringLiteral("coverOKButton"),    QStringLiteral("tmpCoverTo")};
+        for (const QString& expected : forward) {
+            QTest::keyClick(cover->windowHandle(), Qt::Key_Tab);
+            QCOMPARE(focused(), expected);
+        }
+        QStringList backward = forward;
+        std::reverse(backward.begin(), backward.end());
+        backward.removeFirst();
+        backward.append(QStringLiteral("tmpCoverTo"));
+        for (const QString& expected : backward) {
+            QTest::keyClick(cover->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(focused(), expected);
+        }
+        QCOMPARE(sheet->tmpCoverTextView()->toPlainText(), QStringLiteral("body"));
+
+        sheet->tmpCoverTextView()->setFocus(Qt::OtherFocusReason);
+        sheet->tmpCoverTextView()->moveCursor(QTextCursor::End);
+        QTest::keyClick(cover->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(focused(), QStringLiteral("tmpCoverTextView"));
+        QCOMPARE(sheet->tmpCoverTextView()->toPlainText(), QStringLiteral("body\t"));
     }
 
     void backdropDrawing()

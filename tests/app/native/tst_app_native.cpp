@@ -349,7 +349,8 @@ void NativeTest::bubblesAreAnnouncedAlerts()
     screenshot(help, QStringLiteral("help-bubble"));
     QCOMPARE(QAccessible::queryAccessibleInterface(help)->text(QAccessible::Name),
              AppStrings::localized("help_newfax"));
-    QVERIFY(help->contentView()->isAncestorOf(QApplication::focusWidget()));
+    // A hint: the keyboard stays with the window.
+    QVERIFY(!help->isAncestorOf(QApplication::focusWidget()));
 }
 
 void NativeTest::labelsExposeTheirText()
