@@ -63,12 +63,27 @@ AppDelegate::AppDelegate(QObject* parent)
         window, [this] { return managedObjectContext(); }, this);
     awakeFromNib();
     DesktopManners::fitOnScreen(mainWindow);
+    // Where the user left it (Qt keeps a restored window on the screens there are now).
+    const QByteArray geometry =
+        UserDefaults::standardUserDefaults().dataForKey(QLatin1String(kMainWindowGeometryKey));
+    if (!geometry.isEmpty())
+        mainWindow->restoreGeometry(geometry);
+}
+
+void AppDelegate::rememberMainWindowGeometry()
+{
+    if (!window || !window->isVisible())
+        return;
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setObject(window->saveGeometry(), QLatin1String(kMainWindowGeometryKey));
+    defaults.synchronize();
 }
 
 AppDelegate::~AppDelegate()
 {
     if (s_instance == this)
         s_instance = nullptr;
+    rememberMainWindowGeometry();
     // A balance or line query still under way answers no one now: it goes with its asker.
     for (const QPointer<CVRestConnection>& client : std::as_const(m_restClients)) {
         if (client) {

@@ -127,6 +127,7 @@ void AppDelegate::windowWillClose(QWidget* closing)
 {
     if (closing != window)
         return;
+    rememberMainWindowGeometry();
     dismissPopup();
     sendFaxMenuItem->setEnabled(false);
     pdfView->setDocument(nullptr);
@@ -228,8 +229,8 @@ void AppDelegate::showStatusHelp(QObject* sender)
 void AppDelegate::openGuide(QObject* sender)
 {
     Q_UNUSED(sender)
-}
     // The help page whose topics the preferences' help buttons open.
     const QUrl url = MWPreferencesController::guideURL();
     if (url.isValid())
         UserNotices::openOrSay(url, window);
+}
