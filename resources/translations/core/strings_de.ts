@@ -13,7 +13,7 @@
     </message>
     <message id="error_auth">
         <source>error_auth</source>
-        <translation>Anmeldung fehlgeschlagen: bitte Benutzername und Passwort prüfen</translation>
+        <translation>Anmeldung fehlgeschlagen: Bitte prüfen Sie Kontoname und Passwort</translation>
     </message>
     <message id="error">
         <source>error</source>
@@ -37,7 +37,7 @@
     </message>
     <message id="error_connection">
         <source>error_connection</source>
-        <translation>Die Verbindung zum Faxdienst brach ab, bevor er antwortete</translation>
+        <translation>Die Verbindung zum Faxdienst wurde unterbrochen, bevor er antwortete</translation>
     </message>
     <message id="error_certificate_untrusted">
         <source>error_certificate_untrusted</source>
