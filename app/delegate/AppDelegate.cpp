@@ -19,9 +19,11 @@
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/send/VLFaxConnection.h"
+#include "core/service/CVErrorCodes.h"
 #include "core/service/CVRestConnection.h"
 #include "core/service/CVURLSession.h"
 #include "core/store/VLCoreDataController.h"
+#include "platform/LocaleFormats.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/crash/CrashHandler.h"
@@ -38,6 +40,8 @@
 #include <QToolBar>
 #include <QWidgetAction>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace {
 AppDelegate* s_instance = nullptr;
@@ -59,12 +63,27 @@ AppDelegate::AppDelegate(QObject* parent)
         window, [this] { return managedObjectContext(); }, this);
     awakeFromNib();
     DesktopManners::fitOnScreen(mainWindow);
+    // Where the user left it (Qt keeps a restored window on the screens there are now).
+    const QByteArray geometry =
+        UserDefaults::standardUserDefaults().dataForKey(QLatin1String(kMainWindowGeometryKey));
+    if (!geometry.isEmpty())
+        mainWindow->restoreGeometry(geometry);
+}
+
+void AppDelegate::rememberMainWindowGeometry()
+{
+    if (!window || !window->isVisible())
+        return;
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setObject(window->saveGeometry(), QLatin1String(kMainWindowGeometryKey));
+    defaults.synchronize();
 }
 
 AppDelegate::~AppDelegate()
 {
     if (s_instance == this)
         s_instance = nullptr;
+    rememberMainWindowGeometry();
     // A balance or line query still under way answers no one now: it goes with its asker.
     for (const QPointer<CVRestConnection>& client : std::as_const(m_restClients)) {
         if (client) {
@@ -285,10 +304,25 @@ void AppDelegate::didReceiveBalance(const QVariantMap& balance)
     const QVariantMap current = balance.value(QStringLiteral("CurrentBalance")).toMap();
     const float amount = current.value(QStringLiteral("TotalIncludingVat")).toFloat();
     const QString currency = current.value(QStringLiteral("Currency")).toString();
-    // Two decimals with a point, whatever the locale: "%.02f".
-    faxStatusLabel->setText(QStringLiteral("%1: %2 %3")
-                                .arg(AppStrings::localized("current_balance"),
-                                     QString::number(double(amount), 'f', 2), currency));
+    faxStatusLabel->setText(QStringLiteral("%1: %2").arg(
+        AppStrings::localized("current_balance"), LocaleFormats::amountText(amount, currency)));
+}
+
+bool AppDelegate::isLoadingBalance() const
+{
+    return std::any_of(m_restClients.cbegin(), m_restClients.cend(),
+                       [](const QPointer<CVRestConnection>& client) { return !client.isNull(); });
+}
+
+void AppDelegate::didFailWithErrorCode(qint64 code)
+{
+    // Failures of the balance and own-number requests. Those that both requests meet alike
+    // take the balance's place, so the line never goes on showing an old balance or words of
+    // a send; any other failure leaves the line as it is.
+    if (code == CVErrorCodes::kWrongCredentials)
+        faxStatusLabel->setText(AppStrings::localized("error_auth"));
+    else if (CVErrorCodes::isTransportFailure(code))
+        faxStatusLabel->setText(AppStrings::localized("fax_unavailable"));
 }
 
 void AppDelegate::errorWithMessage(const QString& message)

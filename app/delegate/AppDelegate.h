@@ -104,6 +104,9 @@ public:
     void activateSettings();
     void loadBalance();
     void didReceiveBalance(const QVariantMap& balance) override;
+    void didFailWithErrorCode(qint64 code) override;
+    // A balance load of the main window has answers still to deliver.
+    [[nodiscard]] bool isLoadingBalance() const;
     void errorWithMessage(const QString& message);
 
     void hideToolbarContactSearch();
@@ -118,6 +121,10 @@ public:
     void dismissPopup();
 
     void windowWillClose(QWidget* window);
+    // The user default under which the main window's size and place are kept across starts.
+    static constexpr const char* kMainWindowGeometryKey = "mainWindowGeometry";
+    // Stores the shown main window's size and place under kMainWindowGeometryKey.
+    void rememberMainWindowGeometry();
     void windowDidResignKey(QWidget* window);
     // Sets each action's enabled state from what it depends on; called whenever that changes.
     void validateUserInterfaceItems();

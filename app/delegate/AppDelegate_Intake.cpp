@@ -167,9 +167,6 @@ void AppDelegate::showNewFaxHelpBubble()
     label->setObjectName(QStringLiteral("textLabel"));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Reachable from the keyboard, so a screen reader can read it again.
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(label);
     // As tall as its text at the bubble's width, however large the desktop's font.
     content->setFixedSize(300, layout->totalHeightForWidth(300));
@@ -182,7 +179,10 @@ void AppDelegate::showNewFaxHelpBubble()
         central ? central->mapTo(window, QPoint(0, central->height())).y() : window->height();
     const QPointF point(thumbnails.x() + 100, contentBottom - (collectionView->height() + 15));
 
-    presentPopup(new PopupBubble(content, point, window, 11, 5.0));
+    // A hint over the toolbar the user is about to use: it takes no click or key from it and
+    // is announced when shown.
+    presentPopup(
+        new PopupBubble(content, point, window, 11, 5.0, PopupBubble::Input::PassesThrough));
 }
 
 bool AppDelegate::applicationOpenFile(const QString& filename)

@@ -7,6 +7,8 @@
 #include "app/views/DragDropPDFView.h"
 #include "app/views/PopupBubble.h"
 #include "app/views/TokenSearchField.h"
+#include "app/windows/MWPreferencesController.h"
+#include "app/windows/UserNotices.h"
 #include "app/windows/VPNHelpController.h"
 #include "core/render/VLPDFGenerator.h"
 #include "core/store/VLManagedObjectContext.h"
@@ -125,6 +127,7 @@ void AppDelegate::windowWillClose(QWidget* closing)
 {
     if (closing != window)
         return;
+    rememberMainWindowGeometry();
     dismissPopup();
     sendFaxMenuItem->setEnabled(false);
     pdfView->setDocument(nullptr);
@@ -226,4 +229,8 @@ void AppDelegate::showStatusHelp(QObject* sender)
 void AppDelegate::openGuide(QObject* sender)
 {
     Q_UNUSED(sender)
+    // The help page whose topics the preferences' help buttons open.
+    const QUrl url = MWPreferencesController::guideURL();
+    if (url.isValid())
+        UserNotices::openOrSay(url, window);
 }

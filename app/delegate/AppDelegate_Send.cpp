@@ -248,7 +248,9 @@ void AppDelegate::showRecipientFailed(const QString& title, const QString& numbe
     showOutcomeBubble(makeOutcomeView(false, title, body));
     statusLabel->setText(title);
     updateProgressLabel(title);
-    faxStatusLabel->setText(title);
+    // The balance line beside the status keeps to the account: repeating the failure there
+    // said it twice, and a service that cannot be reached is said there by the reload.
+    loadBalance();
 }
 
 void AppDelegate::showSendFinished(const SendWorkflow::Summary& summary)
@@ -257,8 +259,6 @@ void AppDelegate::showSendFinished(const SendWorkflow::Summary& summary)
     validateUserInterfaceItems();
     if (summary.summarised) {
         statusLabel->setText(summary.lastText);
-        if (!summary.notSent.isEmpty())
-            faxStatusLabel->setText(summary.lastText);
         if (!summary.quits)
             showOutcomeBubble(
                 makeOutcomeView(summary.notSent.isEmpty(), summary.count,
@@ -281,7 +281,6 @@ void AppDelegate::reportCouldNotBeSaved(const Fax* fax)
     systemLog(QStringLiteral("The report of the fax to %1 could not be saved").arg(number));
     statusLabel->setText(text);
     updateProgressLabel(text);
-    faxStatusLabel->setText(text);
     showOutcomeBubble(makeOutcomeView(false, text, AppStrings::localized("fax_to").arg(number)));
 }
 

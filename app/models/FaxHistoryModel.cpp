@@ -4,11 +4,11 @@
 #include "core/store/Connection.h"
 #include "core/store/Fax.h"
 #include "core/store/VLManagedObjectContext.h"
+#include "platform/LocaleFormats.h"
 
 #include <QBrush>
 #include <QIcon>
 #include <QImage>
-#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QSet>
@@ -93,8 +93,7 @@ int FaxHistoryModel::rowOfFax(const Fax* fax) const
 
 QString FaxHistoryModel::dateText(const QDateTime& date)
 {
-    return date.isValid() ? QLocale().toString(date.toLocalTime(), QLocale::ShortFormat)
-                          : QString();
+    return LocaleFormats::dateTimeText(date);
 }
 
 bool FaxHistoryModel::matchesFilter(const Fax* fax, const QString& text)

@@ -10,6 +10,7 @@
 #include "app/views/ScaledWidgetHost.h"
 #include "app/views/TWColoredBackgroundView.h"
 #include "core/files/VLFaxFileManager.h"
+#include "platform/LocaleFormats.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -44,7 +45,8 @@ struct CoverSheet::Parts
 
 namespace {
 
-// Hands Return in the editor's fields and resizes of the cover-sheet window to the editor.
+// Hands Return in the editor's fields and resizes of the cover-sheet window to the editor;
+// Ctrl+Tab types a tab into the text body, where Tab moves on to the next control.
 class CoverSheetEventRelay : public QObject
 {
 public:
@@ -57,6 +59,12 @@ protected:
     {
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
+                if (auto* body = qobject_cast<QTextEdit*>(watched)) {
+                    body->textCursor().insertText(QStringLiteral("\t"));
+                    return true;
+                }
+            }
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
                 !(key->modifiers() & ~Qt::KeypadModifier)) {
                 // The filter sits on a field's viewport; the field is its parent.
@@ -176,6 +184,7 @@ CoverSheet::CoverSheet(QWidget* mainWindow, QObject* parent)
     parts.eventRelay = relay;
     for (QTextEdit* field : {m_tmpCoverTo, m_tmpCoverFrom, m_tmpCoverSubject})
         field->viewport()->installEventFilter(relay);
+    m_tmpCoverTextView->installEventFilter(relay);
     m_coverBackdrop->installEventFilter(relay);
 
     connect(m_tmpCoverTo, &QTextEdit::textChanged, this,
@@ -250,7 +259,7 @@ void CoverSheet::ok()
         copyFormattedText(m_tmpCoverSubject, m_coverSubject);
         copyFormattedText(m_tmpCoverTextView, m_coverTextView);
         const QDate today = m_today ? m_today() : QDate::currentDate();
-        m_coverDateValue->setText(today.toString(QStringLiteral("dd.MM.yyyy")));
+        m_coverDateValue->setText(LocaleFormats::dateText(today));
         m_coverToLabel->setHidden(m_coverTo->toPlainText().isEmpty());
         m_coverFromLabel->setHidden(m_coverFrom->toPlainText().isEmpty());
         VLFaxFileManager::writeFaxCoverFileForData(pdfDataOfView(m_coverView));

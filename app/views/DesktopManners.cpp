@@ -1,8 +1,10 @@
 #include "app/views/DesktopManners.h"
 
 #include <QAccessible>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QMetaObject>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
@@ -27,10 +29,87 @@ void leaveWithKeys(QWidget* window, std::function<void()> leave)
     }
 }
 
+namespace {
+
+// Brings a window inside its screen's free area once it is shown, when the frame that the
+// window manager gave it is known: a guess made before showing cannot know the title bar's
+// height, and a window that does not fit hides the controls at its edge.
+class ScreenKeeper : public QObject
+{
+public:
+    static constexpr const char* kName = "ormelindScreenKeeper";
+
+    explicit ScreenKeeper(QWidget* window) : QObject(window), m_window(window)
+    {
+        setObjectName(QLatin1String(kName));
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window) {
+            switch (event->type()) {
+            case QEvent::Show:
+                m_settling = true;
+                // After the show has been handled and the window is placed.
+                QMetaObject::invokeMethod(
+                    this, [this] { keep(); }, Qt::QueuedConnection);
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+                // The window manager frames and places a window just after it is shown.
+                if (m_settling)
+                    QMetaObject::invokeMethod(
+                        this, [this] { keep(); }, Qt::QueuedConnection);
+                break;
+            case QEvent::Hide:
+                m_settling = false;
+                break;
+            default:
+                break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void keep()
+    {
+        if (!m_window->isVisible() || m_window->isMaximized() || m_window->isFullScreen())
+            return;
+        const QRect frame = m_window->frameGeometry();
+        const QRect inner = m_window->geometry();
+        // Framed by now: later moves and resizes are the user's.
+        if (frame != inner)
+            m_settling = false;
+        const QRect area = availableAreaAt(frame.center());
+        if (!area.isValid() || area.contains(frame))
+            return;
+        const QMargins decoration(inner.left() - frame.left(), inner.top() - frame.top(),
+                                  frame.right() - inner.right(), frame.bottom() - inner.bottom());
+        const QSize room = area.size().shrunkBy(decoration);
+        const QSize size = m_window->size().boundedTo(room).expandedTo(m_window->minimumSize());
+        if (size != m_window->size())
+            m_window->resize(size);
+        const QRect fitted = keptInside(QRect(frame.topLeft(), size.grownBy(decoration)), area);
+        if (fitted.topLeft() != frame.topLeft())
+            m_window->move(fitted.topLeft());
+    }
+
+    QWidget* m_window;
+    bool m_settling = false;
+};
+
+} // namespace
+
 void fitOnScreen(QWidget* window)
 {
     if (!window)
         return;
+    if (!window->findChild<QObject*>(QLatin1String(ScreenKeeper::kName),
+                                     Qt::FindDirectChildrenOnly))
+        new ScreenKeeper(window);
     QScreen* screen = window->screen();
     if (!screen)
         return;

@@ -17,6 +17,8 @@ void leaveWithKeys(QWidget* window, std::function<void()> leave = {});
 
 // A window about to be shown first is made to fit the free area of its screen, window frame
 // included, and is centred there when it had to shrink; a window that fits keeps its size.
+// Whenever it is shown it is brought inside that area again, with the frame the window
+// manager gave it (as small as its minimum size allows).
 void fitOnScreen(QWidget* window);
 
 // `frame` moved as little as it takes to lie inside `area`; a frame larger than the area keeps

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <QApplication>
 #include <QGuiApplication>
 #if __has_include(<xcb/xcb.h>) && QT_CONFIG(xcb)
 #include <xcb/xcb.h>
@@ -114,11 +115,14 @@ QAccessibleInterface* accessibleBubbleFactory(const QString& className, QObject*
 } // namespace
 
 PopupBubble::PopupBubble(QWidget* contentView, QPointF point, QWidget* parentWindow, int side,
-                         qreal distance)
+                         qreal distance, Input input)
     : QWidget(parentWindow ? parentWindow->window() : nullptr,
-              Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
+              (input == Input::PassesThrough
+                   ? Qt::ToolTip | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput
+                   : Qt::Popup) |
+                  Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
       m_contentView(contentView), m_parentWindow(parentWindow ? parentWindow->window() : nullptr),
-      m_point(point), m_side(side), m_distance(distance)
+      m_point(point), m_side(side), m_distance(distance), m_input(input)
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(accessibleBubbleFactory);
@@ -145,7 +149,17 @@ PopupBubble::PopupBubble(QWidget* contentView, QPointF point, QWidget* parentWin
     if (contentView) {
         layout->addWidget(contentView);
         contentView->show();
-        setFocusProxy(contentView);
+        if (input == Input::TakesKeyboard)
+            setFocusProxy(contentView);
+    }
+    if (input == Input::PassesThrough) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        for (QWidget* child : findChildren<QWidget*>())
+            child->setFocusPolicy(Qt::NoFocus);
+        // The user's first click or key press anywhere in the application ends the hint.
+        qApp->installEventFilter(this);
     }
     layout->activate();
     placeAtPoint();
@@ -332,11 +346,41 @@ void PopupBubble::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+bool PopupBubble::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+        // Only a shown hint goes; the event itself goes on to where it was sent.
+        if (isVisible() && watched->isWidgetType())
+            close();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (watched == m_parentWindow && isVisible())
+            placeAtPoint();
+        break;
+    case QEvent::Hide:
+    case QEvent::WindowDeactivate:
+        if (watched == m_parentWindow && isVisible())
+            close();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void PopupBubble::makeKeyAndOrderFront()
 {
     placeAtPoint();
     show();
     raise();
+    if (m_input == Input::PassesThrough) {
+        DesktopManners::announceAlert(this);
+        return;
+    }
     activateWindow();
     if (m_contentView)
         m_contentView->setFocus(Qt::PopupFocusReason);

@@ -18,11 +18,22 @@
 // stays inside the screen's free area, the arrow still pointing at the spot where it can.
 // Shown, it is announced to assistive technology as an alert. All sizes are logical pixels;
 // the display's scale is applied by Qt.
+//
+// A bubble that only points something out (Input::PassesThrough) takes neither the keyboard
+// nor a click: clicks on it reach the window beneath, the parent window keeps the focus, and
+// the bubble goes with the user's first click or key press in the parent window, which still
+// does what it does.
 class PopupBubble : public QWidget
 {
     Q_OBJECT
 
 public:
+    enum class Input
+    {
+        TakesKeyboard,
+        PassesThrough
+    };
+
     // The look every bubble is made with.
     static constexpr qreal kViewMargin = 2.0;
     static constexpr qreal kBorderWidth = 2.0;
@@ -36,7 +47,7 @@ public:
 
     // `point` is in the parent window's coordinates (screen coordinates without a parent).
     PopupBubble(QWidget* contentView, QPointF point, QWidget* parentWindow, int side,
-                qreal distance);
+                qreal distance, Input input = Input::TakesKeyboard);
     ~PopupBubble() override;
 
     [[nodiscard]] QWidget* contentView() const { return m_contentView; }
@@ -52,7 +63,10 @@ public:
     static QColor fillColor() { return QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.75f); }
     static QColor borderColor() { return QColor(Qt::white); }
 
-    // Shows the bubble in front and gives it the keyboard focus.
+    [[nodiscard]] Input input() const { return m_input; }
+
+    // Shows the bubble in front and gives it the keyboard focus (a bubble that passes input
+    // through is only shown).
     void makeKeyAndOrderFront();
 
 Q_SIGNALS:
@@ -64,6 +78,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placeAtPoint();
@@ -77,5 +92,6 @@ private:
     QPointF m_point;
     int m_side;
     qreal m_distance;
+    Input m_input;
     qreal m_arrowShift = 0; // how far the arrow moved for the bubble to stay on screen
 };

@@ -18,6 +18,8 @@ public:
     // The horizontal and vertical factors at which the hosted widget is drawn.
     [[nodiscard]] QSizeF scaleFactors() const;
     void setScaleFactors(const QSizeF& factors);
+    // Moves the keyboard focus from the view to the window's next (or previous) widget.
+    bool moveFocusOutOfView(bool next);
 
 private:
     QWidget* m_hosted;

@@ -12,6 +12,7 @@
 #include "core/service/CVErrorCodes.h"
 #include "core/service/CVRestConnection.h"
 #include "platform/InstallationSettings.h"
+#include "platform/LocaleFormats.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SecurityScopedBookmark.h"
 #include "platform/UserDefaults.h"
@@ -393,10 +394,8 @@ void MWPreferencesController::didReceiveBalance(const QVariantMap& balance)
     const QVariantMap current = balance.value(QStringLiteral("CurrentBalance")).toMap();
     const float amount = current.value(QStringLiteral("TotalIncludingVat")).toFloat();
     const QString currency = current.value(QStringLiteral("Currency")).toString();
-    // "%.02f": two decimals with a point, whatever the locale.
-    balanceLabel->setText(QStringLiteral("%1: %2 %3")
-                              .arg(AppStrings::localized("current_balance"),
-                                   QString::number(double(amount), 'f', 2), currency));
+    balanceLabel->setText(QStringLiteral("%1: %2").arg(
+        AppStrings::localized("current_balance"), LocaleFormats::amountText(amount, currency)));
 }
 
 void MWPreferencesController::didReceiveOwnUriList(const QVariantMap& ownUriList)
@@ -440,7 +439,16 @@ void MWPreferencesController::didFailWithErrorCode(qint64 code)
         }
         return;
     }
-    balanceLabel->setText(AppStrings::localized("error"));
+    balanceLabel->setText(AppStrings::localized(
+        CVErrorCodes::isTransportFailure(code) ? "fax_unavailable" : "error"));
+    // The account's lines cannot be listed now; the stored one stays in use and is shown,
+    // not an empty choice that looks as if it had been lost.
+    if (faxLinesPopup->count() == 0) {
+        const QString storedLine = UserDefaults::standardUserDefaults().stringForKey(kLocalUri);
+        if (!storedLine.isEmpty())
+            faxLinesPopup->addItem(QStringLiteral("+%1").arg(storedLine));
+        faxLinesPopup->setEnabled(false);
+    }
 }
 
 void MWPreferencesController::showSheet(const QString& objectName, const QString& message,
@@ -745,7 +753,7 @@ void MWPreferencesController::reportFolderChosen(const QString& path)
     }
 }
 
-QUrl MWPreferencesController::helpURL(int tag)
+QUrl MWPreferencesController::guideURL()
 {
     // The help site is an installation setting; its pages are always asked for over HTTPS.
     QUrl url = QUrl::fromUserInput(InstallationSettings::helpSite());
@@ -759,7 +767,15 @@ QUrl MWPreferencesController::helpURL(int tag)
         path.chop(1);
     url.setPath(path + QStringLiteral("/plugin/faq/"));
     url.setQuery(QString());
-    url.setFragment(QStringLiteral("2_%1").arg(tag + 1));
+    url.setFragment(QString());
+    return url;
+}
+
+QUrl MWPreferencesController::helpURL(int tag)
+{
+    QUrl url = guideURL();
+    if (url.isValid())
+        url.setFragment(QStringLiteral("2_%1").arg(tag + 1));
     return url;
 }
 

@@ -79,6 +79,9 @@ public:
     [[nodiscard]] const QVariantList& faxLines() const { return m_faxLines; }
     // The help page of a help button's tag.
     [[nodiscard]] static QUrl helpURL(int tag);
+    // The help page that the topics of helpURL() are parts of; invalid when the help site
+    // setting is not a web address.
+    [[nodiscard]] static QUrl guideURL();
 
 Q_SIGNALS:
     // An install or removal of the print queue, started by the window's button, has ended.

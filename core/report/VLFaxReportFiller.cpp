@@ -2,12 +2,13 @@
 
 #include "core/files/TableInBundle.h"
 #include "core/service/CVErrorCodes.h"
+#include "platform/LocaleFormats.h"
 #include "platform/PhoneNumbers.h"
 #include "platform/ResourceFolder.h"
 #include "platform/SystemLog.h"
 
 #include <QFile>
-#include <QLocale>
+#include <QRegularExpression>
 
 #include <optional>
 
@@ -51,13 +52,6 @@ QString escaped(const QString& value)
     return value.toHtmlEscaped();
 }
 
-QString formatted(const QDateTime& dateTime, const QString& pattern)
-{
-    if (!dateTime.isValid())
-        return {};
-    return QLocale().toString(dateTime.toLocalTime(), pattern);
-}
-
 QString durationText(const QDateTime& begin, const QDateTime& finish)
 {
     if (!begin.isValid() || !finish.isValid())
@@ -87,6 +81,27 @@ public:
 private:
     const std::optional<Bundle>& m_bundle;
 };
+
+// The template's fixed wording: "<!-- **text:KEY** -->" becomes the catalog's text of KEY, so
+// headings follow the user's language like every value beside them.
+void replaceTextMarkers(QString& text, const Texts& texts)
+{
+    static const QRegularExpression marker(
+        QStringLiteral("<!-- \\*\\*text:([A-Za-z0-9_]+)\\*\\* -->"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString result;
+    qsizetype done = 0;
+    for (QRegularExpressionMatchIterator it = marker.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        result += QStringView(text).mid(done, match.capturedStart() - done);
+        result += escaped(texts.text(match.captured(1).toUtf8().constData()));
+        done = match.capturedEnd();
+    }
+    if (done == 0)
+        return;
+    result += QStringView(text).mid(done);
+    text = result;
+}
 
 struct Templates
 {
@@ -130,9 +145,8 @@ QString filledReport(const VLFaxReportValues& values)
     const Texts texts(bundle);
     Templates templates = locateTemplates(bundle);
     QString page = std::move(templates.page);
+    replaceTextMarkers(page, texts);
 
-    const QString dateFormat = QStringLiteral("dd.MM.yyyy");
-    const QString timeFormat = QStringLiteral("HH:mm:ss");
     QString rows;
     qsizetype succeeded = 0;
     bool rowFallbackLogged = false;
@@ -163,13 +177,14 @@ QString filledReport(const VLFaxReportValues& values)
             }
         }
         QString filled = row.value_or(kBuiltInRow);
+        replaceTextMarkers(filled, texts);
 
         replacePlaceholder(filled, "faxsendsstate", escaped(state));
         replacePlaceholder(filled, "faxsendpage", escaped(transmission.pageRange));
-        replacePlaceholder(filled, "faxsendbegin", formatted(transmission.beginDate, timeFormat));
+        replacePlaceholder(filled, "faxsendbegin", LocaleFormats::timeText(transmission.beginDate));
         if (transmission.finishDate.isValid()) {
             replacePlaceholder(filled, "faxsendend",
-                               formatted(transmission.finishDate, timeFormat));
+                               LocaleFormats::timeText(transmission.finishDate));
             replacePlaceholder(filled, "faxsendduration",
                                durationText(transmission.beginDate, transmission.finishDate));
         } else {
@@ -192,8 +207,8 @@ QString filledReport(const VLFaxReportValues& values)
     replacePlaceholder(page, "faxnumber", escaped(internationalNumber(values.number)));
     replacePlaceholder(page, "faxline", escaped(line));
     replacePlaceholder(page, "faxpages", QString::number(values.pages));
-    replacePlaceholder(page, "faxdate", formatted(values.date, dateFormat));
-    replacePlaceholder(page, "faxtime", formatted(values.date, timeFormat));
+    replacePlaceholder(page, "faxdate", LocaleFormats::dateText(values.date));
+    replacePlaceholder(page, "faxtime", LocaleFormats::timeText(values.date));
     replacePlaceholder(page, "faxreport", rows);
     return page;
 }

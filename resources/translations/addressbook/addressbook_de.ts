@@ -17,7 +17,7 @@
     </message>
     <message id="work fax">
         <source>work fax</source>
-        <translation>Fax Arbeit</translation>
+        <translation>Fax geschäftlich</translation>
     </message>
     <message id="home fax">
         <source>home fax</source>

@@ -9,7 +9,7 @@
     </message>
     <message id="help_newfax">
         <source>Drop a PDF on the page view, add one with “Add PDF”, or print to Ormelind from any program. Then choose the recipients and send.</source>
-        <translation>Legen Sie ein PDF auf der Seitenansicht ab, fügen Sie eines mit „PDF hinzufügen“ hinzu oder drucken Sie aus einem beliebigen Programm an Ormelind. Wählen Sie dann die Empfänger und senden Sie.</translation>
+        <translation>Ziehen Sie ein PDF auf die Seitenansicht, wählen Sie „PDF hinzufügen“ oder drucken Sie aus einem Programm auf den Drucker „Ormelind“. Wählen Sie dann die Empfänger und senden Sie das Fax.</translation>
     </message>
     <message id="plugin_error_header">
         <source>The document could not be read.</source>
@@ -49,23 +49,23 @@
     </message>
     <message id="page_move_failed_body">
         <source>The working document could not be put in the new order, so the fax would still go out in the old one. The pages stay where they were.</source>
-        <translation>Das Arbeitsdokument ließ sich nicht in die neue Reihenfolge bringen; das Fax ginge sonst in der alten hinaus. Die Seiten bleiben, wo sie waren.</translation>
+        <translation>Die Seiten ließen sich im Arbeitsdokument nicht umstellen, sonst würde das Fax in der alten Reihenfolge gesendet. Die Seiten bleiben, wo sie waren.</translation>
     </message>
     <message id="pages_left_blank_time_limit">
         <source>Took too long to render, left blank: page %1.</source>
-        <translation>Zu lange für die Umwandlung, leer gelassen: Seite %1.</translation>
+        <translation>Leer geblieben, weil die Umwandlung zu lange dauerte: Seite %1.</translation>
     </message>
     <message id="pages_left_blank_unusable_size">
         <source>Of a size that cannot be rendered, left blank: page %1.</source>
-        <translation>In einer Größe, die sich nicht umwandeln lässt, leer gelassen: Seite %1.</translation>
+        <translation>Leer geblieben, weil sich das Seitenformat nicht umwandeln lässt: Seite %1.</translation>
     </message>
     <message id="pages_left_blank_unreadable">
         <source>Could not be read, left blank: page %1.</source>
-        <translation>Nicht lesbar, leer gelassen: Seite %1.</translation>
+        <translation>Leer geblieben, weil nicht lesbar: Seite %1.</translation>
     </message>
     <message id="pages_left_blank_incomplete">
         <source>A fax of this rendering would not be complete.</source>
-        <translation>Ein Fax dieser Umwandlung wäre nicht vollständig.</translation>
+        <translation>So gesendet, wäre das Fax nicht vollständig.</translation>
     </message>
     <message id="current_balance">
         <source>Current balance</source>
@@ -173,7 +173,7 @@
     </message>
     <message id="MainWindow.actionDocumentTypeMixed">
         <source>Document Type &amp;Mixed</source>
-        <translation>Dokumenttyp &amp;Gemischt</translation>
+        <translation>Dokumenttyp Text und &amp;Bild</translation>
     </message>
     <message id="MainWindow.actionThreshold">
         <source>T&amp;hreshold…</source>

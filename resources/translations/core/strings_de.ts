@@ -13,7 +13,7 @@
     </message>
     <message id="error_auth">
         <source>error_auth</source>
-        <translation>Anmeldung fehlgeschlagen: bitte Benutzername und Passwort prüfen</translation>
+        <translation>Anmeldung fehlgeschlagen: Bitte prüfen Sie Kontoname und Passwort</translation>
     </message>
     <message id="error">
         <source>error</source>
@@ -37,7 +37,7 @@
     </message>
     <message id="error_connection">
         <source>error_connection</source>
-        <translation>Die Verbindung zum Faxdienst brach ab, bevor er antwortete</translation>
+        <translation>Die Verbindung zum Faxdienst wurde unterbrochen, bevor er antwortete</translation>
     </message>
     <message id="error_certificate_untrusted">
         <source>error_certificate_untrusted</source>
@@ -58,6 +58,50 @@
     <message id="fax_sent_not_recorded">
         <source>fax_sent_not_recorded</source>
         <translation>Fax gesendet, aber der Verlauf konnte nicht gespeichert werden (ist die Festplatte voll?)</translation>
+    </message>
+    <message id="report_title">
+        <source>report_title</source>
+        <translation>Faxbericht</translation>
+    </message>
+    <message id="report_to">
+        <source>report_to</source>
+        <translation>An</translation>
+    </message>
+    <message id="report_from">
+        <source>report_from</source>
+        <translation>Von</translation>
+    </message>
+    <message id="report_pages">
+        <source>report_pages</source>
+        <translation>Seiten</translation>
+    </message>
+    <message id="report_date">
+        <source>report_date</source>
+        <translation>Datum</translation>
+    </message>
+    <message id="report_time">
+        <source>report_time</source>
+        <translation>Uhrzeit</translation>
+    </message>
+    <message id="report_transmissions">
+        <source>report_transmissions</source>
+        <translation>Übertragungen</translation>
+    </message>
+    <message id="report_state">
+        <source>report_state</source>
+        <translation>Status</translation>
+    </message>
+    <message id="report_begin">
+        <source>report_begin</source>
+        <translation>Beginn</translation>
+    </message>
+    <message id="report_end">
+        <source>report_end</source>
+        <translation>Ende</translation>
+    </message>
+    <message id="report_duration">
+        <source>report_duration</source>
+        <translation>Dauer</translation>
     </message>
 </context>
 </TS>

@@ -59,5 +59,49 @@
         <source>fax_sent_not_recorded</source>
         <translation>Fax sent, but the history could not be saved (is the disk full?)</translation>
     </message>
+    <message id="report_title">
+        <source>report_title</source>
+        <translation>Fax report</translation>
+    </message>
+    <message id="report_to">
+        <source>report_to</source>
+        <translation>To</translation>
+    </message>
+    <message id="report_from">
+        <source>report_from</source>
+        <translation>From</translation>
+    </message>
+    <message id="report_pages">
+        <source>report_pages</source>
+        <translation>Pages</translation>
+    </message>
+    <message id="report_date">
+        <source>report_date</source>
+        <translation>Date</translation>
+    </message>
+    <message id="report_time">
+        <source>report_time</source>
+        <translation>Time</translation>
+    </message>
+    <message id="report_transmissions">
+        <source>report_transmissions</source>
+        <translation>Transmissions</translation>
+    </message>
+    <message id="report_state">
+        <source>report_state</source>
+        <translation>State</translation>
+    </message>
+    <message id="report_begin">
+        <source>report_begin</source>
+        <translation>Begin</translation>
+    </message>
+    <message id="report_end">
+        <source>report_end</source>
+        <translation>End</translation>
+    </message>
+    <message id="report_duration">
+        <source>report_duration</source>
+        <translation>Duration</translation>
+    </message>
 </context>
 </TS>

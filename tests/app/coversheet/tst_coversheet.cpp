@@ -3,12 +3,14 @@
 #include "app/roles/Preview.h"
 #include "app/views/TWColoredBackgroundView.h"
 #include "core/files/VLFaxFileManager.h"
+#include "platform/LocaleFormats.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "platform/keychain/KeychainAccess.h"
 #include "support/TestDocuments.h"
 
 #include <poppler-qt6.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -18,6 +20,8 @@
 #include <QPainter>
 #include <QTest>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace {
 
@@ -151,16 +155,40 @@ private Q_SLOTS:
         const QString text = pageText(document, 0);
         QVERIFY2(text.contains(QStringLiteral("Ada Sender")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Quarterly figures")));
-        QVERIFY(text.contains(QStringLiteral("13.12.2026")));
+        const QString date = LocaleFormats::dateText(QDate(2026, 12, 13));
+        QVERIFY2(text.contains(date), qPrintable(date + QStringLiteral(" in ") + text));
         QVERIFY(text.contains(QStringLiteral("Привет")));
         QVERIFY(text.contains(QStringLiteral("From:")));
         // An empty To hides its caption on the page only.
         QVERIFY2(!text.contains(QStringLiteral("To:")), qPrintable(text));
         QVERIFY(!m_delegate->coverSheet()->coverToLabel()->isHidden());
-        QCOMPARE(m_delegate->coverSheet()->coverDateValue()->text(), QStringLiteral("13.12.2026"));
+        QCOMPARE(m_delegate->coverSheet()->coverDateValue()->text(), date);
         QCOMPARE(m_delegate->coverSheet()->coverSubject()->toPlainText(),
                  QStringLiteral("Quarterly figures"));
         QVERIFY(m_delegate->coverSheet()->coverWindow()->isHidden());
+    }
+
+    void dateFollowsTheLocale_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "13.12.2026";
+        QTest::newRow("US English")
+            << QLocale(QLocale::English, QLocale::UnitedStates) << "12/13/2026";
+        QTest::newRow("British English")
+            << QLocale(QLocale::English, QLocale::UnitedKingdom) << "13/12/2026";
+    }
+
+    void dateFollowsTheLocale()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, expected);
+        const QLocale before;
+        QLocale::setDefault(locale);
+        m_delegate->coverSheet()->useCoverSheet()->setChecked(true);
+        m_delegate->coverSheetOK();
+        QLocale::setDefault(before);
+        QCOMPARE(m_delegate->coverSheet()->coverDateValue()->text(), expected);
     }
 
     void formattingIsCopiedToThePage()
@@ -274,6 +302,55 @@ private Q_SLOTS:
         QTRY_COMPARE(m_delegate->coverEditorFrame(), QRectF(0, 130, 480, 640));
         QVERIFY(QTest::qWaitForWindowActive(cover));
         QTRY_VERIFY(m_delegate->coverSheet()->tmpCoverTo()->hasFocus());
+    }
+
+    // Tab walks the whole window, the editor's fields among the buttons, as in any form; the
+    // text body keeps Tab from nobody but gets a tab character with Ctrl+Tab.
+    void tabWalksThroughTheWindow()
+    {
+        CoverSheet* sheet = m_delegate->coverSheet();
+        m_delegate->openCoverSheet();
+        QWidget* cover = sheet->coverWindow();
+        QVERIFY(QTest::qWaitForWindowActive(cover));
+        QTRY_VERIFY(sheet->tmpCoverTo()->hasFocus());
+        sheet->tmpCoverTextView()->setPlainText(QStringLiteral("body"));
+        const QList<QPair<QWidget*, QString>> fields{
+            {sheet->tmpCoverTo(), QStringLiteral("tmpCoverTo")},
+            {sheet->tmpCoverFrom(), QStringLiteral("tmpCoverFrom")},
+            {sheet->tmpCoverSubject(), QStringLiteral("tmpCoverSubject")},
+            {sheet->tmpCoverTextView(), QStringLiteral("tmpCoverTextView")}};
+        const auto focused = [&fields]() -> QString {
+            for (const auto& [field, name] : fields) {
+                if (field->hasFocus())
+                    return name;
+            }
+            QWidget* widget = QApplication::focusWidget();
+            return widget ? widget->objectName() : QString();
+        };
+        const QStringList forward{
+            QStringLiteral("tmpCoverFrom"),     QStringLiteral("tmpCoverSubject"),
+            QStringLiteral("tmpCoverTextView"), QStringLiteral("coverZoomPopup"),
+            QStringLiteral("useCoverSheet"),    QStringLiteral("coverCancelButton"),
+            QStringLiteral("coverOKButton"),    QStringLiteral("tmpCoverTo")};
+        for (const QString& expected : forward) {
+            QTest::keyClick(cover->windowHandle(), Qt::Key_Tab);
+            QCOMPARE(focused(), expected);
+        }
+        QStringList backward = forward;
+        std::reverse(backward.begin(), backward.end());
+        backward.removeFirst();
+        backward.append(QStringLiteral("tmpCoverTo"));
+        for (const QString& expected : backward) {
+            QTest::keyClick(cover->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(focused(), expected);
+        }
+        QCOMPARE(sheet->tmpCoverTextView()->toPlainText(), QStringLiteral("body"));
+
+        sheet->tmpCoverTextView()->setFocus(Qt::OtherFocusReason);
+        sheet->tmpCoverTextView()->moveCursor(QTextCursor::End);
+        QTest::keyClick(cover->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(focused(), QStringLiteral("tmpCoverTextView"));
+        QCOMPARE(sheet->tmpCoverTextView()->toPlainText(), QStringLiteral("body\t"));
     }
 
     void backdropDrawing()

@@ -12,6 +12,7 @@
 #include "app/views/TWPDFCollectionView.h"
 #include "app/windows/MWPreferencesController.h"
 #include "core/files/VLFaxFileManager.h"
+#include "platform/UserDefaults.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "platform/keychain/KeychainAccess.h"
 #include "support/TestDocuments.h"
@@ -103,6 +104,32 @@ void screenshot(QWidget* widget, const QString& name)
     widget->grab().save(QStringLiteral("%1/native-%2%3.png").arg(folder, name, scale));
 }
 
+// The visible controls of `window` that stand partly outside it or outside the part of their
+// parent that shows (controls in a scrolling area excepted: they are scrolled to).
+QStringList controlsCutOff(QWidget* window)
+{
+    QStringList cut;
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (!control->isVisible() ||
+            !(qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+              qobject_cast<QLineEdit*>(control) || qobject_cast<QAbstractItemView*>(control)))
+            continue;
+        bool scrolled = false;
+        for (QWidget* up = control->parentWidget(); up && up != window; up = up->parentWidget())
+            scrolled |= qobject_cast<QAbstractScrollArea*>(up) != nullptr;
+        if (scrolled)
+            continue;
+        const QRect inWindow(control->mapTo(window, QPoint(0, 0)), control->size());
+        const QRect inParent = control->geometry();
+        if (!window->rect().contains(inWindow) ||
+            !control->parentWidget()->rect().contains(inParent))
+            cut << (control->objectName().isEmpty()
+                        ? QString::fromLatin1(control->metaObject()->className())
+                        : control->objectName());
+    }
+    return cut;
+}
+
 QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
@@ -152,6 +179,7 @@ private Q_SLOTS:
     void labelsExposeTheirText();
     void newFaxHelpFitsItsText();
     void firstWindowFitsTheScreen();
+    void mainWindowPlaceIsRemembered();
     void bubbleStaysOnScreen_data();
     void bubbleStaysOnScreen();
     void outcomeBubbleHangsFromThePageView();
@@ -349,7 +377,8 @@ void NativeTest::bubblesAreAnnouncedAlerts()
     screenshot(help, QStringLiteral("help-bubble"));
     QCOMPARE(QAccessible::queryAccessibleInterface(help)->text(QAccessible::Name),
              AppStrings::localized("help_newfax"));
-    QVERIFY(help->contentView()->isAncestorOf(QApplication::focusWidget()));
+    // A hint: the keyboard stays with the window.
+    QVERIFY(!help->isAncestorOf(QApplication::focusWidget()));
 }
 
 void NativeTest::labelsExposeTheirText()
@@ -402,6 +431,10 @@ void NativeTest::firstWindowFitsTheScreen()
                                 .arg(which)
                                 .arg(shown->frameGeometry().width())
                                 .arg(shown->frameGeometry().height())));
+        const QStringList cut = controlsCutOff(shown);
+        QVERIFY2(cut.isEmpty(), qPrintable(which + QStringLiteral(": ") + cut.join(u' ')));
+        screenshot(shown, which == QLatin1String("report") ? QStringLiteral("report-window")
+                                                           : QStringLiteral("cover-window"));
         shown->hide();
     }
     QWidget* window = m_delegate->window;
@@ -416,6 +449,46 @@ void NativeTest::firstWindowFitsTheScreen()
                             .arg(window->frameGeometry().height())
                             .arg(area.width())
                             .arg(area.height())));
+    const QStringList cut = controlsCutOff(window);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u' ')));
+}
+
+// The main window opens where the user left it, also after the screen has become smaller
+// than the window was.
+void NativeTest::mainWindowPlaceIsRemembered()
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget* window = m_delegate->window;
+    const QRect chosen(area.topLeft() + QPoint(30, 20),
+                       (window->minimumSizeHint() + QSize(40, 30)).boundedTo(area.size()));
+    window->setGeometry(chosen);
+    QVERIFY(showAndActivate(window));
+    QCOMPARE(window->geometry(), chosen);
+    QVERIFY(window->close());
+
+    m_delegate.reset();
+    m_delegate = std::make_unique<AppDelegate>();
+    window = m_delegate->window;
+    QVERIFY(showAndActivate(window));
+    QCOMPARE(window->geometry(), chosen);
+
+    // Kept from a larger screen: a window that does not fit this one.
+    m_delegate.reset();
+    QWidget larger;
+    larger.setGeometry(
+        QRect(area.topLeft() + QPoint(area.width() / 2, area.height() / 2), area.size() * 2));
+    UserDefaults::standardUserDefaults().setObject(
+        larger.saveGeometry(), QLatin1String(AppDelegate::kMainWindowGeometryKey));
+    m_delegate = std::make_unique<AppDelegate>();
+    window = m_delegate->window;
+    QVERIFY(showAndActivate(window));
+    QTRY_VERIFY2(area.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 %5")
+                                .arg(window->x())
+                                .arg(window->y())
+                                .arg(window->width())
+                                .arg(window->height())
+                                .arg(int(window->windowState()))));
 }
 
 void NativeTest::bubbleStaysOnScreen_data()

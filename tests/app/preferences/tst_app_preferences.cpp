@@ -501,7 +501,7 @@ void PreferencesTest::failures_data()
     QTest::newRow("no readable value")
         << QJsonObject{{u"rawBody"_s, u"<html>oops</html>"_s}} << false << u"Error"_s;
     QTest::newRow("connection dropped (transport failure)")
-        << QJsonObject{{u"drop"_s, true}} << false << u"Error"_s;
+        << QJsonObject{{u"drop"_s, true}} << false << u"Fax service unavailable"_s;
 }
 
 void PreferencesTest::failures()
@@ -509,6 +509,9 @@ void PreferencesTest::failures()
     QFETCH(QJsonObject, failure);
     QFETCH(bool, authSheet);
     QFETCH(QString, balanceLine);
+    // The line chosen before; it is kept while the service cannot list the account's lines.
+    const QString storedLine = u"4930555000102"_s;
+    UserDefaults::standardUserDefaults().setObject(storedLine, u"localUri"_s);
 
     if (failure.isEmpty())
         storeAccount(u"wrong"_s);
@@ -534,8 +537,14 @@ void PreferencesTest::failures()
     } else {
         QTRY_COMPARE(prefs()->balanceLabel->text(), balanceLine);
         QVERIFY(sheetsOf(prefs()->_preferencesWindow, u"error_auth"_s).isEmpty());
+        // The stored line shows, not an empty box; it cannot be changed until the service
+        // lists the lines again.
+        QVERIFY(waitForAnswers());
+        QCOMPARE(prefs()->faxLinesPopup->count(), 1);
+        QCOMPARE(prefs()->faxLinesPopup->currentText(), u"+"_s + storedLine);
+        QVERIFY(!prefs()->faxLinesPopup->isEnabled());
     }
-    QCOMPARE(prefs()->faxLinesPopup->count(), 0);
+    QCOMPARE(UserDefaults::standardUserDefaults().stringForKey(u"localUri"_s), storedLine);
 }
 
 void PreferencesTest::closing_data()

@@ -220,6 +220,7 @@ private Q_SLOTS:
     void quitOnSuccessSwitchedOff_data();
     void quitOnSuccessSwitchedOff();
     void failure();
+    void unreachableServiceSaidWhereTheBalanceStands();
     void severalRecipientsToldTruly_data();
     void severalRecipientsToldTruly();
     void progressNamesRecipientOfCount();
@@ -489,7 +490,7 @@ void TestAppSend::oneTypedRecipientSent()
 
     // The balance reload puts the stand-in's balance into the balance line.
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_delegate->faxStatusLabel->text().contains(QStringLiteral("12.50 EUR")), kSendTimeoutMs);
+        m_delegate->faxStatusLabel->text().contains(QStringLiteral("12,50 EUR")), kSendTimeoutMs);
 
     const QList<Fax*> faxes = allFaxes();
     QCOMPARE(faxes.size(), 1);
@@ -550,7 +551,8 @@ void TestAppSend::failure()
     waitForSendEnd();
     const QString failed = TableInBundle::coreLocalizedString("fax_failed");
     QVERIFY(!m_delegate->isInProgressMode());
-    QCOMPARE(m_delegate->faxStatusLabel->text(), failed);
+    // Said once: the balance line beside the status keeps to the balance.
+    QVERIFY(m_delegate->faxStatusLabel->text() != failed);
     QCOMPARE(m_delegate->statusLabel->text(), failed);
     QCOMPARE(m_delegate->progressLabelText->text(), failed);
     QTRY_COMPARE(m_server.notifications.size(), 1);
@@ -563,12 +565,45 @@ void TestAppSend::failure()
     QCOMPARE(bubble->side(), 10);
     screenshot(QStringLiteral("failure-bubble"));
 
-    // The failure stays in the balance line until the next balance reload.
+    // The balance is asked again after the failure.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_delegate->faxStatusLabel->text().contains(QStringLiteral("12,50 EUR")), kSendTimeoutMs);
     m_sim.reset();
+    QCOMPARE(quit.count(), 0);
+}
+
+// The service cannot be reached at all: the status says the fax failed, the balance line
+// that the service is unavailable (once each), and a new fax does not bring the failure back.
+void TestAppSend::unreachableServiceSaidWhereTheBalanceStands()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const QString nowhere = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setObject(nowhere, QLatin1String(InstallationSettings::kXmlRpcHostKey));
+    defaults.setObject(nowhere, QLatin1String(InstallationSettings::kJsonApiHostKey));
+    putDocument(barDocument(1));
+    m_delegate->O_callNumberTextField->setObjectValue({QStringLiteral("0301234567")});
+
+    m_delegate->sendFax(nullptr);
+    waitForSendEnd();
+    const QString failed = TableInBundle::coreLocalizedString("fax_failed");
+    const QString unavailable = AppStrings::localized("fax_unavailable");
+    QCOMPARE(unavailable, QStringLiteral("Faxdienst nicht erreichbar"));
+    QCOMPARE(m_delegate->statusLabel->text(), failed);
+    QTRY_COMPARE_WITH_TIMEOUT(m_delegate->faxStatusLabel->text(), unavailable, kSendTimeoutMs);
+
+    m_delegate->window->findChild<QAction*>(QStringLiteral("actionNewFax"))->trigger();
+    QCOMPARE(m_delegate->statusLabel->text(), QString());
+    QVERIFY(m_delegate->isLoadingBalance());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_delegate->isLoadingBalance(), kSendTimeoutMs);
+    QCOMPARE(m_delegate->faxStatusLabel->text(), unavailable);
+
+    m_sim.useForService();
     m_delegate->loadBalance();
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_delegate->faxStatusLabel->text().contains(QStringLiteral("12.50 EUR")), kSendTimeoutMs);
-    QCOMPARE(quit.count(), 0);
+        m_delegate->faxStatusLabel->text().contains(QStringLiteral("12,50 EUR")), kSendTimeoutMs);
 }
 
 void TestAppSend::twoRecipientsReportTheirOwnPages()
@@ -717,7 +752,7 @@ void TestAppSend::quitOnSuccessSwitchedOff()
     QVERIFY(bubble);
     QCOMPARE(bubble->contentView(), m_delegate->sendNotificationView.data());
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_delegate->faxStatusLabel->text().contains(QStringLiteral("12.50 EUR")), kSendTimeoutMs);
+        m_delegate->faxStatusLabel->text().contains(QStringLiteral("12,50 EUR")), kSendTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(*past, kSendTimeoutMs);
     QCOMPARE(quit.count(), 0);
 }

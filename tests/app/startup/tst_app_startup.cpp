@@ -577,8 +577,9 @@ void TestStartup::balanceLine_data()
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QLocale german(QLocale::German, QLocale::Germany);
     QTest::newRow("12.5") << english << QVariant(12.5) << "12.50";
-    QTest::newRow("German locale keeps the point") << german << QVariant(12.5) << "12.50";
-    QTest::newRow("no grouping") << german << QVariant(1234567.25) << "1234567.25";
+    QTest::newRow("German decimal comma") << german << QVariant(12.5) << "12,50";
+    QTest::newRow("German grouping") << german << QVariant(1234567.25) << "1.234.567,25";
+    QTest::newRow("English grouping") << english << QVariant(1234567.25) << "1,234,567.25";
     QTest::newRow("negative") << english << QVariant(-3.456) << "-3.46";
     QTest::newRow("single precision") << english << QVariant(0.1) << "0.10";
     QTest::newRow("integer") << english << QVariant(qint64(7)) << "7.00";

@@ -147,6 +147,8 @@ private Q_SLOTS:
     void germanWindowsShowNoEnglish();
     void preferencesSayTheBalanceOnce();
     void helpWithoutProgramSaysSo();
+    void helpMenuOpensTheGuide_data();
+    void helpMenuOpensTheGuide();
 
 private:
     std::shared_ptr<InMemoryKeychain> m_keychain = std::make_shared<InMemoryKeychain>();
@@ -275,7 +277,7 @@ void TestTexts::preferencesSayTheBalanceOnce()
     const int told = int(shown.count(u"balance"_s, Qt::CaseInsensitive) +
                          shown.count(u"Guthaben"_s, Qt::CaseInsensitive));
     QVERIFY2(told == 1, qPrintable(shown));
-    QVERIFY(shown.contains(u"Aktuelles Guthaben: 12.50 EUR"_s));
+    QVERIFY(shown.contains(u"Aktuelles Guthaben: 12,50 EUR"_s));
 }
 
 void TestTexts::helpWithoutProgramSaysSo()
@@ -300,6 +302,51 @@ void TestTexts::helpWithoutProgramSaysSo()
                 notice->isVisible());
     QVERIFY2(notice->text().contains(asked.constFirst().toDisplayString()),
              qPrintable(notice->text()));
+    QVERIFY(notice->text().startsWith(u"Kein Programm"_s));
+    notice->close();
+}
+
+void TestTexts::helpMenuOpensTheGuide_data()
+{
+    QTest::addColumn<bool>("browser");
+    QTest::newRow("a web browser") << true;
+    QTest::newRow("no web browser") << false;
+}
+
+void TestTexts::helpMenuOpensTheGuide()
+{
+    QFETCH(bool, browser);
+    QList<QUrl> asked;
+    Workspace::setOpenHandlerForTesting([&asked, browser](const QUrl& url) {
+        asked << url;
+        return browser;
+    });
+    QMainWindow* window = m_delegate->window;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* guide = window->findChild<QAction*>(u"actionGuide"_s);
+    QVERIFY(guide);
+    QCOMPARE(guide->shortcut(), QKeySequence(Qt::Key_F1));
+    QVERIFY(guide->isEnabled());
+    guide->trigger();
+    Workspace::setOpenHandlerForTesting([](const QUrl&) { return true; });
+
+    QCOMPARE(asked.size(), 1);
+    const QUrl url = asked.constFirst();
+    // The page whose topics the preferences' help buttons open.
+    QCOMPARE(url, MWPreferencesController::guideURL());
+    QCOMPARE(url.scheme(), u"https"_s);
+    QVERIFY(url.path().endsWith(u"/plugin/faq/"_s));
+    QCOMPARE(url.adjusted(QUrl::RemoveFragment),
+             MWPreferencesController::helpURL(0).adjusted(QUrl::RemoveFragment));
+    QMessageBox* notice = window->findChild<QMessageBox*>(u"noticeSheet"_s);
+    if (browser) {
+        QVERIFY(!notice || !notice->isVisible());
+        return;
+    }
+    QTRY_VERIFY((notice = window->findChild<QMessageBox*>(u"noticeSheet"_s)) &&
+                notice->isVisible());
+    QVERIFY2(notice->text().contains(url.toDisplayString()), qPrintable(notice->text()));
     QVERIFY(notice->text().startsWith(u"Kein Programm"_s));
     notice->close();
 }

@@ -1,16 +1,21 @@
 #include "app/base/AppStrings.h"
 #include "app/delegate/AppDelegate.h"
+#include "app/views/PopupBubble.h"
 #include "platform/UserDefaults.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "support/FaxServiceSim.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QProcess>
 #include <QScreen>
 #include <QSet>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -24,6 +29,7 @@ class TestMainWindowOnScreen : public QObject
 
 private Q_SLOTS:
     void screenshotShowsWindowAndToolbar();
+    void startHintLetsTheFirstClickThrough();
 };
 
 namespace {
@@ -113,6 +119,51 @@ void TestMainWindowOnScreen::screenshotShowsWindowAndToolbar()
     // Outside the window the screen is still the server's blank background.
     QCOMPARE(shot.pixel(screen->geometry().width() - 2, screen->geometry().height() - 2),
              shot.pixel(screen->geometry().width() - 3, screen->geometry().height() - 3));
+}
+
+// The hint that a new fax shows points at the toolbar; a real click on Add PDF beside it
+// (through the X server, as a user's) opens the file chooser at once, not only a second one.
+void TestMainWindowOnScreen::startHintLetsTheFirstClickThrough()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("needs xdotool");
+    auto keychain = std::make_shared<InMemoryKeychain>();
+    KeychainAccess::setStore(keychain);
+    AppDelegate delegate;
+    int chooserOpened = 0;
+    delegate.setOpenPanelChooser([&chooserOpened](QWidget*) {
+        ++chooserOpened;
+        return QString();
+    });
+    delegate.window->move(40, 30);
+    delegate.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(delegate.window));
+    // No window manager on the test's server: the window takes the keyboard itself.
+    delegate.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(delegate.window));
+    delegate.openFaxWindow(delegate.window->findChild<QAction*>(QStringLiteral("actionNewFax")));
+    auto* hint = qobject_cast<PopupBubble*>(delegate.popup.data());
+    QVERIFY(hint);
+    QVERIFY(QTest::qWaitForWindowExposed(hint));
+    QCOMPARE(hint->input(), PopupBubble::Input::PassesThrough);
+    QTest::qWait(200); // the server maps the hint before the click
+    QVERIFY(delegate.window->isActiveWindow());
+    QCOMPARE(QApplication::activeWindow(), delegate.window);
+    QVERIFY(QApplication::focusWidget() != hint &&
+            !hint->isAncestorOf(QApplication::focusWidget()));
+
+    auto* addPdf = delegate.window->findChild<QAction*>(QStringLiteral("toolbarItemAddPage"));
+    QVERIFY(addPdf && addPdf->isEnabled());
+    QWidget* button = delegate.toolbar->widgetForAction(addPdf);
+    QVERIFY(button && button->isVisible());
+    const QPoint at = button->mapToGlobal(button->rect().center());
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                   QStringLiteral("click"), QStringLiteral("1")});
+    QVERIFY(xdotool.waitForFinished(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(chooserOpened, 1, 10000);
+    QVERIFY(!hint->isVisible());
 }
 
 QTEST_MAIN(TestMainWindowOnScreen)

@@ -20,12 +20,15 @@
 #include <memory>
 #include <optional>
 
+using namespace Qt::StringLiterals;
 using Reasons = QList<std::optional<QString>>;
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
 const QDateTime kFaxDate(QDate(2024, 1, 15), QTime(9, 0, 0));
+// kFaxDate's date as the C locale writes it, the locale every test runs in unless it says.
+const QString kFaxDateText = QStringLiteral("15 Jan 2024");
 
 // A resource folder of the test's own: a core bundle with the given templates and, unless
 // asked for, no string table, so every text shows its key.
@@ -107,6 +110,7 @@ private Q_SLOTS:
     void missingResources();
     void bundledCatalogs_data();
     void bundledCatalogs();
+    void bundledReportRendersToPdf_data();
     void bundledReportRendersToPdf();
     void reportOfStoredFax_data();
     void reportOfStoredFax();
@@ -218,7 +222,7 @@ void TestReport::placeholders_data()
                           "<!-- **faxline** -->|<!-- **faxpages** -->|<!-- **faxdate** -->|"
                           "<!-- **faxtime** -->|<!-- **faxreport** -->")
         << row
-        << QStringLiteral("1.0|successfully|+49 30 1234567|+49 40 987654|3|15.01.2024|09:00:00|"
+        << QStringLiteral("1.0|successfully|+49 30 1234567|+49 40 987654|3|15 Jan 2024|09:00:00|"
                           "(1-3)");
     QTest::newRow("letter case ignored")
         << QStringLiteral("<!-- **FaxNumber** -->|<!-- **FAXPAGES** -->") << row
@@ -239,6 +243,14 @@ void TestReport::placeholders_data()
         << QStringLiteral("<!--**faxpages**-->|<!-- *faxpages* -->|3");
     QTest::newRow("template without placeholders")
         << QStringLiteral("<p>Fax</p>") << row << QStringLiteral("<p>Fax</p>");
+    QTest::newRow("catalog text in page and row")
+        << QStringLiteral("<!-- **text:report_to** -->|<!-- **TEXT:report_to** -->|"
+                          "<!-- **faxreport** -->")
+        << QStringLiteral("<!-- **text:report_begin** -->")
+        << QStringLiteral("report_to|report_to|report_begin");
+    QTest::newRow("malformed catalog marker stays")
+        << QStringLiteral("<!-- **text:** -->|<!-- **text:a b** -->") << row
+        << QStringLiteral("<!-- **text:** -->|<!-- **text:a b** -->");
     QTest::newRow("utf-8 kept") << QStringLiteral("Übertragung: <!-- **faxpages** --> Seiten")
                                 << row << QStringLiteral("Übertragung: 3 Seiten");
 }
@@ -329,7 +341,7 @@ void TestReport::missingResources()
     QVERIFY2(log.lines().constFirst().endsWith(missingFile), qPrintable(log.lines().constFirst()));
     // The minimal report still carries every value and row.
     for (const QString& expected : {QStringLiteral("failed"), QStringLiteral("+49 30 1234567"),
-                                    QStringLiteral("+49 40 987654"), QStringLiteral("15.01.2024"),
+                                    QStringLiteral("+49 40 987654"), kFaxDateText,
                                     QStringLiteral("error Code: 503"), QStringLiteral("1:15")})
         QVERIFY2(html.contains(expected), qPrintable(expected));
     QVERIFY(!html.contains(QStringLiteral("<!-- **")));
@@ -362,8 +374,64 @@ void TestReport::bundledCatalogs()
     }
 }
 
+void TestReport::bundledReportRendersToPdf_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("notShown");
+
+    // The C locale reads the English catalog.
+    QTest::newRow("C") << QLocale::c()
+                       << QStringList{u"Fax report"_s,
+                                      u"To"_s,
+                                      u"From"_s,
+                                      u"Pages"_s,
+                                      u"Date"_s,
+                                      u"Time"_s,
+                                      u"Transmissions"_s,
+                                      u"State"_s,
+                                      u"Begin"_s,
+                                      u"End"_s,
+                                      u"Duration"_s,
+                                      u"Failed"_s,
+                                      u"+49 30 1234567"_s,
+                                      u"+49 40 987654"_s,
+                                      u"15 Jan 2024"_s,
+                                      u"09:00:00"_s,
+                                      u"09:01:15"_s,
+                                      u"Sent successfully"_s,
+                                      u"Error Code: 503"_s,
+                                      u"1:15"_s}
+                       << QStringList{u"report_"_s};
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                            << QStringList{u"Faxbericht"_s,
+                                           u"An"_s,
+                                           u"Von"_s,
+                                           u"Seiten"_s,
+                                           u"Datum"_s,
+                                           u"Uhrzeit"_s,
+                                           u"Übertragungen"_s,
+                                           u"Status"_s,
+                                           u"Beginn"_s,
+                                           u"Ende"_s,
+                                           u"Dauer"_s,
+                                           u"Fehlgeschlagen"_s,
+                                           u"15.01.2024"_s,
+                                           u"09:00:00"_s,
+                                           u"Erfolgreich gesendet"_s,
+                                           u"Fehler Code: 503"_s}
+                            << QStringList{u"report_"_s,  u"Fax report"_s, u"Transmissions"_s,
+                                           u"Duration"_s, u"Pages"_s,      u"Jan"_s};
+}
+
 void TestReport::bundledReportRendersToPdf()
 {
+    QFETCH(QLocale, locale);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, notShown);
+
+    QLocale::setDefault(locale);
+    LocalizedStrings::reset();
     QList<VLFaxReportTransmission> transmissions;
     transmissions << transmission(QStringLiteral("0")) << transmission(QStringLiteral("503"));
     transmissions.last().finishDate = QDateTime();
@@ -384,11 +452,11 @@ void TestReport::bundledReportRendersToPdf()
     QCOMPARE(pdf->numPages(), 1);
     const std::unique_ptr<Poppler::Page> page = pdf->page(0);
     const QString text = page->text(QRectF());
-    for (const QString& expected : {QStringLiteral("Failed"), QStringLiteral("+49 30 1234567"),
-                                    QStringLiteral("+49 40 987654"), QStringLiteral("15.01.2024"),
-                                    QStringLiteral("Sent successfully"),
-                                    QStringLiteral("Error Code: 503"), QStringLiteral("1:15")})
+    for (const QString& expected : shown)
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in ") + text));
+    for (const QString& unexpected : notShown)
+        QVERIFY2(!text.contains(unexpected),
+                 qPrintable(unexpected + QStringLiteral(" in ") + text));
 }
 
 void TestReport::reportOfStoredFax_data()
@@ -400,13 +468,13 @@ void TestReport::reportOfStoredFax_data()
     const std::optional<QString> none;
     QTest::newRow("sent") << Reasons{QStringLiteral("0")} << true
                           << QStringLiteral(
-                                 "successfully|+49 30 1234567|+49 40 987654|3|15.01.2024|");
+                                 "successfully|+49 30 1234567|+49 40 987654|3|15 Jan 2024|");
     QTest::newRow("one sent, one open, no line")
         << Reasons{QStringLiteral("0"), none} << false
-        << QStringLiteral("failed|+49 30 1234567||3|15.01.2024|");
+        << QStringLiteral("failed|+49 30 1234567||3|15 Jan 2024|");
     QTest::newRow("no transmissions")
         << Reasons{} << true
-        << QStringLiteral("successfully|+49 30 1234567|+49 40 987654|3|15.01.2024|");
+        << QStringLiteral("successfully|+49 30 1234567|+49 40 987654|3|15 Jan 2024|");
 }
 
 void TestReport::reportOfStoredFax()

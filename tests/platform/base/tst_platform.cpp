@@ -1,4 +1,5 @@
 #include "platform/InstallationSettings.h"
+#include "platform/LocaleFormats.h"
 #include "platform/NativeFileName.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SecurityScopedBookmark.h"
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void logCaptureSeesBothStreams();
     void fileNameBytesSurviveAString_data();
     void fileNameBytesSurviveAString();
+    void localeForms_data();
+    void localeForms();
 };
 
 void TestPlatform::bookmarkResolvesWhileFolderExists()
@@ -201,6 +204,47 @@ void TestPlatform::fileNameBytesSurviveAString()
     const QString shown = NativeFileName::display(name);
     QCOMPARE(QString::fromUtf8(shown.toUtf8()), shown);
     QCOMPARE(shown.size(), name.size());
+}
+
+void TestPlatform::localeForms_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("dateTime");
+    QTest::addColumn<QString>("amount");
+
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                            << QStringLiteral("15.01.2024") << QStringLiteral("09:05:07")
+                            << QStringLiteral("15.01.2024 09:05") << QStringLiteral("1.234,50 EUR");
+    QTest::newRow("US English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                << QStringLiteral("1/15/2024") << QStringLiteral("9:05:07\u202fAM")
+                                << QStringLiteral("1/15/2024 9:05\u202fAM")
+                                << QStringLiteral("1,234.50 EUR");
+    QTest::newRow("C") << QLocale::c() << QStringLiteral("15 Jan 2024")
+                       << QStringLiteral("09:05:07") << QStringLiteral("15 Jan 2024 09:05:07")
+                       << QStringLiteral("1234.50 EUR");
+}
+
+void TestPlatform::localeForms()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, date);
+    QFETCH(QString, time);
+    QFETCH(QString, dateTime);
+    QFETCH(QString, amount);
+
+    const QDateTime when(QDate(2024, 1, 15), QTime(9, 5, 7));
+    // The non-breaking narrow blank that newer locale data puts before AM is a blank here.
+    const auto blanks = [](QString text) { return text.replace(QChar(0x202f), QLatin1Char(' ')); };
+    QCOMPARE(blanks(LocaleFormats::dateText(when, locale)), blanks(date));
+    QCOMPARE(LocaleFormats::dateText(when.date(), locale), LocaleFormats::dateText(when, locale));
+    QCOMPARE(blanks(LocaleFormats::timeText(when, locale)), blanks(time));
+    QCOMPARE(blanks(LocaleFormats::dateTimeText(when, locale)), blanks(dateTime));
+    QCOMPARE(LocaleFormats::amountText(1234.5, QStringLiteral("EUR"), locale), amount);
+    QVERIFY(LocaleFormats::dateText(QDateTime(), locale).isEmpty());
+    QVERIFY(LocaleFormats::timeText(QDateTime(), locale).isEmpty());
+    QVERIFY(LocaleFormats::dateTimeText(QDateTime(), locale).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)
