@@ -339,8 +339,8 @@ public:
                                                       QString* scopedFolder = nullptr);
     // The fax an action works on: the clicked row for a menu item, else the selected row.
     [[nodiscard]] Fax* reportFaxForSender(QObject* sender) const;
-    // Closed transmissions whose report file is missing (the application ended before it was
-    // written) get their report now. Called at start-up.
+    // Faxes whose report's writing a previous run did not finish (it ended between the
+    // transmission's close and the report file) get their report now, once. Start-up queues it.
     void writeMissingReports();
     // Reports waiting for the writer (the one being drawn excluded).
     [[nodiscard]] int pendingReportCount() const;
@@ -510,6 +510,7 @@ private:
     // `body` goes under the title (the recipient, the cause of a failure).
     QWidget* makeOutcomeView(bool sent, const QString& title, const QString& body);
     ReportFileWriter* m_reportWriter = nullptr; // a child object
+    bool m_reportJustNotSaved = false;          // between the writer's two signals
     void connectReportWriter();
     ReportWindowController* m_reportWindow = nullptr; // a child object
     SendWorkflow* m_sendWorkflow = nullptr;           // a child object
