@@ -38,6 +38,7 @@ class TWColoredBackgroundView;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMessageBox;
 class QPdfView;
 class QTableView;
 class QMainWindow;
@@ -237,6 +238,8 @@ Q_SIGNALS:
     // "quitOnSuccess": the application is asked to quit now, one second after the last
     // recipient's success.
     void terminationRequestedAfterSuccess();
+    // The application quits now: every question asked was answered with quitting.
+    void willTerminate();
 
 public:
     // ---------------------------------------------------------------------------------------
@@ -525,4 +528,11 @@ private:
 
     // Session state poller (AppDelegate_SessionPoller.cpp)
     CVFaxSessionStateQueue* m_sessionStateQueue = nullptr;
+    // A transmission the poller closed (one a previous run left open) is told as a send's
+    // outcome is; one a running send follows is told by that send.
+    void showClosedTransmission(Fax* fax, const QString& reason);
+    // Quitting while a fax is being sent asks first (AppDelegate_MainWindow.cpp).
+    QPointer<QMessageBox> m_quitWhileSendingSheet;
+    void askToQuitWhileSending();
+    void quitNow();
 };
