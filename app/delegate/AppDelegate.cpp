@@ -254,7 +254,8 @@ void AppDelegate::applicationDidFinishLaunching()
     m_coverSheet->rememberEditorFrame();
     _didLaunch = true;
     startSessionStateQueue();
-    writeMissingReports();
+    // After start-up's turn: nothing of it holds the window up.
+    QTimer::singleShot(0, this, &AppDelegate::writeMissingReports);
 
     if (!defaults.isStoredForKey(QStringLiteral("saveSendDocument"))) {
         defaults.setObject(true, QStringLiteral("saveSendDocument"));

@@ -38,6 +38,7 @@ class TWColoredBackgroundView;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMessageBox;
 class QPdfView;
 class QTableView;
 class QMainWindow;
@@ -244,6 +245,8 @@ Q_SIGNALS:
     // "quitOnSuccess": the application is asked to quit now, one second after the last
     // recipient's success.
     void terminationRequestedAfterSuccess();
+    // The application quits now: every question asked was answered with quitting.
+    void willTerminate();
 
 public:
     // ---------------------------------------------------------------------------------------
@@ -346,8 +349,8 @@ public:
                                                       QString* scopedFolder = nullptr);
     // The fax an action works on: the clicked row for a menu item, else the selected row.
     [[nodiscard]] Fax* reportFaxForSender(QObject* sender) const;
-    // Closed transmissions whose report file is missing (the application ended before it was
-    // written) get their report now. Called at start-up.
+    // Faxes whose report's writing a previous run did not finish (it ended between the
+    // transmission's close and the report file) get their report now, once. Start-up queues it.
     void writeMissingReports();
     // Reports waiting for the writer (the one being drawn excluded).
     [[nodiscard]] int pendingReportCount() const;
@@ -517,6 +520,7 @@ private:
     // `body` goes under the title (the recipient, the cause of a failure).
     QWidget* makeOutcomeView(bool sent, const QString& title, const QString& body);
     ReportFileWriter* m_reportWriter = nullptr; // a child object
+    bool m_reportJustNotSaved = false;          // between the writer's two signals
     void connectReportWriter();
     ReportWindowController* m_reportWindow = nullptr; // a child object
     SendWorkflow* m_sendWorkflow = nullptr;           // a child object
@@ -531,4 +535,11 @@ private:
 
     // Session state poller (AppDelegate_SessionPoller.cpp)
     CVFaxSessionStateQueue* m_sessionStateQueue = nullptr;
+    // A transmission the poller closed (one a previous run left open) is told as a send's
+    // outcome is; one a running send follows is told by that send.
+    void showClosedTransmission(Fax* fax, const QString& reason);
+    // Quitting while a fax is being sent asks first (AppDelegate_MainWindow.cpp).
+    QPointer<QMessageBox> m_quitWhileSendingSheet;
+    void askToQuitWhileSending();
+    void quitNow();
 };

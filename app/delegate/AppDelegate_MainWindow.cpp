@@ -179,8 +179,48 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 
 void AppDelegate::terminate()
 {
+    // Quitting would leave the transmission unfollowed until the next start: asked first.
+    if (isSending()) {
+        askToQuitWhileSending();
+        return;
+    }
     if (applicationShouldTerminate() == TerminateNow)
-        QCoreApplication::quit();
+        quitNow();
+}
+
+void AppDelegate::quitNow()
+{
+    Q_EMIT willTerminate();
+    QCoreApplication::quit();
+}
+
+void AppDelegate::askToQuitWhileSending()
+{
+    showMainWindow();
+    if (m_quitWhileSendingSheet) {
+        m_quitWhileSendingSheet->raise();
+        m_quitWhileSendingSheet->activateWindow();
+        return;
+    }
+    auto* sheet =
+        new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(),
+                        AppStrings::localized("quit_while_sending"), QMessageBox::NoButton, window);
+    sheet->setObjectName(QStringLiteral("quitWhileSendingSheet"));
+    sheet->setInformativeText(AppStrings::localized("quit_while_sending_detail"));
+    QPushButton* quit =
+        sheet->addButton(AppStrings::localized("Quit anyway"), QMessageBox::DestructiveRole);
+    QPushButton* cancel =
+        sheet->addButton(AppStrings::localized("Cancel"), QMessageBox::RejectRole);
+    sheet->setDefaultButton(cancel);
+    sheet->setEscapeButton(cancel);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QMessageBox::buttonClicked, this, [this, quit](QAbstractButton* button) {
+        if (button == quit && applicationShouldTerminate() == TerminateNow)
+            quitNow();
+    });
+    m_quitWhileSendingSheet = sheet;
+    sheet->open();
 }
 
 void AppDelegate::presentPopup(PopupBubble* bubble)

@@ -8,6 +8,8 @@
 #include "core/report/VLFaxReport.h"
 #include "core/store/Fax.h"
 
+#include <utility>
+
 void AppDelegate::connectReportActions()
 {
     connect(m_ui->actionReports, &QAction::triggered, this,
@@ -33,11 +35,16 @@ int AppDelegate::pendingReportCount() const
 
 void AppDelegate::connectReportWriter()
 {
-    connect(m_reportWriter, &ReportFileWriter::reportNotSaved, this,
-            [this](const Fax* fax) { reportCouldNotBeSaved(fax); });
+    connect(m_reportWriter, &ReportFileWriter::reportNotSaved, this, [this](const Fax* fax) {
+        reportCouldNotBeSaved(fax);
+        m_reportJustNotSaved = true;
+    });
     connect(m_reportWriter, &ReportFileWriter::reportWritten, this, [this] {
         showSelectedFaxReport();
-        saveAction(this);
+        // A report the disk refused was told just now; the store's save would be refused and
+        // told again. The store saves the record with its next change.
+        if (!std::exchange(m_reportJustNotSaved, false))
+            saveAction(this);
     });
 }
 
@@ -48,7 +55,7 @@ QString AppDelegate::reportFilePathForFax(const Fax* fax, QString* scopedFolder)
 
 void AppDelegate::writeMissingReports()
 {
-    for (Fax* fax : ReportFileWriter::faxesMissingReports(managedObjectContext()))
+    for (Fax* fax : ReportFileWriter::faxesWithReportsPending(managedObjectContext()))
         VLFaxReport::generateFaxReportForFax(fax, this);
 }
 

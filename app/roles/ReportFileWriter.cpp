@@ -1,11 +1,9 @@
 #include "app/roles/ReportFileWriter.h"
 
-#include "app/roles/ScopedFolderAccess.h"
 #include "app/workflow/ReportJoin.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/VLPDFGenerator.h"
-#include "core/store/Connection.h"
 #include "core/store/Fax.h"
 #include "core/store/VLManagedObjectContext.h"
 #include "platform/SecurityScopedBookmark.h"
@@ -14,7 +12,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPageLayout>
 #include <QPageSize>
@@ -128,6 +125,8 @@ void ReportFileWriter::reportFileDone(Fax* fax, bool saved)
 {
     m_drawing = false;
     if (fax && fax->managedObjectContext()) {
+        // Tried once: one that could not be written was told, and is not tried at every start.
+        fax->setReportPending(false);
         if (!saved)
             Q_EMIT reportNotSaved(fax);
         Q_EMIT reportWritten(fax);
@@ -159,50 +158,18 @@ QString ReportFileWriter::reportFilePathForFax(const Fax* fax, QString* scopedFo
         .filePath(name);
 }
 
-QList<Fax*> ReportFileWriter::faxesMissingReports(VLManagedObjectContext* context)
+QList<Fax*> ReportFileWriter::faxesWithReportsPending(VLManagedObjectContext* context)
 {
     if (!context)
         return {};
     VLFetchRequest request(QLatin1String(Fax::kEntityName));
+    request.predicate = VLPredicate::equal(QStringLiteral("reportPending"), true);
     request.sortDescriptors = {{QStringLiteral("date"), true}};
     request.relationshipKeyPathsForPrefetching = {QStringLiteral("connections")};
-    const std::optional<QList<Fax*>> faxes = context->fetchObjects<Fax>(request);
-    if (!faxes)
-        return {};
-    // Where reports are written now, besides where each fax's own bookmark says.
-    QString writingFolder;
-    const QByteArray bookmark =
-        UserDefaults::standardUserDefaults().dataForKey(QStringLiteral("faxReportSavePathData"));
-    if (!bookmark.isEmpty())
-        writingFolder = SecurityScopedBookmark::resolve(bookmark);
-    QList<Fax*> missing;
-    for (Fax* fax : *faxes) {
-        const QList<Connection*> connections = fax->connections();
-        // An open transmission is closed, with its report, by the session state poller.
-        const bool closed =
-            !connections.isEmpty() &&
-            std::all_of(connections.cbegin(), connections.cend(), [](const Connection* connection) {
-                return !connection->reason().isNull();
-            });
-        if (!closed)
-            continue;
-        const QString name = VLFaxFileManager::bareFileName(fax->file());
-        if (name.isEmpty())
-            continue;
-        QString folder;
-        const QString path = reportFilePathForFax(fax, &folder);
-        {
-            const ScopedFolderAccess access(folder);
-            if (QFileInfo::exists(path))
-                continue;
-        }
-        if (!writingFolder.isEmpty()) {
-            const ScopedFolderAccess access(writingFolder);
-            if (QFileInfo::exists(QDir(writingFolder).filePath(name)))
-                continue;
-        }
-        systemLog(QStringLiteral("The report of %1 is missing; it is written again.").arg(name));
-        missing.append(fax);
+    const QList<Fax*> faxes = context->fetchObjects<Fax>(request).value_or(QList<Fax*>());
+    for (const Fax* fax : faxes) {
+        systemLog(QStringLiteral("The report of %1 was not finished; it is written again.")
+                      .arg(VLFaxFileManager::bareFileName(fax->file())));
     }
-    return missing;
+    return faxes;
 }

@@ -37,16 +37,17 @@ public:
     // folder.
     [[nodiscard]] static QString reportFilePathForFax(const Fax* fax,
                                                       QString* scopedFolder = nullptr);
-    // Closed transmissions' faxes whose report file is missing (the application ended before
-    // it was written), oldest first.
-    [[nodiscard]] static QList<Fax*> faxesMissingReports(VLManagedObjectContext* context);
+    // The faxes whose report's writing was interrupted (the application ended between the
+    // transmission's close and its report file), oldest first. Whether a report file exists
+    // decides nothing: the user may have deleted it.
+    [[nodiscard]] static QList<Fax*> faxesWithReportsPending(VLManagedObjectContext* context);
     // A report's HTML drawn as one PDF page as wide as an A4 page and as tall as the whole
     // report (at least as tall as that A4 page); callable from any thread.
     [[nodiscard]] static QByteArray pdfDataForHtml(const QString& html);
 
 Q_SIGNALS:
     // The report file of `fax` was written, or its writing was tried (not for a fax gone
-    // meanwhile).
+    // meanwhile); either way the fax's report is no longer pending.
     void reportWritten(Fax* fax);
     // The report file of `fax` could not be written (a full disk, a report folder gone).
     void reportNotSaved(const Fax* fax);

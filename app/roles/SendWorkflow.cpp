@@ -4,6 +4,8 @@
 #include "core/send/VLFaxConnection.h"
 #include "platform/UserDefaults.h"
 
+#include <algorithm>
+
 SendWorkflow::SendWorkflow(QObject* parent) : QObject(parent) {}
 
 SendWorkflow::~SendWorkflow()
@@ -34,6 +36,14 @@ void SendWorkflow::send(const Request& request)
     job->setCoverSubject(request.coverSubject);
     // The job renders off the main thread and deletes itself once it has reported all-done.
     job->startSendingFaxForPDFData(request.document, request.recipients);
+}
+
+bool SendWorkflow::isSendingFax(const Fax* fax) const
+{
+    return fax && std::any_of(m_sendJobs.cbegin(), m_sendJobs.cend(),
+                              [fax](const QPointer<VLFaxConnection>& job) {
+                                  return job && job->currentFax() == fax;
+                              });
 }
 
 bool SendWorkflow::quitsOnSuccess()

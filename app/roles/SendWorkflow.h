@@ -47,6 +47,8 @@ public:
     void send(const Request& request);
     // Whether a send has recipients left.
     [[nodiscard]] bool isSending() const { return m_sendsInProgress > 0; }
+    // Whether one of this workflow's jobs is sending `fax` (and will tell its outcome).
+    [[nodiscard]] bool isSendingFax(const Fax* fax) const;
 
     void changedProgress(double progress, VLFaxProgressState state, const QString& title,
                          const QString& destinationNumber, const QVariant& errorReason,

@@ -425,6 +425,13 @@ void MWPreferencesController::didReceiveOwnUriList(const QVariantMap& ownUriList
     }
     faxLinesPopup->setEnabled(true);
     faxLinesPopup->setCurrentIndex(selected);
+    // The line shown is the line sent from: a first set-up, or a stored line the account no
+    // longer has, would otherwise show a line that no send uses.
+    const QVariantMap shown = m_faxLines.at(selected).toMap();
+    const UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    if (defaults.stringForKey(kLocalUri) != shown.value(QStringLiteral("E164Out")).toString() ||
+        defaults.stringForKey(kLocalSipUri) != shown.value(QStringLiteral("SipUri")).toString())
+        storeLine(shown);
 }
 
 void MWPreferencesController::didFailWithErrorCode(qint64 code)
@@ -471,7 +478,11 @@ void MWPreferencesController::faxLineChanged(QObject* sender)
     const int index = faxLinesPopup->currentIndex();
     if (index < 0 || index >= m_faxLines.size())
         return;
-    const QVariantMap line = m_faxLines.at(index).toMap();
+    storeLine(m_faxLines.at(index).toMap());
+}
+
+void MWPreferencesController::storeLine(const QVariantMap& line)
+{
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     defaults.setObject(line.value(QStringLiteral("E164Out")).toString(), kLocalUri);
     defaults.setObject(line.value(QStringLiteral("SipUri")).toString(), kLocalSipUri);
@@ -506,6 +517,10 @@ bool MWPreferencesController::storeAccountEdits()
         return false;
     defaults.removeObjectForKey(kLocalUri);
     defaults.removeObjectForKey(kLocalSipUri);
+    // The lines shown were the earlier account's: none is shown until the new one answers.
+    faxLinesPopup->clear();
+    faxLinesPopup->setEnabled(false);
+    m_faxLines.clear();
     if (nameChanged)
         defaults.setObject(userName->text(), kUsername);
     defaults.synchronize();

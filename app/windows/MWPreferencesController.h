@@ -138,6 +138,8 @@ private:
     void showSheet(const QString& objectName, const QString& message, const QString& informative);
     void showKeychainProblem(const QString& key);
     void reportFolderChosen(const QString& path);
+    // Stores `line` (an element of faxLines) as the sending line.
+    void storeLine(const QVariantMap& line);
     // Reads the password from the keychain into the field; while the keychain cannot answer,
     // the field keeps what it holds.
     KeychainStore::ReadStatus readStoredPassword();

@@ -1,9 +1,11 @@
 // Time from process start to the main window's first paint, with a history of 100,000 faxes
 // and an address book of 30,000 entries, against an empty Qt Widgets main window; both as
 // fresh processes, one after the other, in one run. Also reported: when the history (newest
-// first) and the address book are in memory, which happens after the first paint.
+// first) and the address book are in memory, which happens after the first paint, and what
+// start-up's look for reports a killed run left unwritten costs.
 #include "app/addressbook/PhoneBook.h"
 #include "app/delegate/ApplicationMain.h"
+#include "app/roles/ReportFileWriter.h"
 #include "core/store/Connection.h"
 #include "core/store/Fax.h"
 #include "core/store/VLCoreDataController.h"
@@ -100,6 +102,16 @@ int runApplication(int argc, char** argv)
                 std::_Exit(1);
             }
             say("DATA", sincePaint.nsecsElapsed() / 1e6);
+            // What start-up asks the history for on the main thread about unwritten reports.
+            QElapsedTimer pendingCheck;
+            pendingCheck.start();
+            const QList<Fax*> pending = ReportFileWriter::faxesWithReportsPending(context);
+            const double pendingMs = pendingCheck.nsecsElapsed() / 1e6;
+            if (!pending.isEmpty()) {
+                std::fprintf(stderr, "%lld reports pending\n", qlonglong(pending.size()));
+                std::_Exit(1);
+            }
+            say("PENDING", pendingMs);
             std::_Exit(0); // tearing down 100,000 records is not part of the start
         };
         ABAddressBook* book = PhoneBook::sharedInstance()->addressBook();
@@ -157,6 +169,7 @@ struct Timing
 {
     double paint = 0;
     double data = 0;
+    double pending = 0;
 };
 
 Timing timedStart(const QString& mode)
@@ -173,8 +186,12 @@ Timing timedStart(const QString& mode)
         if (timing.paint == 0 && output.contains("PAINTED\n"))
             timing.paint = timer.nsecsElapsed() / 1e6;
         const qsizetype data = output.indexOf("DATA ");
-        if (data >= 0 && output.indexOf('\n', data) > 0) {
+        if (data >= 0 && output.indexOf('\n', data) > 0)
             timing.data = output.mid(data + 5, output.indexOf('\n', data) - data - 5).toDouble();
+        const qsizetype pending = output.indexOf("PENDING ");
+        if (pending >= 0 && output.indexOf('\n', pending) > 0) {
+            timing.pending =
+                output.mid(pending + 8, output.indexOf('\n', pending) - pending - 8).toDouble();
             break;
         }
         if (mode == QLatin1String("--empty") && timing.paint > 0)
@@ -230,12 +247,13 @@ int main(int argc, char** argv)
 
     std::printf("first paint (ms from process start), %d rounds, platform %s\n", kRounds,
                 qgetenv("QT_QPA_PLATFORM").constData());
-    QList<double> empty, app, data;
+    QList<double> empty, app, data, pending;
     for (int round = 0; round < kRounds; ++round) {
         empty << timedStart(QStringLiteral("--empty")).paint;
         const Timing timing = timedStart(QStringLiteral("--app"));
         app << timing.paint;
         data << timing.data;
+        pending << timing.pending;
     }
     const double e = median(empty), a = median(app);
     std::printf("  empty QMainWindow         median %7.1f ms\n", e);
@@ -244,5 +262,8 @@ int main(int argc, char** argv)
     std::printf("  history (%d faxes, newest first) and address book (%d entries) in memory "
                 "%.1f ms after the first paint\n",
                 kFaxes, 3 * kPersons, median(data));
+    std::printf("  start-up's look for reports left unwritten among %d faxes: median %.2f ms on "
+                "the main thread, after the first paint\n",
+                kFaxes, median(pending));
     return 0;
 }

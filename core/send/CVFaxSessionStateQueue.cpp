@@ -4,6 +4,7 @@
 #include "core/send/SessionStatusReply.h"
 #include "core/service/CVRestConnection.h"
 #include "core/store/Connection.h"
+#include "core/store/Fax.h"
 #include "core/store/VLCoreDataController.h"
 
 namespace {
@@ -78,10 +79,27 @@ void CVFaxSessionStateQueue::recordSessionStatus(const QVariantMap& status,
     const QString reason = SessionStatusReply::closingReason(status);
     const QList<Connection*> connections =
         fetchConnections(VLPredicate::equal(QStringLiteral("sessionID"), sessionID));
+    // Closed as the send job closes one: with its end and a report to write, saved together
+    // before the report is asked for. One closed already (a reply of an earlier update, or
+    // the send job's) is left as it is.
+    QList<QPointer<Fax>> closed;
+    const QDateTime now = QDateTime::currentDateTime();
     for (Connection* connection : connections) {
+        if (!connection->reason().isNull())
+            continue;
         connection->setReason(reason);
-        if (Fax* fax = connection->fax())
-            VLFaxReport::generateFaxReportForFax(fax, m_delegate);
+        connection->setFinishDate(now);
+        if (Fax* fax = connection->fax()) {
+            fax->setReportPending(true);
+            closed.append(fax);
+        }
     }
     VLCoreDataController::sharedInstance()->saveMainContext();
+    for (const QPointer<Fax>& fax : std::as_const(closed)) {
+        if (!fax)
+            continue;
+        VLFaxReport::generateFaxReportForFax(fax, m_delegate);
+        if (fax)
+            Q_EMIT transmissionClosed(fax, reason);
+    }
 }

@@ -10,14 +10,16 @@
 #include <chrono>
 
 class CVRestConnection;
+class Fax;
 class VLFaxReportDelegate;
 
 // Brings the open transmissions of the history store up to date. An open transmission is a
 // Connection without a reason whose sessionID is present and not empty. Each update asks the
 // service for the status of the (at most 500) oldest open transmissions by beginDate, all on one
 // CVRestConnection; a reply telling that a session has ended (SessionStatusReply::hasEnded)
-// closes every stored transmission of that session with the reason the send job would record
-// (SessionStatusReply::closingReason) and rebuilds its fax's report for `delegate`. Failed requests
+// closes every open stored transmission of that session with the reason the send job would record
+// (SessionStatusReply::closingReason) and its finish date, rebuilds its fax's report for
+// `delegate` and tells it through transmissionClosed. Failed requests
 // change nothing; the transmission is asked again next time.
 //
 // Lives on the main thread, which owns the store's main context. It runs one update when made
@@ -50,6 +52,11 @@ public:
     // Arrives inside the client's reply handling; the outcome is recorded in a later turn of the
     // main thread's event loop.
     void didReceiveSessionStatus(const QVariantMap& status, const QString& forID) override;
+
+Q_SIGNALS:
+    // A transmission of `fax` was closed by a reply: `reason` "0" when it was sent, else the
+    // failure code. Its report has been handed to the delegate before.
+    void transmissionClosed(Fax* fax, const QString& reason);
 
 private:
     void recordSessionStatus(const QVariantMap& status, const QString& sessionID);

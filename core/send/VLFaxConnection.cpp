@@ -479,6 +479,10 @@ void VLFaxConnection::handleSentAndFailedStatus(const QVariantMap& status)
     if (m_currentConnection) {
         m_currentConnection->setReason(SessionStatusReply::closingReason(status));
         m_currentConnection->setFinishDate(QDateTime::currentDateTime());
+        // In the same save as the outcome: a kill before the report is written leaves the
+        // mark, and the next start writes that report.
+        if (m_currentFax)
+            m_currentFax->setReportPending(true);
         recorded = VLCoreDataController::sharedInstance()->saveMainContext();
     }
 

@@ -86,6 +86,20 @@ void Fax::setPages(std::optional<qint32> value)
     setIntegerValue(QStringLiteral("pages"), value ? std::optional<qint64>(*value) : std::nullopt);
 }
 
+bool Fax::reportPending() const
+{
+    return boolValue(QStringLiteral("reportPending")).value_or(false);
+}
+
+void Fax::setReportPending(bool pending)
+{
+    if (pending == reportPending())
+        return;
+    // Absent rather than false: records of earlier versions have no value either.
+    setBoolValue(QStringLiteral("reportPending"),
+                 pending ? std::optional<bool>(true) : std::nullopt);
+}
+
 QList<Connection*> Fax::connections() const
 {
     const auto objects = toManyView(QStringLiteral("connections"));

@@ -38,6 +38,11 @@ public:
     void setSubject(const QString& value);
     [[nodiscard]] std::optional<qint32> pages() const;
     void setPages(std::optional<qint32> value);
+    // The transmission was closed and its report file is still to be written. Saved together
+    // with the outcome and cleared once the report's writing has ended, so that a report whose
+    // writing a kill interrupted is written at the next start, and no other.
+    [[nodiscard]] bool reportPending() const;
+    void setReportPending(bool pending);
 
     // The transmissions of this fax (inverse of Connection::fax), in no particular order.
     [[nodiscard]] QList<Connection*> connections() const;

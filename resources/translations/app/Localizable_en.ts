@@ -375,6 +375,14 @@
         <source>The password you entered could not be saved in the keyring and will be lost. Quit anyway?</source>
         <translation>The password you entered could not be saved in the keyring and will be lost. Quit anyway?</translation>
     </message>
+    <message id="quit_while_sending">
+        <source>A fax is being sent. Quit anyway?</source>
+        <translation>A fax is being sent. Quit anyway?</translation>
+    </message>
+    <message id="quit_while_sending_detail">
+        <source>A fax that has reached the service is sent all the same; its outcome is told when Ormelind next starts.</source>
+        <translation>A fax that has reached the service is sent all the same; its outcome is told when Ormelind next starts.</translation>
+    </message>
     <message id="recipient_invalid">
         <source>“%1” is not a fax number: it cannot be dialled.</source>
         <translation>“%1” is not a fax number: it cannot be dialled.</translation>

@@ -109,6 +109,8 @@ private Q_SLOTS:
     // reliably once windows have been hidden with the focus in them.
     void focusLeavingKeepsTheLine_data();
     void focusLeavingKeepsTheLine();
+    void firstSetUpStoresTheLineShown_data();
+    void firstSetUpStoresTheLineShown();
     void lockedAtOpeningNeverStoresTheEmptyField_data();
     void lockedAtOpeningNeverStoresTheEmptyField();
     void firstStart();
@@ -278,9 +280,10 @@ void PreferencesTest::accountNeedsBothFields()
                  QStringList({u"+4930555000101"_s, u"+4930555000102"_s}));
     QVERIFY(prefs()->faxLinesPopup->isEnabled());
     QCOMPARE(prefs()->faxLinesPopup->currentIndex(), 0);
-    // Shown, not stored: only a line the user picks is.
-    QVERIFY(!UserDefaults::standardUserDefaults().hasObjectForKey(u"localUri"_s));
-    QVERIFY(!UserDefaults::standardUserDefaults().hasObjectForKey(u"localSipUri"_s));
+    // The line shown is the line stored.
+    QCOMPARE(UserDefaults::standardUserDefaults().stringForKey(u"localUri"_s), u"4930555000101"_s);
+    QCOMPARE(UserDefaults::standardUserDefaults().stringForKey(u"localSipUri"_s),
+             prefs()->faxLines().at(0).toMap().value(u"SipUri"_s).toString());
     // The name alone requested nothing: exactly one balance request was made.
     QCOMPARE(requestCount(u"rondexa.BalanceGet"_s), 1);
 }
@@ -329,9 +332,10 @@ void PreferencesTest::ownNumbers()
     QCOMPARE(prefs()->faxLinesPopup->currentIndex(), selected);
     QVERIFY(prefs()->faxLinesPopup->isEnabled());
     QCOMPARE(prefs()->faxLines().size(), items.size());
-    // Nothing is stored by showing.
-    QCOMPARE(defaults.stringForKey(u"localUri"_s), storedLine);
-    QVERIFY(!defaults.hasObjectForKey(u"localSipUri"_s));
+    // The line shown is the line stored, also where the stored one is not the account's.
+    QCOMPARE(u"+"_s + defaults.stringForKey(u"localUri"_s), items.at(selected));
+    QCOMPARE(defaults.stringForKey(u"localSipUri"_s),
+             prefs()->faxLines().at(selected).toMap().value(u"SipUri"_s).toString());
     QTRY_VERIFY(prefs()->balanceProgressIndicator->isHidden());
 }
 
@@ -358,7 +362,7 @@ void PreferencesTest::pickingALineStoresIt()
     prefs()->openPreferenceWindow();
     QTRY_COMPARE(prefs()->faxLinesPopup->count(), 2);
     prefs()->faxLinesPopup->setCurrentIndex(1);
-    QVERIFY(!UserDefaults::standardUserDefaults().hasObjectForKey(u"localUri"_s));
+    QCOMPARE(UserDefaults::standardUserDefaults().stringForKey(u"localUri"_s), u"4930555000101"_s);
     Q_EMIT prefs()->faxLinesPopup->activated(1);
     QCOMPARE(UserDefaults::standardUserDefaults().stringForKey(u"localUri"_s), u"4930555000102"_s);
     QCOMPARE(UserDefaults::standardUserDefaults().stringForKey(u"localSipUri"_s),
@@ -396,7 +400,7 @@ void PreferencesTest::accountEditsRemoveTheLine()
     storeAccount();
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     defaults.setObject(u"4930555000102"_s, u"localUri"_s);
-    defaults.setObject(u"sip:4930555000102@sip.example"_s, u"localSipUri"_s);
+    defaults.setObject(u"sip:4930555000102@sip.calnivo.example"_s, u"localSipUri"_s);
     prefs()->openPreferenceWindow();
     QVERIFY(waitForAnswers());
     m_sim.reset();
@@ -415,8 +419,12 @@ void PreferencesTest::accountEditsRemoveTheLine()
         QCOMPARE(defaults.stringForKey(u"username"_s), prefs()->userName->text());
         QCOMPARE(m_keychain->passwordForAccount(u"password"_s, u"calnivo Fax"_s),
                  std::optional(prefs()->password->text()));
+        // The earlier account's lines are no longer shown.
+        QCOMPARE(prefs()->faxLinesPopup->count(), 0);
         QTRY_COMPARE(requestCount(u"rondexa.OwnUriListGet"_s), 1);
         QVERIFY(waitForAnswers());
+        QCOMPARE(prefs()->faxLinesPopup->count(), 0);
+        QVERIFY(!defaults.hasObjectForKey(u"localUri"_s));
         // The stand-in knows no other account: its sheet is dismissed as the user would.
         for (QMessageBox* sheet : sheetsOf(prefs()->_preferencesWindow, u"error_auth"_s))
             sheet->button(QMessageBox::Ok)->click();
@@ -444,7 +452,7 @@ void PreferencesTest::focusLeavingKeepsTheLine()
     storeAccount();
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     defaults.setObject(u"4930555000102"_s, u"localUri"_s);
-    defaults.setObject(u"sip:4930555000102@sip.example"_s, u"localSipUri"_s);
+    defaults.setObject(u"sip:4930555000102@sip.calnivo.example"_s, u"localSipUri"_s);
     QMainWindow* window = prefs()->_preferencesWindow;
     if (firstSetup)
         m_delegate->addManualPreferences(nullptr);
@@ -470,7 +478,7 @@ void PreferencesTest::focusLeavingKeepsTheLine()
     QTRY_VERIFY(!prefs()->password->hasFocus());
 
     QCOMPARE(defaults.stringForKey(u"localUri"_s), u"4930555000102"_s);
-    QCOMPARE(defaults.stringForKey(u"localSipUri"_s), u"sip:4930555000102@sip.example"_s);
+    QCOMPARE(defaults.stringForKey(u"localSipUri"_s), u"sip:4930555000102@sip.calnivo.example"_s);
     QCOMPARE(m_keychain->passwordForAccount(u"password"_s, u"calnivo Fax"_s),
              std::optional(FaxServiceSim::password()));
 
@@ -484,6 +492,50 @@ void PreferencesTest::focusLeavingKeepsTheLine()
     QCOMPARE(defaults.stringForKey(u"username"_s), FaxServiceSim::username() + u"2"_s);
     QVERIFY(!defaults.hasObjectForKey(u"localUri"_s));
     QVERIFY(!defaults.hasObjectForKey(u"localSipUri"_s));
+}
+
+void PreferencesTest::firstSetUpStoresTheLineShown_data()
+{
+    QTest::addColumn<bool>("returnKey"); // else the password is left with Tab
+    QTest::newRow("left with Tab") << false;
+    QTest::newRow("ended with Return") << true;
+}
+
+// At the first start the user types the account and leaves the password field; the line the
+// box then shows is the line sends go out from.
+void PreferencesTest::firstSetUpStoresTheLineShown()
+{
+    QFETCH(bool, returnKey);
+    QMainWindow* window = prefs()->_preferencesWindow;
+    m_delegate->addManualPreferences(nullptr);
+    QVERIFY(activate(window));
+    QVERIFY(!prefs()->faxLinesPopup->isEnabled());
+    prefs()->userName->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(prefs()->userName->hasFocus());
+    QTest::keyClicks(prefs()->userName, FaxServiceSim::username());
+    QTest::keyClick(prefs()->userName, Qt::Key_Tab);
+    auto* accountHelp = window->findChild<QToolButton*>(u"accountHelpButton"_s);
+    QTRY_VERIFY(accountHelp && accountHelp->hasFocus());
+    QTest::keyClick(accountHelp, Qt::Key_Tab);
+    QTRY_VERIFY(prefs()->password->hasFocus());
+    QTest::keyClicks(prefs()->password, FaxServiceSim::password());
+    QTest::keyClick(prefs()->password, returnKey ? Qt::Key_Return : Qt::Key_Tab);
+
+    QTRY_COMPARE(itemsOf(prefs()->faxLinesPopup),
+                 QStringList({u"+4930555000101"_s, u"+4930555000102"_s}));
+    QVERIFY(waitForAnswers());
+    QVERIFY(prefs()->faxLinesPopup->isEnabled());
+    const int shown = prefs()->faxLinesPopup->currentIndex();
+    QVERIFY(shown >= 0);
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    QCOMPARE(u"+"_s + defaults.stringForKey(u"localUri"_s), prefs()->faxLinesPopup->currentText());
+    QCOMPARE(defaults.stringForKey(u"localSipUri"_s),
+             prefs()->faxLines().at(shown).toMap().value(u"SipUri"_s).toString());
+    QVERIFY(!defaults.stringForKey(u"localSipUri"_s).isEmpty());
+
+    // Closing the window keeps it: the new fax sends from that line.
+    QVERIFY(window->close());
+    QCOMPARE(u"+"_s + defaults.stringForKey(u"localUri"_s), u"+4930555000101"_s);
 }
 
 void PreferencesTest::failures_data()

@@ -12,6 +12,7 @@
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/VLFaxHelper.h"
 #include "core/render/VLPDFGenerator.h"
+#include "core/send/CVFaxSessionStateQueue.h"
 #include "core/service/CVHttpsPost.h"
 #include "core/service/CVURLSession.h"
 #include "core/store/Connection.h"
@@ -36,6 +37,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -234,6 +236,10 @@ private Q_SLOTS:
     void reportFile_data();
     void reportFile();
     void notificationClickOpensNewestReport();
+    void quitWhileSendingAsks_data();
+    void quitWhileSendingAsks();
+    void transmissionFinishedAfterRestartIsTold_data();
+    void transmissionFinishedAfterRestartIsTold();
 
 private:
     void putDocument(const QByteArray& pdf);
@@ -1046,6 +1052,140 @@ void TestAppSend::repeatedSendPressesSendOnce()
     // Once it is done, Send works again.
     QVERIFY(m_delegate->sendBtn->isEnabled());
     QVERIFY(m_delegate->sendFaxMenuItem->isEnabled());
+}
+
+void TestAppSend::quitWhileSendingAsks_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("cancel: the send goes on") << "Cancel";
+    QTest::newRow("quit anyway") << "Quit anyway";
+}
+
+// Quit during a send would leave its outcome untold: the window asks first.
+void TestAppSend::quitWhileSendingAsks()
+{
+    QFETCH(QString, answer);
+    putDocument(barDocument(1));
+    m_delegate->O_callNumberTextField->setObjectValue({QStringLiteral("0301234567")});
+    holdSessions();
+    // Released however the test ends, so that the send can end.
+    const auto release = qScopeGuard([this] {
+        m_sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 0}});
+    });
+    const qsizetype known = m_sim.sessions().size();
+    QSignalSpy terminating(m_delegate.get(), &AppDelegate::willTerminate);
+
+    m_delegate->sendFax(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(sessionsFrom(known).size() == 1, kSendTimeoutMs);
+    auto* quit = m_delegate->window->findChild<QAction*>(QStringLiteral("actionQuit"));
+    QVERIFY(quit);
+    QCOMPARE(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->trigger();
+    auto* sheet =
+        m_delegate->window->findChild<QMessageBox*>(QStringLiteral("quitWhileSendingSheet"));
+    QVERIFY(sheet);
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+    QCOMPARE(sheet->text(), AppStrings::localized("quit_while_sending"));
+    QCOMPARE(terminating.count(), 0);
+    // A second Quit brings the same question forward.
+    quit->trigger();
+    QCOMPARE(m_delegate->window->findChildren<QMessageBox*>(QStringLiteral("quitWhileSendingSheet"))
+                 .size(),
+             1);
+
+    QAbstractButton* chosen = nullptr;
+    for (QAbstractButton* button : sheet->buttons()) {
+        if (button->text() == AppStrings::localized(answer.toUtf8().constData()))
+            chosen = button;
+    }
+    QVERIFY(chosen);
+    chosen->click();
+    const bool quits = answer == QLatin1String("Quit anyway");
+    QCOMPARE(terminating.count(), quits ? 1 : 0);
+    QVERIFY(m_delegate->isSending());
+
+    QVERIFY(m_sim.control(QStringLiteral("step"), {{QStringLiteral("stepMs"), 0}}));
+    waitForSendEnd();
+    if (!quits) {
+        // Once nothing is being sent, Quit quits without a question.
+        quit->trigger();
+        QCOMPARE(terminating.count(), 1);
+        QTRY_VERIFY(
+            m_delegate->window->findChildren<QMessageBox*>(QStringLiteral("quitWhileSendingSheet"))
+                .isEmpty());
+    }
+}
+
+void TestAppSend::transmissionFinishedAfterRestartIsTold_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("sent") << "sent"
+                          << "0";
+    QTest::newRow("failed") << "failed"
+                            << "200";
+}
+
+// A run that quit (or was killed) during a send leaves the transmission open; the next start
+// follows it to its end and tells it as it tells any outcome.
+void TestAppSend::transmissionFinishedAfterRestartIsTold()
+{
+    QFETCH(QString, status);
+    QFETCH(QString, reason);
+    const QString sessionID = QStringLiteral("sim-left-by-a-quit-") + status;
+    fixSession(sessionID, QStringLiteral("sending"));
+    const QDateTime begin(QDate(2024, 3, 5), QTime(10, 0, 0));
+    Fax* fax = context()->insertNewObject<Fax>();
+    fax->setNumber(QStringLiteral("+49301234567"));
+    fax->setDate(begin);
+    fax->setPages(1);
+    fax->setFile(QStringLiteral("2024-03-05_10-00-00-+49301234567.pdf"));
+    auto* connection = context()->insertNewObject<Connection>();
+    connection->setFax(fax);
+    connection->setSessionID(sessionID);
+    connection->setBeginDate(begin);
+    connection->setPageRange(QStringLiteral("1"));
+    QVERIFY(context()->save());
+    QVERIFY(VLFaxFileManager::writeFileAtomically(
+        VLFaxFileManager::filePathForTemporarySendFaxFile(fax->file()), barDocument(1)));
+
+    UserDefaults::standardUserDefaults().setObject(1, QStringLiteral("sessionPollInterval"));
+    const auto resetInterval = qScopeGuard([] {
+        UserDefaults::standardUserDefaults().removeObjectForKey(
+            QStringLiteral("sessionPollInterval"));
+    });
+    m_delegate->startSessionStateQueue();
+    auto* poller = m_delegate->findChild<CVFaxSessionStateQueue*>();
+    QVERIFY(poller);
+    qRegisterMetaType<Fax*>();
+    QSignalSpy closed(poller, &CVFaxSessionStateQueue::transmissionClosed);
+    fixSession(sessionID, status);
+    QVERIFY(closed.wait(kSendTimeoutMs));
+
+    QCOMPARE(connection->reason(), reason);
+    // The history's end, in the store.
+    QVERIFY(connection->finishDate().isValid());
+    QVERIFY(connection->finishDate() > begin);
+    QTRY_VERIFY(!context()->hasChanges());
+    // The report, with its end time, written once.
+    QCOMPARE(m_delegate->reports.size(), 1);
+    QVERIFY(m_delegate->reports.constFirst().contains(
+        QLocale::c().toString(connection->finishDate().toLocalTime(), QStringLiteral("HH:mm:ss"))));
+    QTRY_VERIFY(!m_delegate->isWritingReports());
+    QVERIFY(!fax->reportPending());
+    QVERIFY(QFile::exists(documentsPath(fax->file())));
+    // The notification and the bubble, as for a send's outcome.
+    const bool sent = reason == QLatin1String("0");
+    QTRY_COMPARE(m_server.notifications.size(), 1);
+    QCOMPARE(m_server.notifications.constFirst().title,
+             AppStrings::localized("fax_to").arg(QStringLiteral("+49301234567")));
+    QCOMPARE(m_server.notifications.constFirst().body,
+             TableInBundle::coreLocalizedString(sent ? "fax_succeeded" : "fax_failed"));
+    auto* bubble = qobject_cast<PopupBubble*>(m_delegate->popup.data());
+    QVERIFY(bubble);
+    QCOMPARE(bubble->contentView(), sent ? m_delegate->sendNotificationView.data()
+                                         : m_delegate->failedNotificationView.data());
 }
 
 QTEST_MAIN(TestAppSend)

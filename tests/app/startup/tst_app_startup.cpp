@@ -1,6 +1,7 @@
 #include "app/base/AppStrings.h"
 #include "app/delegate/AppDelegate.h"
 #include "app/roles/RecipientField.h"
+#include "app/roles/ReportFileWriter.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/PopupBubble.h"
 #include "app/views/TokenSearchField.h"
@@ -859,12 +860,16 @@ void TestStartup::startAfterKillRecoversFiles()
             TestDocuments::makePdf({QSizeF(595, 842)}));
         return fax;
     };
-    // Closed, but killed before its report was written.
+    // Closed, but killed before its report was written: the send job saved the outcome with
+    // the report marked as due.
     Fax* unreported = record(QStringLiteral("+49301"), QStringLiteral("0"));
+    unreported->setReportPending(true);
     // Closed, with its report.
     Fax* reported = record(QStringLiteral("+49302"), QStringLiteral("503"));
     const QString reportedPath = VLFaxFileManager::filePathForSendFaxFile(reported->file());
     QVERIFY(VLFaxFileManager::writeFileAtomically(reportedPath, "the report"));
+    // Closed, its report written once and deleted by the user since.
+    Fax* deleted = record(QStringLiteral("+49304"), QStringLiteral("0"));
     // Still open: the session state poller closes it, with its report.
     Fax* open = record(QStringLiteral("+49303"), QString());
     QVERIFY(context->save());
@@ -885,8 +890,24 @@ void TestStartup::startAfterKillRecoversFiles()
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("the report"));
     QVERIFY(!QFile::exists(VLFaxFileManager::filePathForSendFaxFile(open->file())));
+    QVERIFY(!QFile::exists(VLFaxFileManager::filePathForSendFaxFile(deleted->file())));
+    QCOMPARE(delegate->reportWriter()->receivedReportCount(), 1);
+    // Written once: no longer due, and so stored.
+    QVERIFY(!unreported->reportPending());
+    QTRY_VERIFY(!context->hasChanges());
 
-    for (Fax* fax : {unreported, reported, open})
+    // The user deletes the new report; the next start writes no report at all.
+    QVERIFY(QFile::remove(unreportedPath));
+    delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    bool startUpTurnsDone = false;
+    QTimer::singleShot(0, [&startUpTurnsDone] { startUpTurnsDone = true; });
+    QTRY_VERIFY(startUpTurnsDone);
+    QCOMPARE(delegate->reportWriter()->receivedReportCount(), 0);
+    QVERIFY(!QFile::exists(unreportedPath));
+    QVERIFY(!QFile::exists(VLFaxFileManager::filePathForSendFaxFile(deleted->file())));
+
+    for (Fax* fax : {unreported, reported, deleted, open})
         context->deleteObject(fax);
     QVERIFY(context->save());
 }

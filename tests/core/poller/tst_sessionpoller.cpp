@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -216,18 +217,30 @@ void TestSessionPoller::recordsEndedSessions()
     fixSession(sessionID, status, statusCode);
 
     ReportRecorder reports;
+    const QDateTime before = QDateTime::currentDateTime();
     ObservedPoller poller(kNoSecondUpdate);
+    qRegisterMetaType<Fax*>();
+    QSignalSpy closed(&poller, &CVFaxSessionStateQueue::transmissionClosed);
     poller.setDelegate(&reports);
     QTRY_COMPARE(poller.handled, QStringList{sessionID});
 
     QCOMPARE(connection->reason(), reason);
-    QVERIFY(!connection->finishDate().isValid());
     QVERIFY(!context()->hasChanges()); // saved
     if (reason.isNull()) {
+        QVERIFY(!connection->finishDate().isValid());
+        QVERIFY(!connection->fax()->reportPending());
         QVERIFY(reports.faxes.isEmpty());
+        QCOMPARE(closed.count(), 0);
     } else {
+        // Closed as the send job closes one: with its end, and its report marked as due until
+        // the report's writer has written it (this recorder writes nothing).
+        QVERIFY(connection->finishDate() >= before.addSecs(-1));
+        QVERIFY(connection->fax()->reportPending());
         QCOMPARE(reports.faxes, QList<Fax*>{connection->fax()});
         QVERIFY(!reports.htmls.first().isEmpty());
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(closed.first().at(0).value<Fax*>(), connection->fax());
+        QCOMPARE(closed.first().at(1).toString(), reason);
     }
 }
 
@@ -236,6 +249,9 @@ void TestSessionPoller::closesEveryTransmissionOfTheSession()
     Connection* first = addTransmission(QStringLiteral("shared"));
     Connection* second = addTransmission(QStringLiteral("shared"));
     Connection* other = addTransmission(QStringLiteral("other"));
+    // Of the same session, closed already (by the send job): it stays as it is, untold.
+    Connection* done = addTransmission(QStringLiteral("shared"));
+    done->setReason(QStringLiteral("0"));
     QVERIFY(context()->save());
     fixSession(QStringLiteral("shared"), QStringLiteral("failed"), 503);
     fixSession(QStringLiteral("other"), QStringLiteral("queued"), 200);
@@ -248,6 +264,8 @@ void TestSessionPoller::closesEveryTransmissionOfTheSession()
     QCOMPARE(first->reason(), QStringLiteral("503"));
     QCOMPARE(second->reason(), QStringLiteral("503"));
     QVERIFY(other->reason().isNull());
+    QCOMPARE(done->reason(), QStringLiteral("0"));
+    QVERIFY(!done->finishDate().isValid());
     QCOMPARE(QSet<Fax*>(reports.faxes.begin(), reports.faxes.end()),
              (QSet<Fax*>{first->fax(), second->fax()}));
 }

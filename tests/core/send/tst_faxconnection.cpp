@@ -436,6 +436,8 @@ void TestFaxConnection::oneRecipientSent()
     QVERIFY(connection->sessionID().startsWith(QLatin1String("sim-")));
     QVERIFY(connection->finishDate().isValid());
     QVERIFY(connection->beginDate() <= connection->finishDate());
+    // Saved with the outcome; the recorder writes no report file, so it stays due.
+    QVERIFY(fax->reportPending());
     QCOMPARE(connection->pageRange(), QStringLiteral("1"));
     QCOMPARE(connection->pages(), std::optional<qint32>(1));
     QCOMPARE(fax->pages(), std::optional<qint32>(1));

@@ -116,7 +116,7 @@ private Q_SLOTS:
             rowsInFile(path, QStringLiteral("PRAGMA journal_mode")).value(0).value(0).toString(),
             QStringLiteral("wal"));
         QCOMPARE(rowsInFile(path, QStringLiteral("PRAGMA user_version")).value(0).value(0).toInt(),
-                 1);
+                 VLManagedObjectModel::fromCoreBundle()->version());
     }
 
     void fileInPlaceOfFolderIsTriedAgain()
@@ -629,8 +629,14 @@ private Q_SLOTS:
         QCOMPARE(faxes->at(2)->pages(), std::optional<qint32>(3));
         QVERIFY(faxes->at(2)->line().isNull());
         faxes->at(2)->setLine(QStringLiteral("4930999"));
+        // A record of the earlier model has no report due; the added column holds one.
+        QVERIFY(!faxes->at(1)->reportPending());
+        faxes->at(1)->setReportPending(true);
         addFax(context, QStringLiteral("new"), 0, {QStringLiteral("0")});
         QVERIFY(context->save());
+        QCOMPARE(rowsInFile(storePath(),
+                            QStringLiteral("SELECT number FROM Fax WHERE reportPending = 1")),
+                 (QList<QVariantList>{{QStringLiteral("1")}}));
         QCOMPARE(rowsInFile(storePath(), QStringLiteral("SELECT count(*) FROM Connection"))
                      .value(0)
                      .value(0)
