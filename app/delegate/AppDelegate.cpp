@@ -35,6 +35,7 @@
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QWidgetAction>
 #include <QtConcurrent/QtConcurrentRun>
@@ -278,6 +279,17 @@ void AppDelegate::loadBalance()
     m_restClients.append(client);
     client->balance();
     client->ownUriList();
+}
+
+void AppDelegate::scheduleLoadBalance()
+{
+    if (m_balanceScheduled)
+        return;
+    m_balanceScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_balanceScheduled = false;
+        loadBalance();
+    });
 }
 
 void AppDelegate::didReceiveBalance(const QVariantMap& balance)

@@ -103,6 +103,9 @@ public:
     void setupPhoneTokens();
     void activateSettings();
     void loadBalance();
+    // loadBalance() on the next turn of the event loop, once however often it is asked for
+    // until then: a burst of new faxes (a command line of many numbers) asks the service once.
+    void scheduleLoadBalance();
     void didReceiveBalance(const QVariantMap& balance) override;
     void errorWithMessage(const QString& message);
 
@@ -498,6 +501,7 @@ private:
     void carryOutHandOvers();
     QList<HandOver> m_handOvers;
     bool m_handOversScheduled = false;
+    bool m_balanceScheduled = false;
 
     // Page thumbnails (AppDelegate_Thumbnails.cpp)
     PageList* m_pageList = nullptr; // a child object
