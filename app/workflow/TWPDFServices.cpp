@@ -5,6 +5,7 @@
 #include "platform/ResourceFolder.h"
 #include "platform/SystemLog.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
@@ -198,8 +199,8 @@ bool TWPDFServices::isPDFServiceInstalled()
 bool TWPDFServices::installPDFService(Authorisation authorisation, QString* problem)
 {
     const SystemPrograms fixed = programs();
-    // The installed description: root reads it, so neither the environment's resource folder
-    // nor a copy beside the executable may stand in for it.
+    // The installation's own description: root reads it, so the environment's resource folder
+    // may not stand in for it.
     const QString& description = fixed.description;
     if (!QFileInfo(description).isFile()) {
         // The installation is what is broken here, and the catalog lives there too.
@@ -239,9 +240,17 @@ QString TWPDFServices::lastProblem()
 
 TWPDFServices::SystemPrograms TWPDFServices::SystemPrograms::installed()
 {
+    // The resources of the installation whose program runs: found from the kernel's own link to
+    // the executable, never from the environment or the command line's program name. Without
+    // that link there is no description, and nothing is installed.
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString description =
+        executable.isEmpty() ? QString()
+                             : QDir::cleanPath(QFileInfo(executable).path() + QLatin1Char('/') +
+                                               QLatin1String(ORMELIND_RESOURCE_RELPATH) +
+                                               QStringLiteral("/ormelind.ppd"));
     return {QStringLiteral("/usr/bin/lpstat"), QStringLiteral("/usr/sbin/lpadmin"),
-            QStringLiteral("/usr/bin/pkexec"),
-            QStringLiteral(ORMELIND_INSTALLED_RESOURCE_DIR "/ormelind.ppd")};
+            QStringLiteral("/usr/bin/pkexec"), description};
 }
 
 void TWPDFServices::setSystemProgramsForTesting(std::optional<SystemPrograms> programs)

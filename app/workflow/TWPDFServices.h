@@ -51,8 +51,9 @@ public:
         std::function<CommandResult(const QString& program, const QStringList& arguments)>;
 
     // The programs run and the queue's description handed to them. Always the fixed places of
-    // the system and of this installation (fixed when it was built), never a search of PATH
-    // nor the environment's resource folder: lpadmin may run as root.
+    // the system, and the description in the resource folder of the running executable's own
+    // installation (its place from the kernel), never a search of PATH nor the environment's
+    // resource folder: lpadmin may run as root.
     struct SystemPrograms
     {
         QString lpstat;

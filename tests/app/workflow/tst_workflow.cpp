@@ -297,11 +297,11 @@ void TestWorkflow::installedPlacesAreFixed()
     QCOMPARE(programs.lpadmin, u"/usr/sbin/lpadmin"_s);
     QCOMPARE(programs.pkexec, u"/usr/bin/pkexec"_s);
     QCOMPARE(programs.lpstat, u"/usr/bin/lpstat"_s);
-    QVERIFY(QDir::isAbsolutePath(programs.description));
-    QVERIFY2(programs.description.endsWith(u"/ormelind/ormelind.ppd"_s),
-             qPrintable(programs.description));
-    QVERIFY(!programs.description.startsWith(u"/tmp/elsewhere"_s));
-    QVERIFY(!programs.description.startsWith(ResourceFolder::path()));
+    // Beside this very executable, as share/ormelind beside an installation's bin/.
+    QCOMPARE(programs.description,
+             QDir::cleanPath(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() +
+                             u"/../share/ormelind/ormelind.ppd"_s));
+    QVERIFY(QFileInfo(programs.description).isFile());
 }
 
 void TestWorkflow::uninstall_data()
