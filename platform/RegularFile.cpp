@@ -3,6 +3,7 @@
 #include "platform/NativeFileName.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -13,6 +14,36 @@
 namespace RegularFile {
 
 namespace {
+// The kernel's own files: /proc/self/environ and the like are regular files that hold a
+// process's secrets, not documents.
+bool isSystemPath(const QString& path)
+{
+    for (const QLatin1String folder :
+         {QLatin1String("/proc"), QLatin1String("/sys"), QLatin1String("/dev")}) {
+        if (path == folder || path.startsWith(folder + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+// The place of the file that `fd` has open, with every link resolved: what was opened, not
+// what the name said a moment before.
+QString openedPath(int fd, const QString& path)
+{
+    char target[4096];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+    if (length > 0 && size_t(length) < sizeof target)
+        return NativeFileName::decode(QByteArray(target, length));
+    return QFileInfo(path).canonicalFilePath();
+}
+
+bool onSameFileSystem(const struct stat& info, const char* folder)
+{
+    struct stat other = {};
+    return ::stat(folder, &other) == 0 && other.st_dev == info.st_dev;
+}
+
 QString tooLarge(qint64 maxBytes)
 {
     return maxBytes >= 1024 * 1024
@@ -38,6 +69,14 @@ std::optional<QByteArray> read(const QString& path, qint64 maxBytes, QString* re
         ::close(fd);
         *reason = S_ISDIR(info.st_mode) ? QStringLiteral("a folder")
                                         : QStringLiteral("not a regular file");
+        return std::nullopt;
+    }
+    // By the opened file's real place and by its file system, so neither a link nor another
+    // mount of the kernel's file systems passes.
+    if (isSystemPath(openedPath(fd, path)) || onSameFileSystem(info, "/proc") ||
+        onSameFileSystem(info, "/sys")) {
+        ::close(fd);
+        *reason = QStringLiteral("a file of the system under /proc, /sys or /dev, not a document");
         return std::nullopt;
     }
     if (info.st_size > maxBytes) {

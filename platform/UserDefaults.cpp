@@ -1,5 +1,7 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
@@ -9,8 +11,12 @@ namespace {
 QMutex s_registeredMutex;
 QVariantMap s_registered;
 
+// The settings hold the account's name and numbers. The file is made 0600 before Qt first
+// writes it; Qt keeps an existing file's mode when it replaces the file.
 QSettings settings()
 {
+    PrivateFiles::prepareFile(
+        QSettings(QStringLiteral("calnivo"), QStringLiteral("Ormelind")).fileName());
     return QSettings(QStringLiteral("calnivo"), QStringLiteral("Ormelind"));
 }
 

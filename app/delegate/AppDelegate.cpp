@@ -37,6 +37,7 @@
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QWidgetAction>
 #include <QtConcurrent/QtConcurrentRun>
@@ -298,6 +299,17 @@ void AppDelegate::loadBalance()
     m_restClients.append(client);
     client->balance();
     client->ownUriList();
+}
+
+void AppDelegate::scheduleLoadBalance()
+{
+    if (m_balanceScheduled)
+        return;
+    m_balanceScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_balanceScheduled = false;
+        loadBalance();
+    });
 }
 
 void AppDelegate::didReceiveBalance(const QVariantMap& balance)

@@ -104,6 +104,9 @@ public:
     void setupPhoneTokens();
     void activateSettings();
     void loadBalance();
+    // loadBalance() on the next turn of the event loop, once however often it is asked for
+    // until then: a burst of new faxes (a command line of many numbers) asks the service once.
+    void scheduleLoadBalance();
     void didReceiveBalance(const QVariantMap& balance) override;
     void didFailWithErrorCode(qint64 code) override;
     // A balance load of the main window has answers still to deliver.
@@ -508,6 +511,7 @@ private:
     void carryOutHandOvers();
     QList<HandOver> m_handOvers;
     bool m_handOversScheduled = false;
+    bool m_balanceScheduled = false;
 
     // Page thumbnails (AppDelegate_Thumbnails.cpp)
     PageList* m_pageList = nullptr; // a child object

@@ -145,7 +145,7 @@ void AppDelegate::newFaxReset(ResetSender kind, const QString& number)
         showNewFaxHelpBubble();
 
     validateUserInterfaceItems();
-    loadBalance();
+    scheduleLoadBalance();
 }
 
 void AppDelegate::endStatusSheet()

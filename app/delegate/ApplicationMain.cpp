@@ -72,6 +72,12 @@ int applicationMain(const std::function<void(QWidget* mainWindow)>& onFirstPaint
         std::fprintf(stderr, "ormelind: another instance runs but did not answer: %s\n",
                      qPrintable(instance.errorMessage()));
         return 1;
+    case SingleInstance::Outcome::OwnedByOtherUser:
+        // What the user asked for is done here rather than refused: the files and numbers of
+        // the command line stay in this process, and only the hand-over to later starts is lost.
+        systemLog(QStringLiteral("%1 This start runs on its own and hands nothing over.")
+                      .arg(instance.errorMessage()));
+        break;
     case SingleInstance::Outcome::NoSessionBus:
         systemLog(QStringLiteral("No D-Bus session bus: a further start of the program opens a "
                                  "window of its own"));

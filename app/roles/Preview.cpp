@@ -7,6 +7,7 @@
 #include "app/views/InterfaceTexts.h"
 #include "app/views/TWPDFCollectionView.h"
 #include "app/windows/UserNotices.h"
+#include "core/files/OBApplicationHelper.h"
 #include "core/render/FaxPreviewPages.h"
 #include "core/render/VLFaxHelper.h"
 #include "platform/NativeFileName.h"
@@ -62,7 +63,7 @@ std::optional<QByteArray> readDocumentFile(const QString& path, QString* reason)
 // on that having worked.
 void ensureWorkingFolder()
 {
-    QDir().mkpath(QFileInfo(VLFaxFileManager::filePathForOriginale()).path());
+    OBApplicationHelper::makeApplicationSupportFolder();
 }
 
 struct PreviewRendering

@@ -12,6 +12,7 @@
 #include "core/files/VLFaxFileManager.h"
 #include "core/store/Fax.h"
 #include "core/store/VLManagedObjectContext.h"
+#include "platform/PrivateFiles.h"
 #include "platform/SystemLog.h"
 #include "platform/workspace/Workspace.h"
 
@@ -269,6 +270,10 @@ void ReportWindowController::exportReport(QObject* sender)
                           AppStrings::localized("export_failed_detail"));
         return;
     }
+    // A copy takes its source's mode, private where the report was kept privately; in the
+    // folder the user picked it is the user's file like any other.
+    if (!VLFaxFileManager::isPrivatePlace(target))
+        PrivateFiles::giveUsualMode(target);
     UserNotices::tell(m_window, AppStrings::localized("export_done").arg(shown), QString());
 }
 

@@ -1,5 +1,6 @@
 #include "app/workflow/DocumentIntake.h"
 
+#include "core/files/OBApplicationHelper.h"
 #include "core/render/PageTreeRepair.h"
 #include "platform/RegularFile.h"
 #include "platform/WorkHook.h"
@@ -42,7 +43,7 @@ void DocumentIntake::start(const QString& path, const QVariant& tag)
             result.read = true;
             // The working files' folder is made by the history store at start-up; intake must
             // not depend on that having worked.
-            QDir().mkpath(QFileInfo(VLFaxFileManager::filePathForOriginale()).path());
+            OBApplicationHelper::makeApplicationSupportFolder();
             // A false page count is put right in the working document, so its pages are the
             // ones that page moves, deletions and the send see.
             VLFaxFileManager::writeOriginaleFileForData(

@@ -1,5 +1,6 @@
 #include "app/workflow/ReportJoin.h"
 
+#include "core/files/OBApplicationHelper.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/VLPDFGenerator.h"
 #include "platform/SecurityScopedBookmark.h"
@@ -17,7 +18,7 @@ bool writeReport(const Job& job)
 {
     // Named as a cut-off write of "_report.pdf", so one a kill leaves behind goes at start-up.
     const QString reportPath = VLFaxFileManager::filePathForReport();
-    QDir().mkpath(QFileInfo(reportPath).absolutePath());
+    OBApplicationHelper::makeApplicationSupportFolder();
     QTemporaryFile pages(reportPath + QStringLiteral(".XXXXXX"));
     if (!pages.open() || pages.write(job.reportPages) != job.reportPages.size() || !pages.flush()) {
         systemLog(

@@ -5,10 +5,12 @@
 #include "platform/ResourceFolder.h"
 #include "platform/SystemLog.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
-#include <QStandardPaths>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -29,6 +31,18 @@ TWPDFServices::CommandRunner& testRunner()
 {
     static TWPDFServices::CommandRunner runner;
     return runner;
+}
+
+std::optional<TWPDFServices::SystemPrograms>& testPrograms()
+{
+    static std::optional<TWPDFServices::SystemPrograms> programs;
+    return programs;
+}
+
+TWPDFServices::SystemPrograms programs()
+{
+    QMutexLocker lock(&stateMutex());
+    return testPrograms() ? *testPrograms() : TWPDFServices::SystemPrograms::installed();
 }
 
 // A text of the application's catalog (the problems are shown in the preferences).
@@ -53,17 +67,6 @@ void setLastProblem(const QString& problem, QString* out)
         *out = problem;
 }
 
-// CUPS's administration clients live in sbin, which a user's PATH often lacks.
-QString findProgram(const QString& name)
-{
-    QString found = QStandardPaths::findExecutable(name);
-    if (found.isEmpty())
-        found = QStandardPaths::findExecutable(
-            name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin"),
-                   QStringLiteral("/bin")});
-    return found;
-}
-
 TWPDFServices::CommandResult runCommand(const QString& program, const QStringList& arguments,
                                         int timeoutMs)
 {
@@ -76,9 +79,7 @@ TWPDFServices::CommandResult runCommand(const QString& program, const QStringLis
         return runner(program, arguments);
 
     TWPDFServices::CommandResult result;
-    const QString path = program.startsWith(QLatin1Char('/')) ? program : findProgram(program);
-    if (path.isEmpty())
-        return result;
+    const QString& path = program;
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
@@ -96,7 +97,7 @@ TWPDFServices::CommandResult runCommand(const QString& program, const QStringLis
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished();
-        result.output = QStringLiteral("%1 did not answer").arg(program);
+        result.output = QStringLiteral("%1 did not answer").arg(QFileInfo(program).fileName());
         return result;
     }
     result.output = QString::fromLocal8Bit(process.readAll()).trimmed();
@@ -149,11 +150,12 @@ QString describe(const TWPDFServices::CommandResult& result, const QString& prog
 
 // lpadmin with the user's rights; where those are missing and a prompt is allowed, once more
 // through the desktop's authorisation (pkexec asks an administrator's password).
-bool administer(const QStringList& arguments, TWPDFServices::Authorisation authorisation,
-                QString* problem)
+// Both programs are named by their fixed system places: what root runs must never be found
+// through the user's PATH, which any program of the user can put a folder of its own on.
+bool administer(const TWPDFServices::SystemPrograms& programs, const QStringList& arguments,
+                TWPDFServices::Authorisation authorisation, QString* problem)
 {
-    TWPDFServices::CommandResult result =
-        runCommand(QStringLiteral("lpadmin"), arguments, kAdminTimeoutMs);
+    TWPDFServices::CommandResult result = runCommand(programs.lpadmin, arguments, kAdminTimeoutMs);
     bool prompted = false;
     if (result.started && classify(result) == Failure::Rights &&
         authorisation == TWPDFServices::Authorisation::MayPrompt) {
@@ -162,10 +164,8 @@ bool administer(const QStringList& arguments, TWPDFServices::Authorisation autho
             QMutexLocker lock(&stateMutex());
             faked = bool(testRunner());
         }
-        const QString lpadmin =
-            faked ? QStringLiteral("lpadmin") : findProgram(QStringLiteral("lpadmin"));
-        if (!lpadmin.isEmpty() && (faked || !findProgram(QStringLiteral("pkexec")).isEmpty())) {
-            result = runCommand(QStringLiteral("pkexec"), QStringList{lpadmin} + arguments,
+        if (faked || QFileInfo(programs.pkexec).isExecutable()) {
+            result = runCommand(programs.pkexec, QStringList{programs.lpadmin} + arguments,
                                 kPromptTimeoutMs);
             prompted = true;
         }
@@ -190,29 +190,32 @@ QString TWPDFServices::realHomeDirectory()
 
 bool TWPDFServices::isPDFServiceInstalled()
 {
-    const CommandResult result =
-        runCommand(QStringLiteral("lpstat"), {QStringLiteral("-v"), QLatin1String(kQueueName)},
-                   kQueryTimeoutMs);
+    const CommandResult result = runCommand(
+        programs().lpstat, {QStringLiteral("-v"), QLatin1String(kQueueName)}, kQueryTimeoutMs);
     return result.started && result.exitCode == 0 &&
            result.output.contains(QLatin1String(kQueueName));
 }
 
 bool TWPDFServices::installPDFService(Authorisation authorisation, QString* problem)
 {
-    const QString description = ResourceFolder::path() + QStringLiteral("/ormelind.ppd");
+    const SystemPrograms fixed = programs();
+    // The installation's own description: root reads it, so the environment's resource folder
+    // may not stand in for it.
+    const QString& description = fixed.description;
     if (!QFileInfo(description).isFile()) {
-        // The resource folder is what is broken here, and the catalog lives there too.
+        // The installation is what is broken here, and the catalog lives there too.
         const QString text = localized("print_problem_no_ppd");
         setLastProblem(text != QLatin1String("print_problem_no_ppd")
                            ? text
                            : QStringLiteral("The print queue's description ormelind.ppd is "
-                                            "missing from Ormelind's resource folder."),
+                                            "missing from Ormelind's installation."),
                        problem);
         return false;
     }
     // Jobs only from authenticated local users (the owner is whom the job goes to), never
     // shared, and a job that cannot be delivered ends instead of stopping the queue.
-    return administer({QStringLiteral("-p"), QLatin1String(kQueueName), QStringLiteral("-E"),
+    return administer(fixed,
+                      {QStringLiteral("-p"), QLatin1String(kQueueName), QStringLiteral("-E"),
                        QStringLiteral("-v"), QLatin1String(kDeviceUri), QStringLiteral("-P"),
                        description, QStringLiteral("-D"), QStringLiteral("Ormelind (fax)"),
                        QStringLiteral("-o"), QStringLiteral("printer-is-shared=false"),
@@ -225,13 +228,35 @@ bool TWPDFServices::uninstallPDFService(Authorisation authorisation, QString* pr
 {
     if (!isPDFServiceInstalled())
         return false;
-    return administer({QStringLiteral("-x"), QLatin1String(kQueueName)}, authorisation, problem);
+    return administer(programs(), {QStringLiteral("-x"), QLatin1String(kQueueName)}, authorisation,
+                      problem);
 }
 
 QString TWPDFServices::lastProblem()
 {
     QMutexLocker lock(&stateMutex());
     return lastProblemText();
+}
+
+TWPDFServices::SystemPrograms TWPDFServices::SystemPrograms::installed()
+{
+    // The resources of the installation whose program runs: found from the kernel's own link to
+    // the executable, never from the environment or the command line's program name. Without
+    // that link there is no description, and nothing is installed.
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString description =
+        executable.isEmpty() ? QString()
+                             : QDir::cleanPath(QFileInfo(executable).path() + QLatin1Char('/') +
+                                               QLatin1String(ORMELIND_RESOURCE_RELPATH) +
+                                               QStringLiteral("/ormelind.ppd"));
+    return {QStringLiteral("/usr/bin/lpstat"), QStringLiteral("/usr/sbin/lpadmin"),
+            QStringLiteral("/usr/bin/pkexec"), description};
+}
+
+void TWPDFServices::setSystemProgramsForTesting(std::optional<SystemPrograms> programs)
+{
+    QMutexLocker lock(&stateMutex());
+    testPrograms() = std::move(programs);
 }
 
 void TWPDFServices::setCommandRunnerForTesting(CommandRunner runner)

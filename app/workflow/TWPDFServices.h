@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // The print-dialog workflow: the CUPS print queue "Ormelind", which every program's print
 // dialog lists and whose backend hands each job's PDF to its owner's Ormelind. Whether the
@@ -49,6 +50,23 @@ public:
     using CommandRunner =
         std::function<CommandResult(const QString& program, const QStringList& arguments)>;
 
-    // Tests stand in for CUPS's clients; an empty runner restores the real ones.
+    // The programs run and the queue's description handed to them. Always the fixed places of
+    // the system, and the description in the resource folder of the running executable's own
+    // installation (its place from the kernel), never a search of PATH nor the environment's
+    // resource folder: lpadmin may run as root.
+    struct SystemPrograms
+    {
+        QString lpstat;
+        QString lpadmin;
+        QString pkexec;
+        QString description; // ormelind.ppd
+        [[nodiscard]] static SystemPrograms installed();
+    };
+
+    // Tests name programs and a description of their own; nullopt restores the installed ones.
+    static void setSystemProgramsForTesting(std::optional<SystemPrograms> programs);
+
+    // Tests stand in for CUPS's clients (the runner gets each program's full path); an empty
+    // runner restores the real ones.
     static void setCommandRunnerForTesting(CommandRunner runner);
 };

@@ -1,5 +1,7 @@
 #include "core/files/OBApplicationHelper.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -15,4 +17,10 @@ QString OBApplicationHelper::applicationSupportFolder()
     if (folders.isEmpty() || folders.first().isEmpty())
         return {};
     return QDir::cleanPath(folders.first() + QLatin1Char('/') + applicationBundleName());
+}
+
+bool OBApplicationHelper::makeApplicationSupportFolder()
+{
+    const QString folder = applicationSupportFolder();
+    return !folder.isEmpty() && PrivateFiles::makeFolder(folder);
 }

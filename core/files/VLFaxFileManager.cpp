@@ -2,6 +2,7 @@
 
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/OBUserDefaults.h"
+#include "platform/PrivateFiles.h"
 #include "platform/SecurityScopedBookmark.h"
 #include "platform/SystemLog.h"
 
@@ -81,13 +82,18 @@ void removeMatching(const QString& folder, const QRegularExpression& pattern, bo
 
 void createFolderIfMissing(const QString& folder)
 {
-    if (QFileInfo::exists(folder))
+    // "Documents" of the application support folder is Ormelind's own and private; a folder
+    // the user chose is made as the user makes folders.
+    const QFileInfo info(folder);
+    if (VLFaxFileManager::isPrivatePlace(folder + QStringLiteral("/x"))) {
+        if ((info.exists() && !info.isDir()) || PrivateFiles::makeFolder(folder))
+            return;
+    } else if (info.exists() || QDir().mkpath(folder)) {
         return;
-    if (!QDir().mkpath(folder))
-        systemLog(
-            QStringLiteral("createDirectoryAtURL returned error: %1")
-                .arg(
-                    QStringLiteral("The folder \u201c%1\u201d could not be created.").arg(folder)));
+    }
+    systemLog(
+        QStringLiteral("createDirectoryAtURL returned error: %1")
+            .arg(QStringLiteral("The folder \u201c%1\u201d could not be created.").arg(folder)));
 }
 
 } // namespace
@@ -299,18 +305,39 @@ bool writeFailed(VLFaxFileManager::WriteFailure* failure, QString* error, int co
 
 } // namespace
 
+bool VLFaxFileManager::isPrivatePlace(const QString& path)
+{
+    const QString support = OBApplicationHelper::applicationSupportFolder();
+    if (support.isEmpty())
+        return false;
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    return absolute.startsWith(QDir::cleanPath(QDir(support).absolutePath()) + QLatin1Char('/'));
+}
+
+void VLFaxFileManager::restrictWhenPrivate(QFileDevice& file, const QString& path)
+{
+    if (isPrivatePlace(path))
+        PrivateFiles::restrict(file);
+}
+
 bool VLFaxFileManager::writeFileAtomically(const QString& path, const QByteArray& data,
                                            WriteFailure* failure, QString* error)
 {
     if (failure)
         *failure = WriteFailure::None;
     // The application support folder may not be there yet (the store makes it when it opens).
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    if (isPrivatePlace(path))
+        PrivateFiles::makeFolder(folder);
+    else
+        QDir().mkpath(folder);
     QSaveFile file(path);
     errno = 0;
     // The data is written in one piece: Qt's buffer would only copy a large document once more.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return writeFailed(failure, error, errno, file.errorString(), path, data.size());
+    // Before the first byte: a file that replaces another takes that one's mode otherwise.
+    restrictWhenPrivate(file, path);
     // A write that fails must be seen here: Qt 6.4's commit() does not notice it and renames
     // the short file onto the target.
     if (file.write(data) != data.size() || !file.flush()) {
@@ -332,8 +359,14 @@ bool VLFaxFileManager::replaceFile(const QString& source, const QString& destina
     // rename() puts the new file in the old one's place in one step; removing the old one
     // first would leave no file at all to a kill in between.
     if (::rename(QFile::encodeName(source).constData(),
-                 QFile::encodeName(destination).constData()) == 0)
+                 QFile::encodeName(destination).constData()) == 0) {
+        // The source was written privately in the application support folder.
+        if (isPrivatePlace(destination))
+            PrivateFiles::restrict(destination);
+        else
+            PrivateFiles::giveUsualMode(destination);
         return true;
+    }
     const int code = errno;
     if (code != EXDEV) {
         if (failure)

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QFileDevice;
+
 // The fixed names and places of the working files, the kept copies of sent PDFs and the
 // report files. Every path is computed anew at each call; no state is kept. Callable from any
 // thread.
@@ -82,6 +84,13 @@ public:
     // first. False with `failure` and `error` set where given; the source then stays.
     static bool replaceFile(const QString& source, const QString& destination,
                             WriteFailure* failure = nullptr, QString* error = nullptr);
+    // Whether `path` lies in the application support folder, whose files only their owner may
+    // read (0600): working files, kept copies, reports in its "Documents". Elsewhere (a report
+    // folder the user chose) files get the user's usual mode.
+    [[nodiscard]] static bool isPrivatePlace(const QString& path);
+    // Gives the file that `file` has open for `path` the mode 0600 when `path` is a private
+    // place; every writer into the application support folder calls it before writing.
+    static void restrictWhenPrivate(QFileDevice& file, const QString& path);
     // The failure that the error number `code` of a failed write stands for.
     [[nodiscard]] static WriteFailure writeFailureForError(int code);
 

@@ -76,6 +76,7 @@ bool write(QPDF& pdf, const QString& path, QString* error,
             *error = file.errorString();
         return false;
     }
+    VLFaxFileManager::restrictWhenPrivate(file, path);
     SaveFilePipeline pipeline(file);
     try {
         QPDFWriter writer(pdf);

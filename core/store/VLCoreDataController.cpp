@@ -1,6 +1,7 @@
 #include "core/store/VLCoreDataController.h"
 
 #include "core/files/OBApplicationHelper.h"
+#include "platform/PrivateFiles.h"
 #include "platform/SystemLog.h"
 
 #include <QCoreApplication>
@@ -95,7 +96,9 @@ std::shared_ptr<VLPersistentStoreCoordinator> VLCoreDataController::persistentSt
                     .arg(folder));
             return nullptr;
         }
-    } else if (!QDir().mkpath(folder)) {
+        // A folder an earlier version left open to others is closed: it holds the faxes sent.
+        PrivateFiles::makeFolder(folder);
+    } else if (!PrivateFiles::makeFolder(folder)) {
         m_coordinatorError = VLError{
             QLatin1String(VLStoreErrors::kStoreDomain), VLStoreErrors::StoreNotOpen,
             QStringLiteral("The folder %1 cannot be created").arg(folder), QString(), nullptr};

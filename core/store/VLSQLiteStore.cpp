@@ -1,6 +1,7 @@
 #include "core/store/VLSQLiteStore.h"
 
 #include "core/store/VLStoredValue.h"
+#include "platform/PrivateFiles.h"
 
 #include <QAtomicInteger>
 #include <QFileInfo>
@@ -69,6 +70,12 @@ VLSQLiteStore::open(const QString& path, std::shared_ptr<const VLManagedObjectMo
         QSqlDatabase db =
             QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), store->m_connectionName);
         db.setDatabaseName(path);
+        // SQLite gives its journal, write-ahead log and shared-memory file the store's own
+        // mode: a store made private here keeps them private too, whatever the umask.
+        PrivateFiles::prepareFile(path);
+        for (const QLatin1String suffix :
+             {QLatin1String("-wal"), QLatin1String("-shm"), QLatin1String("-journal")})
+            PrivateFiles::restrict(path + suffix);
         if (!db.open()) {
             if (error)
                 *error = errorFrom(db.lastError(), path);

@@ -1,5 +1,7 @@
 #include "platform/crash/CrashHandler.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QDir>
 
 #include <csignal>
@@ -89,7 +91,7 @@ void handleFatalSignal(int signal)
 
 bool CrashHandler::install(const QString& folder)
 {
-    bool madeFolder = !folder.isEmpty() && QDir().mkpath(folder);
+    bool madeFolder = !folder.isEmpty() && PrivateFiles::makeFolder(folder);
     const QByteArray path = QDir(folder).filePath(QLatin1String(kLogFileName)).toLocal8Bit();
     if (madeFolder && size_t(path.size()) < sizeof(s_logPath)) {
         memcpy(s_logPath, path.constData(), size_t(path.size()) + 1);

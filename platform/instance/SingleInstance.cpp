@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace {
 
 // Longer than any start-up of the running instance takes, short enough not to leave a
@@ -124,13 +126,34 @@ SingleInstance::Outcome SingleInstance::start(const QStringList& arguments,
     }
     bus.unregisterObject(path);
 
+    // The command line names files, numbers and a folder: it goes only to a process of this
+    // user. On a bus that admits other users, anyone may have taken the name first. The call
+    // goes to the owner's unique name, which no later owner can take over between the check
+    // and the call.
+    const QDBusReply<QString> owner = bus.interface()->serviceOwner(service);
+    if (!owner.isValid()) {
+        m_errorMessage = owner.error().message();
+        return Outcome::Failed;
+    }
+    const QDBusReply<uint> ownerUid = bus.interface()->serviceUid(owner.value());
+    if (!ownerUid.isValid() || ownerUid.value() != uint(::getuid())) {
+        m_errorMessage =
+            ownerUid.isValid()
+                ? QStringLiteral("The name %1 on this bus belongs to another user (uid %2).")
+                      .arg(service)
+                      .arg(ownerUid.value())
+                : QStringLiteral("The bus does not say whose the name %1 is: %2")
+                      .arg(service, ownerUid.error().message());
+        return Outcome::OwnedByOtherUser;
+    }
+
     // A command line that is all UTF-8 goes as strings, as it always has; one that holds a
     // file name's raw bytes goes as bytes.
     const bool raw = NativeFileName::hasRawBytes(workingDirectory) ||
                      std::any_of(arguments.begin(), arguments.end(),
                                  [](const QString& a) { return NativeFileName::hasRawBytes(a); });
     QDBusMessage call = QDBusMessage::createMethodCall(
-        service, path, QLatin1String(kInterface),
+        owner.value(), path, QLatin1String(kInterface),
         raw ? QStringLiteral("HandleCommandLineBytes") : QStringLiteral("HandleCommandLine"));
     if (raw) {
         QList<QByteArray> bytes;

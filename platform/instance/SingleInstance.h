@@ -28,6 +28,9 @@ public:
         Forwarded,    // another instance runs and has taken the command line
         NoSessionBus, // no session bus: the process runs on its own, nothing is enforced
         Failed,       // another instance owns the name but did not take the command line
+        // The name's owner runs as another user (or the bus cannot say whose it is): nothing
+        // was handed over, and the process runs on its own.
+        OwnedByOtherUser,
     };
 
     // Works on `bus` under `serviceName` (tests pass connections and names of their own).
@@ -40,7 +43,7 @@ public:
     // QCoreApplication::arguments() gives them) and `workingDirectory` to the one that runs.
     Outcome start(const QStringList& arguments, const QString& workingDirectory);
 
-    // Why start() answered Failed, for the user.
+    // Why start() answered Failed or OwnedByOtherUser, for the user.
     [[nodiscard]] QString errorMessage() const { return m_errorMessage; }
 
 Q_SIGNALS:

@@ -2,22 +2,33 @@
 
 #include "app/workflow/TWPDFServices.h"
 
+#include "platform/ResourceFolder.h"
+
+#include <QFileInfo>
 #include <QMutex>
 #include <QStringList>
 
 // Stands in for CUPS's clients (lpstat, lpadmin, pkexec) while it lives: one queue that exists
-// or not, the user's rights, and what the desktop's authorisation answers.
+// or not, the user's rights, and what the desktop's authorisation answers. The queue's
+// description is the build's own.
 class FakeCupsClients
 {
 public:
     FakeCupsClients()
     {
+        TWPDFServices::SystemPrograms programs = TWPDFServices::SystemPrograms::installed();
+        programs.description = ResourceFolder::path() + QStringLiteral("/ormelind.ppd");
+        TWPDFServices::setSystemProgramsForTesting(programs);
         TWPDFServices::setCommandRunnerForTesting(
             [this](const QString& program, const QStringList& arguments) {
                 return run(program, arguments);
             });
     }
-    ~FakeCupsClients() { TWPDFServices::setCommandRunnerForTesting({}); }
+    ~FakeCupsClients()
+    {
+        TWPDFServices::setCommandRunnerForTesting({});
+        TWPDFServices::setSystemProgramsForTesting(std::nullopt);
+    }
     FakeCupsClients(const FakeCupsClients&) = delete;
     FakeCupsClients& operator=(const FakeCupsClients&) = delete;
 
@@ -25,12 +36,13 @@ public:
     bool running = true;       // cupsd answers
     bool hasRights = true;     // lpadmin works with the user's own rights
     bool promptGrants = false; // the authorisation dialog is answered with a password
-    QStringList calls;         // program and arguments of each call, joined by '|'
+    QStringList calls;         // program's file name and arguments of each call, joined by '|'
 
 private:
-    TWPDFServices::CommandResult run(const QString& program, const QStringList& arguments)
+    TWPDFServices::CommandResult run(const QString& path, const QStringList& arguments)
     {
         QMutexLocker lock(&m_mutex);
+        const QString program = QFileInfo(path).fileName();
         calls.append((QStringList{program} + arguments).join(QLatin1Char('|')));
         if (!running)
             return {true, 1,

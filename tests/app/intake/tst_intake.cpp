@@ -1428,6 +1428,14 @@ void TestIntake::commandLineUnreadableFileSaysWhy_data()
     QTest::newRow("a folder") << QStringList{"ormelind", "folder.pdf"} << "a folder";
     QTest::newRow("--fax") << QStringList{"ormelind", "--fax", "nothing.pdf"}
                            << QString::fromLocal8Bit(std::strerror(ENOENT));
+    // The kernel's files are regular files, and hold the process's environment and more.
+    const QString system = QStringLiteral("a file of the system under /proc, /sys or /dev, not a "
+                                          "document");
+    QTest::newRow("/proc") << QStringList{"ormelind", "/proc/self/environ"} << system;
+    QTest::newRow("a link into /proc")
+        << QStringList{"ormelind", "--fax", "environ-link.pdf"} << system;
+    QTest::newRow("/sys") << QStringList{"ormelind", "--", "/sys/devices/system/cpu/online"}
+                          << system;
 }
 
 void TestIntake::commandLineUnreadableFileSaysWhy()
@@ -1436,6 +1444,8 @@ void TestIntake::commandLineUnreadableFileSaysWhy()
     QFETCH(QString, reason);
     AppDelegate& d = delegate();
     QVERIFY(QDir().mkpath(m_files->filePath(QStringLiteral("folder.pdf"))));
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/environ"),
+                        m_files->filePath(QStringLiteral("environ-link.pdf"))));
 
     d.handleCommandLine(arguments, m_files->path());
 
@@ -1443,7 +1453,9 @@ void TestIntake::commandLineUnreadableFileSaysWhy()
     QTRY_VERIFY(sheet());
     QMessageBox* box = sheet();
     QCOMPARE(box->text(), AppStrings::localized("plugin_error_header"));
-    const QString path = m_files->filePath(arguments.constLast());
+    const QString path = QDir::isAbsolutePath(arguments.constLast())
+                             ? arguments.constLast()
+                             : m_files->filePath(arguments.constLast());
     QCOMPARE(box->informativeText(),
              AppStrings::localized("document_unreadable_body").arg(path, reason));
     QVERIFY(box->informativeText().contains(path));

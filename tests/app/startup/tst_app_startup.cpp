@@ -56,6 +56,7 @@
 
 #include <poppler-qt6.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <fcntl.h>
@@ -158,6 +159,7 @@ private Q_SLOTS:
     void firstStart();
     void startWithConfiguredAccount();
     void documentHandedOverDuringStartUp();
+    void burstOfNumbersAsksBalanceOnce();
     void activateSettingsBindsOnce();
     void startAfterKillRecoversFiles();
     void handOversBeforeStartUpAreKept_data();
@@ -782,6 +784,44 @@ void TestStartup::startWithConfiguredAccount()
                             .toString()
                             .contains(QStringLiteral("rondexa.BalanceGet"));
     QVERIFY(askedBalance);
+}
+
+// A later start's command line of 2,000 numbers: each is a new fax, and of all of them the
+// service is asked once for the balance and once for the lines.
+void TestStartup::burstOfNumbersAsksBalanceOnce()
+{
+    FaxServiceSim sim;
+    QVERIFY(sim.start());
+    sim.useForService();
+    configureAccount();
+    AppDelegate* delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    const auto answered = [delegate] {
+        return std::all_of(delegate->m_restClients.cbegin(), delegate->m_restClients.cend(),
+                           [](const QPointer<CVRestConnection>& client) { return !client; });
+    };
+    // Start-up's own question has been answered.
+    QTRY_VERIFY(!sim.requests().isEmpty() && answered());
+    const qsizetype before = sim.requests().size();
+
+    QStringList arguments{QStringLiteral("ormelind")};
+    for (int i = 0; i < 2000; ++i)
+        arguments << QStringLiteral("--dial") << QStringLiteral("030 %1").arg(1000000 + i);
+    delegate->handOverCommandLine(arguments, QStringLiteral("/"));
+    QTRY_COMPARE(delegate->O_callNumberTextField->objectValue(),
+                 QVariantList{QStringLiteral("030 1001999")});
+    QTRY_VERIFY(sim.requests().size() > before && answered());
+
+    const auto count = [&sim, before](const QString& method) {
+        const QJsonArray requests = sim.requests();
+        int found = 0;
+        for (qsizetype i = before; i < requests.size(); ++i)
+            found +=
+                requests.at(i).toObject().value(QStringLiteral("body")).toString().contains(method);
+        return found;
+    };
+    QCOMPARE(count(QStringLiteral("rondexa.BalanceGet")), 1);
+    QCOMPARE(count(QStringLiteral("rondexa.OwnUriListGet")), 1);
 }
 
 // The session bus starts the program for a print job: its 'fado' arrives while start-up still

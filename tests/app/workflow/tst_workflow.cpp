@@ -77,6 +77,8 @@ private Q_SLOTS:
     void install();
     void cupsAnswersReadUnderAnyLanguage();
     void installWithoutDescription();
+    void privilegedProgramsNotFromEnvironment();
+    void installedPlacesAreFixed();
     void uninstall_data();
     void uninstall();
     void homeWithoutPasswordEntry();
@@ -179,7 +181,7 @@ void TestWorkflow::install()
     QCOMPARE(cups.calls.filter(QRegularExpression(u"^lpadmin\\|"_s)).value(0),
              u"lpadmin|"_s + vector);
     if (programs.contains(u"pkexec"_s))
-        QVERIFY(cups.calls.contains(u"pkexec|lpadmin|"_s + vector));
+        QVERIFY(cups.calls.contains(u"pkexec|/usr/sbin/lpadmin|"_s + vector));
 }
 
 // The printing system's clients answer in the user's language; their answers are read in one.
@@ -197,16 +199,18 @@ void TestWorkflow::cupsAnswersReadUnderAnyLanguage()
                  "exit 1\n");
     script.close();
     QFile::setPermissions(lpadmin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
     qputenv("LC_ALL", "de_DE.UTF-8");
     TWPDFServices::setCommandRunnerForTesting({});
+    TWPDFServices::SystemPrograms programs = TWPDFServices::SystemPrograms::installed();
+    programs.lpadmin = lpadmin;
+    programs.description = ResourceFolder::path() + u"/ormelind.ppd"_s;
+    TWPDFServices::setSystemProgramsForTesting(programs);
     QString why;
     const bool installed =
         TWPDFServices::installPDFService(TWPDFServices::Authorisation::WithoutPrompt, &why);
+    TWPDFServices::setSystemProgramsForTesting(std::nullopt);
     const QString cupsDown =
         LocalizedStrings::text(ResourceFolder::path(), u"Localizable"_s, "print_problem_cups_down");
-    qputenv("PATH", path);
     qunsetenv("LC_ALL");
     QVERIFY(!installed);
     QCOMPARE(why, cupsDown);
@@ -216,15 +220,88 @@ void TestWorkflow::installWithoutDescription()
 {
     QTemporaryDir emptyResources;
     QVERIFY(emptyResources.isValid());
-    qputenv("ORMELIND_RESOURCE_DIR", QFile::encodeName(emptyResources.path()));
     FakeCupsClients cups;
+    TWPDFServices::SystemPrograms programs = TWPDFServices::SystemPrograms::installed();
+    programs.description = emptyResources.filePath(u"ormelind.ppd"_s);
+    TWPDFServices::setSystemProgramsForTesting(programs);
     QString why;
     const bool installed =
         TWPDFServices::installPDFService(TWPDFServices::Authorisation::WithoutPrompt, &why);
-    qunsetenv("ORMELIND_RESOURCE_DIR");
     QVERIFY(!installed);
     QVERIFY(why.contains(u"ormelind.ppd"_s));
     QVERIFY(cups.calls.isEmpty());
+}
+
+// Real programs: a lpadmin and a pkexec of the user's own put first on PATH, and a description
+// in the environment's resource folder, are never run nor handed over; the fixed ones are.
+void TestWorkflow::privilegedProgramsNotFromEnvironment()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString record = root.filePath(u"record"_s);
+    const auto script = [&](const QString& relative, const QByteArray& body) {
+        return makeFile(root.filePath(relative), "#!/bin/sh\n" + body,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    // The fixed lpadmin lacks the rights until the fixed pkexec runs it.
+    QVERIFY(script(u"sbin/lpadmin"_s,
+                   "echo \"fixed-lpadmin $*\" >> \"$ORMELIND_TEST_RECORD\"\n"
+                   "[ -n \"$GRANTED\" ] && exit 0\necho 'lpadmin: Forbidden'; exit 1\n"));
+    QVERIFY(script(u"bin/pkexec"_s, "echo \"fixed-pkexec $*\" >> \"$ORMELIND_TEST_RECORD\"\n"
+                                    "GRANTED=1 exec \"$@\"\n"));
+    for (const QString& name : {u"lpadmin"_s, u"pkexec"_s, u"lpstat"_s})
+        QVERIFY(script(u"userbin/"_s + name,
+                       "echo \"PATH-" + name.toUtf8() + " $*\" >> \"$ORMELIND_TEST_RECORD\"\n"));
+    QVERIFY(makeFile(root.filePath(u"share/ormelind.ppd"_s), "*PPD-Adobe: \"4.3\"\n"));
+    QVERIFY(makeFile(root.filePath(u"userresources/ormelind.ppd"_s), "*PPD-Adobe: \"4.3\"\n"));
+
+    TWPDFServices::setCommandRunnerForTesting({});
+    TWPDFServices::setSystemProgramsForTesting(TWPDFServices::SystemPrograms{
+        root.filePath(u"bin/lpstat"_s), root.filePath(u"sbin/lpadmin"_s),
+        root.filePath(u"bin/pkexec"_s), root.filePath(u"share/ormelind.ppd"_s)});
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(root.filePath(u"userbin"_s)) + ':' + path);
+    qputenv("ORMELIND_RESOURCE_DIR", QFile::encodeName(root.filePath(u"userresources"_s)));
+    qputenv("ORMELIND_TEST_RECORD", QFile::encodeName(record));
+    QString why;
+    const bool installed =
+        TWPDFServices::installPDFService(TWPDFServices::Authorisation::MayPrompt, &why);
+    qputenv("PATH", path);
+    qunsetenv("ORMELIND_RESOURCE_DIR");
+    qunsetenv("ORMELIND_TEST_RECORD");
+    TWPDFServices::setSystemProgramsForTesting(std::nullopt);
+
+    QVERIFY2(installed, qPrintable(why));
+    QFile file(record);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    const QString arguments =
+        u"-p Ormelind -E -v ormelind:/ -P "_s + root.filePath(u"share/ormelind.ppd"_s) +
+        u" -D Ormelind (fax) -o printer-is-shared=false -o "
+        u"printer-error-policy=abort-job -o printer-op-policy=authenticated"_s;
+    QCOMPARE(lines,
+             (QStringList{u"fixed-lpadmin "_s + arguments,
+                          u"fixed-pkexec "_s + root.filePath(u"sbin/lpadmin"_s) + u' ' + arguments,
+                          u"fixed-lpadmin "_s + arguments}));
+}
+
+// The places an installed program uses, whatever PATH and the resource folder's variable say.
+void TestWorkflow::installedPlacesAreFixed()
+{
+    qputenv("ORMELIND_RESOURCE_DIR", "/tmp/elsewhere");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/tmp/elsewhere");
+    const TWPDFServices::SystemPrograms programs = TWPDFServices::SystemPrograms::installed();
+    qputenv("PATH", path);
+    qunsetenv("ORMELIND_RESOURCE_DIR");
+    QCOMPARE(programs.lpadmin, u"/usr/sbin/lpadmin"_s);
+    QCOMPARE(programs.pkexec, u"/usr/bin/pkexec"_s);
+    QCOMPARE(programs.lpstat, u"/usr/bin/lpstat"_s);
+    // Beside this very executable, as share/ormelind beside an installation's bin/.
+    QCOMPARE(programs.description,
+             QDir::cleanPath(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() +
+                             u"/../share/ormelind/ormelind.ppd"_s));
+    QVERIFY(QFileInfo(programs.description).isFile());
 }
 
 void TestWorkflow::uninstall_data()
