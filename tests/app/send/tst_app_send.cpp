@@ -602,6 +602,8 @@ void TestAppSend::unreachableServiceSaidWhereTheBalanceStands()
 
     m_delegate->window->findChild<QAction*>(QStringLiteral("actionNewFax"))->trigger();
     QCOMPARE(m_delegate->statusLabel->text(), QString());
+    // The reset's balance query is scheduled for the next turn: it starts with the queued call.
+    QCoreApplication::sendPostedEvents(m_delegate.get(), QEvent::MetaCall);
     QVERIFY(m_delegate->isLoadingBalance());
     QTRY_VERIFY_WITH_TIMEOUT(!m_delegate->isLoadingBalance(), kSendTimeoutMs);
     QCOMPARE(m_delegate->faxStatusLabel->text(), unavailable);
