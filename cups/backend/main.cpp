@@ -7,6 +7,12 @@
 // written with mode 0600 into the owner's runtime folder and its path handed to Ormelind over
 // the owner's session bus ('fado'); the bus starts Ormelind when it does not run. The title
 // and the options are never read; the owner's name only selects the account.
+//
+// A job of several documents comes as one stream: the queue's filter passes every document
+// through, one after another, on standard input. They are joined into one PDF, all pages in
+// order. Messages name no user: the queue's state is shown to every user.
+#include "JobDocuments.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusError>
@@ -145,7 +151,7 @@ int openRuntimeFolder(const std::string& path, uid_t uid, std::string& why)
         (info.st_mode & 077) != 0) {
         if (folder >= 0)
             close(folder);
-        why = "has no running session (no private runtime folder " + path + ")";
+        why = "has no running session (no private runtime folder)";
         return -1;
     }
     struct stat bus
@@ -153,7 +159,7 @@ int openRuntimeFolder(const std::string& path, uid_t uid, std::string& why)
     if (fstatat(folder, "bus", &bus, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(bus.st_mode) ||
         bus.st_uid != uid) {
         close(folder);
-        why = "has no running session (no session bus in " + path + ")";
+        why = "has no running session (no session bus)";
         return -1;
     }
     return folder;
@@ -325,21 +331,25 @@ int main(int argc, char* argv[])
     passwd owner{};
     std::vector<char> ownerBuffer;
     if (!lookUpUser(argv[2], owner, ownerBuffer))
-        return fail("the job's owner \"" + printable(argv[2]) +
-                    "\" is not a user of this computer; the job cannot go to Ormelind");
-    const std::string ownerName = printable(owner.pw_name);
+        return fail("the job's owner is not a user of this computer; the job cannot go to "
+                    "Ormelind");
 
     std::string why;
     if (!becomeUser(owner, why))
         return fail(why);
 
+#ifdef ORMELIND_BACKEND_TEST_HOOKS
+    // Only the build tree's test copy reads this; the installed backend has no such hook.
     const char* runtimeRoot = std::getenv("ORMELIND_BACKEND_RUNTIME_ROOT");
+#else
+    const char* runtimeRoot = nullptr;
+#endif
     const std::string runtime =
         std::string(runtimeRoot && *runtimeRoot ? runtimeRoot : "/run/user") + "/" +
         std::to_string(owner.pw_uid);
     const int runtimeFolder = openRuntimeFolder(runtime, owner.pw_uid, why);
     if (runtimeFolder < 0)
-        return fail("user " + ownerName + " " + printable(why, 200) +
+        return fail("the job's owner " + why +
                     "; Ormelind can only take a job while its owner is logged in");
 
     std::string content;
@@ -350,18 +360,23 @@ int main(int argc, char* argv[])
     if (content.substr(0, 1024).find("%PDF-") == std::string::npos)
         return fail("the job is not a PDF document; print from a program that prints PDF, or "
                     "install the print filters (cups-filters) that convert this kind of file");
+    const std::vector<std::string_view> documents = splitDocuments(content);
+    if (documents.size() > 1) {
+        std::string joined;
+        if (!joinDocuments(documents, joined, why))
+            return fail(why);
+        content = std::move(joined);
+    }
 
     if (mkdirat(runtimeFolder, kFolderName, 0700) != 0 && errno != EEXIST)
-        return fail("cannot make the folder " + printable(runtime, 200) + "/" + kFolderName + ": " +
-                    errnoText(errno));
+        return fail("cannot make the owner's folder for print jobs: " + errnoText(errno));
     const int folder =
         openat(runtimeFolder, kFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat folderInfo
     {};
     if (folder < 0 || fstat(folder, &folderInfo) != 0 || folderInfo.st_uid != owner.pw_uid ||
         (folderInfo.st_mode & 077) != 0)
-        return fail("the folder " + printable(runtime, 200) + "/" + kFolderName +
-                    " is not a private folder of user " + ownerName);
+        return fail("the owner's folder for print jobs is not a private folder of the owner's");
     removeOldDeliveries(folder);
     close(folder);
 
@@ -377,13 +392,12 @@ int main(int argc, char* argv[])
     std::memcpy(path, pattern.c_str(), pattern.size() + 1);
     const int output = mkostemps(path, 4, O_CLOEXEC);
     if (output < 0)
-        return fail("cannot write the job into " + printable(runtime, 200) + ": " +
-                    errnoText(errno));
+        return fail("cannot write the job into the owner's runtime folder: " + errnoText(errno));
     std::memcpy(g_writtenPath, path, sizeof path);
     const bool written = fchmod(output, 0600) == 0 && writeAll(output, content);
     const int writeError = errno;
     if (close(output) != 0 || !written)
-        return fail("cannot write the job into " + printable(runtime, 200) + ": " +
+        return fail("cannot write the job into the owner's runtime folder: " +
                     errnoText(writeError));
     close(runtimeFolder);
 
@@ -391,6 +405,6 @@ int main(int argc, char* argv[])
         return fail(printable(why, 300));
 
     g_writtenPath[0] = '\0'; // Ormelind reads it now; a later job removes it in a day
-    std::fprintf(stderr, "INFO: Handed to Ormelind of user %s\n", ownerName.c_str());
+    std::fprintf(stderr, "INFO: Handed to Ormelind\n");
     return kBackendOk;
 }

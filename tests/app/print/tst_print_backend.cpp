@@ -12,7 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
 #include <cstring>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,6 +30,49 @@ const QString kServiceName = QStringLiteral("com.calnivo.Ormelind");
 QByteArray threePagePdfLike()
 {
     return QByteArrayLiteral("%PDF-1.4\n1 0 obj <<>> endobj\ntrailer <<>>\n%%EOF\n");
+}
+
+// A real PDF whose pages tell themselves apart by their widths.
+QByteArray pdfOfPageWidths(const QList<int>& widths)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    auto object = [&](const QByteArray& body) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    QByteArray kids;
+    for (qsizetype i = 0; i < widths.size(); ++i)
+        kids += QByteArray::number(3 + i) + " 0 R ";
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(widths.size()) +
+           " >>");
+    for (const int width : widths)
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(width) +
+               " 200] >>");
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer << /Size " + QByteArray::number(offsets.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// The widths of a PDF's pages in order; empty when it is no readable PDF.
+QList<int> pageWidths(const QByteArray& pdf)
+{
+    QList<int> widths;
+    try {
+        QPDF document;
+        document.setSuppressWarnings(true);
+        document.processMemoryFile("delivered", pdf.constData(), size_t(pdf.size()));
+        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(document).getAllPages())
+            widths.append(int(page.getMediaBox().getArrayItem(2).getNumericValue()));
+    } catch (const std::exception&) {
+        return {};
+    }
+    return widths;
 }
 
 QString currentUserName()
@@ -57,7 +104,11 @@ private Q_SLOTS:
     void deliversJob();
     void refusesJob_data();
     void refusesJob();
+    void joinsDocumentsOfOneJob_data();
+    void joinsDocumentsOfOneJob();
+    void refusesUnreadableDocumentOfJob();
     void becomesTheOwner();
+    void dropsTheSchedulersGroups();
 
 private:
     Outcome runBackend(const QStringList& arguments, const QByteArray& standardInput,
@@ -283,6 +334,80 @@ void TestPrintBackend::refusesJob()
     QVERIFY(!QFileInfo::exists(m_workFolder + QStringLiteral("/RAN")));
 }
 
+// The documents of one job come one after another (the queue's filter passes each on): they
+// become one fax with every page, in order. One document, even one updated in place (two
+// "%%EOF"), goes on unchanged.
+void TestPrintBackend::joinsDocumentsOfOneJob_data()
+{
+    QTest::addColumn<QByteArray>("job");
+    QTest::addColumn<bool>("asFile");
+    QTest::addColumn<QList<int>>("widths");
+    QTest::addColumn<bool>("unchanged");
+
+    const QByteArray first = pdfOfPageWidths({101, 102});
+    const QByteArray second = pdfOfPageWidths({201});
+    const QByteArray third = pdfOfPageWidths({301, 302, 303});
+    QTest::newRow("two documents on standard input")
+        << first + second << false << QList<int>{101, 102, 201} << false;
+    QTest::newRow("three documents in a file, line ends between")
+        << first + "\r\n" + second + "\n \n" + third << true
+        << QList<int>{101, 102, 201, 301, 302, 303} << false;
+    QTest::newRow("second document without a final line end")
+        << first + second.chopped(1) << false << QList<int>{101, 102, 201} << false;
+    QTest::newRow("one document") << third << false << QList<int>{301, 302, 303} << true;
+    QByteArray updated = first;
+    const QByteArray previousTable = QByteArray::number(first.lastIndexOf("\nxref\n") + 1);
+    const QByteArray changedPage = QByteArray::number(updated.size()).rightJustified(10, '0');
+    updated += "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 111 200] >>\nendobj\n";
+    const QByteArray table = QByteArray::number(updated.size());
+    updated += "xref\n3 1\n" + changedPage + " 00000 n \ntrailer << /Size 5 /Root 1 0 R /Prev " +
+               previousTable + " >>\nstartxref\n" + table + "\n%%EOF\n";
+    QTest::newRow("one document updated in place")
+        << updated << false << QList<int>{111, 102} << true;
+}
+
+void TestPrintBackend::joinsDocumentsOfOneJob()
+{
+    QFETCH(QByteArray, job);
+    QFETCH(bool, asFile);
+    QFETCH(QList<int>, widths);
+    QFETCH(bool, unchanged);
+
+    QStringList arguments{QStringLiteral("43"), currentUserName(), QStringLiteral("t"),
+                          QStringLiteral("1"), QString()};
+    if (asFile) {
+        QFile spool(m_workFolder + QStringLiteral("/d00043-001"));
+        QVERIFY(spool.open(QIODevice::WriteOnly));
+        spool.write(job);
+        spool.close();
+        arguments << spool.fileName();
+    }
+    const Outcome outcome = runBackend(arguments, asFile ? QByteArray() : job, m_runtimeRoot);
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.errors));
+    QCOMPARE(m_commands.size(), 1);
+    QFile delivered(m_commands.constFirst().directParameter);
+    QVERIFY(delivered.open(QIODevice::ReadOnly));
+    const QByteArray fax = delivered.readAll();
+    QCOMPARE(pageWidths(fax), widths);
+    if (unchanged)
+        QCOMPARE(fax, job);
+}
+
+// A job whose second document cannot be read fails with a line that says so; nothing is
+// handed over or left behind.
+void TestPrintBackend::refusesUnreadableDocumentOfJob()
+{
+    const QByteArray job = pdfOfPageWidths({101}) + "%PDF-1.4\nnot a document at all\n%%EOF\n";
+    const Outcome outcome = runBackend({QStringLiteral("44"), currentUserName(),
+                                        QStringLiteral("t"), QStringLiteral("1"), QString()},
+                                       job, m_runtimeRoot);
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY2(outcome.errors.contains(QLatin1String("ERROR: document 2 of 2 of the job")),
+             qPrintable(outcome.errors));
+    QVERIFY(m_commands.isEmpty());
+    QVERIFY(deliveredFiles().isEmpty());
+}
+
 // Run as root (as CUPS runs it), the backend becomes the job's owner before it touches the
 // owner's runtime folder: what it makes there is the owner's.
 void TestPrintBackend::becomesTheOwner()
@@ -331,6 +456,58 @@ void TestPrintBackend::becomesTheOwner()
     QCOMPARE(
         QDir(runtime + QStringLiteral("/ormelind-print")).entryList(QDir::Files | QDir::Hidden),
         QStringList()); // the job's file went with the failure
+}
+
+// The scheduler's supplementary groups go when the backend becomes the owner: a runtime folder
+// that only one of those groups may reach stays out of reach, so the job fails as for an owner
+// without a session (with a group kept, it would go on to the bus).
+void TestPrintBackend::dropsTheSchedulersGroups()
+{
+    if (geteuid() != 0)
+        QSKIP("needs root: only a backend running as root changes to the job's owner");
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody || nobody->pw_uid == 0)
+        QSKIP("needs the user nobody");
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    gid_t schedulersGroup = 4242;
+    while (getgrgid(schedulersGroup) || schedulersGroup == gid)
+        ++schedulersGroup;
+
+    // "<root>/<uid>": <root> passable by its group alone, a group nobody is not in.
+    QTemporaryDir root(QStringLiteral("/tmp/ormelind-backend-XXXXXX"));
+    QVERIFY(root.isValid());
+    const QByteArray rootPath = QFile::encodeName(root.path());
+    QCOMPARE(::chown(rootPath.constData(), 0, schedulersGroup), 0);
+    QCOMPARE(::chmod(rootPath.constData(), 0710), 0);
+    const QString runtime = root.path() + u'/' + QString::number(uid);
+    QVERIFY(QDir().mkdir(runtime));
+    QCOMPARE(::chown(QFile::encodeName(runtime).constData(), uid, gid), 0);
+    QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    const QByteArray busPath = QFile::encodeName(runtime + QStringLiteral("/bus"));
+    const int notABus = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, busPath.constData(), size_t(busPath.size()) + 1);
+    QCOMPARE(::bind(notABus, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(notABus);
+    QCOMPARE(::chown(busPath.constData(), uid, gid), 0);
+
+    // The backend starts with that group among its supplementary groups, as the scheduler's.
+    std::vector<gid_t> ownGroups(size_t(std::max(getgroups(0, nullptr), 0)));
+    QVERIFY(getgroups(int(ownGroups.size()), ownGroups.data()) == int(ownGroups.size()));
+    std::vector<gid_t> withGroup = ownGroups;
+    withGroup.push_back(schedulersGroup);
+    QCOMPARE(::setgroups(withGroup.size(), withGroup.data()), 0);
+    const Outcome outcome = runBackend({QStringLiteral("10"), QStringLiteral("nobody"),
+                                        QStringLiteral("t"), QStringLiteral("1"), QString()},
+                                       threePagePdfLike(), root.path());
+    QCOMPARE(::setgroups(ownGroups.size(), ownGroups.data()), 0);
+
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY2(outcome.errors.contains(QLatin1String("has no running session")),
+             qPrintable(outcome.errors));
+    QVERIFY(!QFileInfo::exists(runtime + QStringLiteral("/ormelind-print")));
 }
 
 QTEST_GUILESS_MAIN(TestPrintBackend)
