@@ -5,8 +5,11 @@
 // CUPS runs a root-owned backend of mode 0700 as root. Before anything of the owner's is
 // touched the process becomes the owner for good (groups, group, user). The job's PDF is
 // written with mode 0600 into the owner's runtime folder and its path handed to Ormelind over
-// the owner's session bus ('fado'); the bus starts Ormelind when it does not run. The title
-// and the options are never read; the owner's name only selects the account.
+// the owner's session bus ('fado'); the bus starts Ormelind when it does not run. The queue
+// runs one job at a time for every user, so the backend waits only a few seconds for an
+// answer: a copy that Ormelind did not take by then stays, and Ormelind takes it at its next
+// start; Ormelind removes a copy once taken. The title and the options are never read; the
+// owner's name only selects the account.
 //
 // A job of several documents comes as one stream: the queue's filter passes every document
 // through, one after another, on standard input. They are joined into one PDF, all pages in
@@ -17,9 +20,11 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -45,9 +50,8 @@ enum BackendStatus
 };
 
 constexpr std::size_t kMaximumJobSize = std::size_t(128) << 20; // as the application reads
-constexpr time_t kKeepDeliveredSeconds = 24 * 60 * 60;
-constexpr int kActivationTimeoutMs = 60000;
-constexpr int kObjectWaitMs = 30000;
+constexpr time_t kKeepPartialSeconds = 60 * 60;
+constexpr int kHandOverWaitMs = 5000;
 constexpr const char* kFolderName = "ormelind-print";
 
 // Where a written job lies until it has been handed over; removed when the job is cancelled.
@@ -165,8 +169,8 @@ int openRuntimeFolder(const std::string& path, uid_t uid, std::string& why)
     return folder;
 }
 
-// Removes what earlier jobs left that Ormelind has long since read; only files of this kind.
-void removeOldDeliveries(int folder)
+// Removes what earlier backends left half written (killed outright); only files of this kind.
+void removePartialDeliveries(int folder)
 {
     const int listing = dup(folder);
     DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
@@ -178,14 +182,14 @@ void removeOldDeliveries(int folder)
     const time_t now = time(nullptr);
     while (dirent* entry = readdir(entries)) {
         const std::string name = entry->d_name;
-        if (name.rfind("job-", 0) != 0 || name.size() < 8 ||
+        if (name.rfind(".job-", 0) != 0 || name.size() < 9 ||
             name.compare(name.size() - 4, 4, ".pdf") != 0)
             continue;
         struct stat info
         {};
         if (fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(info.st_mode) && info.st_uid == getuid() &&
-            now - info.st_mtime > kKeepDeliveredSeconds)
+            now - info.st_mtime > kKeepPartialSeconds)
             unlinkat(folder, entry->d_name, 0);
     }
     closedir(entries);
@@ -250,9 +254,16 @@ void debugLines(QtMsgType, const QMessageLogContext&, const QString& message)
     std::fprintf(stderr, "DEBUG: %s\n", printable(message.toStdString(), 300).c_str());
 }
 
+enum class HandOver
+{
+    Taken,     // Ormelind answered
+    Delivered, // no answer in time: the copy waits for Ormelind's next start
+    Failed,
+};
+
 // Hands the path to Ormelind. A program just started by the bus may own its name a moment
-// before its scripting object is in place; such a call is asked again.
-bool handOver(const std::string& socketPath, const std::string& document, std::string& why)
+// before its scripting object is in place; such a call is asked again, within the same wait.
+HandOver handOver(const std::string& socketPath, const std::string& document, std::string& why)
 {
     int argc = 1;
     char name[] = "ormelind";
@@ -268,34 +279,41 @@ bool handOver(const std::string& socketPath, const std::string& document, std::s
         QDBusConnection::connectToBus(busAddress(socketPath), QStringLiteral("owner"));
     if (!bus.isConnected()) {
         why = "cannot reach the session bus: " + bus.lastError().message().toStdString();
-        return false;
+        return HandOver::Failed;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("com.calnivo.Ormelind"), QStringLiteral("/Ormelind/Scripting"),
         QStringLiteral("com.calnivo.Ormelind.Scripting"), QStringLiteral("PerformCommand"));
     call << QStringLiteral("fado") << QString::fromStdString(document) << QVariantMap();
 
-    const std::time_t giveUp = std::time(nullptr) + kObjectWaitMs / 1000;
+    QElapsedTimer waited;
+    waited.start();
     for (;;) {
-        const QDBusMessage reply = bus.call(call, QDBus::Block, kActivationTimeoutMs);
+        const int left = int(kHandOverWaitMs - waited.elapsed());
+        const QDBusMessage reply = bus.call(call, QDBus::Block, std::max(left, 1));
         if (reply.type() == QDBusMessage::ReplyMessage)
-            return true;
+            return HandOver::Taken;
         const QString error = reply.errorName();
         const bool notYetInPlace =
             error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
             error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface") ||
             error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod");
-        if (notYetInPlace && std::time(nullptr) < giveUp) {
+        const bool noAnswer = error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+                              error == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
+                              error == QLatin1String("org.freedesktop.DBus.Error.TimedOut");
+        if (notYetInPlace && waited.elapsed() + 200 < kHandOverWaitMs) {
             QThread::msleep(200);
             continue;
         }
+        if (notYetInPlace || noAnswer)
+            return HandOver::Delivered;
         if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"))
             why = "Ormelind is not installed for the job's owner (the session bus cannot start "
                   "com.calnivo.Ormelind)";
         else
             why = "Ormelind did not take the job: " + error.toStdString() + ": " +
                   reply.errorMessage().toStdString();
-        return false;
+        return HandOver::Failed;
     }
 }
 
@@ -377,15 +395,16 @@ int main(int argc, char* argv[])
     if (folder < 0 || fstat(folder, &folderInfo) != 0 || folderInfo.st_uid != owner.pw_uid ||
         (folderInfo.st_mode & 077) != 0)
         return fail("the owner's folder for print jobs is not a private folder of the owner's");
-    removeOldDeliveries(folder);
-    close(folder);
+    removePartialDeliveries(folder);
 
     std::string jobNumber;
     for (const char* c = argv[1]; *c && jobNumber.size() < 12; ++c)
         if (*c >= '0' && *c <= '9')
             jobNumber += *c;
-    const std::string pattern = runtime + "/" + kFolderName + "/job-" +
-                                (jobNumber.empty() ? "0" : jobNumber) + "-XXXXXX.pdf";
+    // Written under a hidden name and then renamed: Ormelind, looking at its start, sees only
+    // whole jobs.
+    const std::string name = "job-" + (jobNumber.empty() ? "0" : jobNumber) + "-XXXXXX.pdf";
+    const std::string pattern = runtime + "/" + kFolderName + "/." + name;
     if (pattern.size() >= sizeof g_writtenPath)
         return fail("the runtime folder's path is too long");
     char path[sizeof g_writtenPath];
@@ -399,12 +418,22 @@ int main(int argc, char* argv[])
     if (close(output) != 0 || !written)
         return fail("cannot write the job into the owner's runtime folder: " +
                     errnoText(writeError));
+    const char* hiddenName = std::strrchr(path, '/') + 1;
+    const std::string shownName = hiddenName + 1;
+    if (renameat2(folder, hiddenName, folder, shownName.c_str(), RENAME_NOREPLACE) != 0)
+        return fail("cannot write the job into the owner's runtime folder: " + errnoText(errno));
+    const std::string delivered = runtime + "/" + kFolderName + "/" + shownName;
+    std::memcpy(g_writtenPath, delivered.c_str(), delivered.size() + 1);
+    close(folder);
     close(runtimeFolder);
 
-    if (!handOver(runtime + "/bus", path, why))
+    const HandOver outcome = handOver(runtime + "/bus", delivered, why);
+    if (outcome == HandOver::Failed)
         return fail(printable(why, 300));
-
-    g_writtenPath[0] = '\0'; // Ormelind reads it now; a later job removes it in a day
-    std::fprintf(stderr, "INFO: Handed to Ormelind\n");
+    g_writtenPath[0] = '\0'; // Ormelind's now: it removes the copy once taken
+    std::fprintf(stderr, outcome == HandOver::Taken
+                             ? "INFO: Handed to Ormelind\n"
+                             : "INFO: Delivered; Ormelind did not answer in time and takes the "
+                               "job at its next start\n");
     return kBackendOk;
 }

@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -75,6 +77,19 @@ QList<int> pageWidths(const QByteArray& pdf)
     return widths;
 }
 
+// Owns nothing but takes every call and never answers: a hung Ormelind, or any program that
+// holds its bus name.
+class SilentObject : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
+    {
+        message.setDelayedReply(true); // and never given
+        return true;
+    }
+};
+
 QString currentUserName()
 {
     const passwd* entry = getpwuid(getuid());
@@ -107,6 +122,7 @@ private Q_SLOTS:
     void joinsDocumentsOfOneJob_data();
     void joinsDocumentsOfOneJob();
     void refusesUnreadableDocumentOfJob();
+    void silentOrmelindDoesNotHoldTheQueue();
     void becomesTheOwner();
     void dropsTheSchedulersGroups();
 
@@ -123,6 +139,7 @@ private:
     QTemporaryDir m_root;
     QString m_runtimeRoot;
     QString m_workFolder;
+    QString m_busAddress;
     QProcess m_busDaemon;
     std::unique_ptr<QDBusConnection> m_bus;
     std::unique_ptr<ScriptingService> m_service;
@@ -161,6 +178,7 @@ void TestPrintBackend::initTestCase()
     QVERIFY(m_busDaemon.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(m_busDaemon.canReadLine(), 20000);
     const QString address = QString::fromUtf8(m_busDaemon.readLine()).trimmed();
+    m_busAddress = address;
 
     m_bus = std::make_unique<QDBusConnection>(
         QDBusConnection::connectToBus(address, QStringLiteral("print-test")));
@@ -406,6 +424,40 @@ void TestPrintBackend::refusesUnreadableDocumentOfJob()
              qPrintable(outcome.errors));
     QVERIFY(m_commands.isEmpty());
     QVERIFY(deliveredFiles().isEmpty());
+}
+
+// The queue serves every user one job at a time: an Ormelind that takes the call and never
+// answers does not hold it. The job is delivered, said so, and its copy waits for Ormelind's
+// next start.
+void TestPrintBackend::silentOrmelindDoesNotHoldTheQueue()
+{
+    QVERIFY(m_bus->unregisterService(kServiceName));
+    SilentObject silent;
+    Outcome outcome;
+    {
+        QDBusConnection other =
+            QDBusConnection::connectToBus(m_busAddress, QStringLiteral("silent"));
+        QVERIFY(other.isConnected());
+        QVERIFY(other.registerVirtualObject(QStringLiteral("/Ormelind/Scripting"), &silent));
+        QVERIFY(other.registerService(kServiceName));
+        outcome = runBackend({QStringLiteral("45"), currentUserName(), QStringLiteral("t"),
+                              QStringLiteral("1"), QString()},
+                             pdfOfPageWidths({101}), m_runtimeRoot);
+        other.unregisterObject(QStringLiteral("/Ormelind/Scripting"));
+        QVERIFY(other.unregisterService(kServiceName));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("silent"));
+
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.errors));
+    QVERIFY2(outcome.errors.contains(QLatin1String("INFO: Delivered")), qPrintable(outcome.errors));
+    QVERIFY(!outcome.errors.contains(QLatin1String("ERROR")));
+    const QStringList files = deliveredFiles();
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files.constFirst().startsWith(QLatin1String("job-45-")), qPrintable(files.join(u',')));
+    QFile delivered(deliveryFolder() + u'/' + files.constFirst());
+    QVERIFY(delivered.open(QIODevice::ReadOnly));
+    QCOMPARE(delivered.readAll(), pdfOfPageWidths({101}));
+    QVERIFY(m_commands.isEmpty());
 }
 
 // Run as root (as CUPS runs it), the backend becomes the job's owner before it touches the
