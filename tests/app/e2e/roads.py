@@ -522,7 +522,8 @@ def road4(world):
     # A job of a user without a session (nobody): the backend, now that user, finds no
     # runtime folder; the job fails with its message, the queue stays ready, nothing is left.
     delivered = sorted(os.listdir(os.path.join(world.env["XDG_RUNTIME_DIR"], "ormelind-print")))
-    check(len(delivered) == 2, f"delivered files: {delivered}")
+    # Once taken, a job's copy leaves the runtime folder, which lives in memory.
+    check(delivered == [], f"copies of jobs taken in left in the runtime folder: {delivered}")
     # Claiming to be the session's user is refused: the queue takes jobs from authenticated
     # users only, and a job goes to whoever printed it.
     claimed = cups.lp(world.document, "Claimed", user="nobody", claimed_user="root")
