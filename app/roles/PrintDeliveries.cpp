@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -48,6 +49,16 @@ QStringList pending()
     for (const QFileInfo& entry : std::as_const(entries))
         paths.append(entry.absoluteFilePath());
     return paths;
+}
+
+QString jobTitle(const QString& path)
+{
+    if (!isDelivery(path))
+        return {};
+    static const QRegularExpression named(QStringLiteral("^job-[0-9]+-[^-]{6}-(.+)\\.pdf$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = named.match(QFileInfo(path).fileName());
+    return match.hasMatch() ? match.captured(1) : QString();
 }
 
 void taken(const QString& path)

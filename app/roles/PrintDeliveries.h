@@ -17,6 +17,10 @@ bool isDelivery(const QString& path);
 // The delivered jobs not yet taken, oldest first.
 QStringList pending();
 
+// The job's title that a delivered copy's name carries ("job-N-XXXXXX-TITLE.pdf"); empty
+// for other paths and copies of jobs without a title.
+QString jobTitle(const QString& path);
+
 // Removes a delivered job's copy once it has been taken in; other paths are left alone.
 void taken(const QString& path);
 

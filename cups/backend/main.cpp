@@ -8,7 +8,8 @@
 // the owner's session bus ('fado'); the bus starts Ormelind when it does not run. The queue
 // runs one job at a time for every user, so the backend waits only a few seconds for an
 // answer: a copy that Ormelind did not take by then stays, and Ormelind takes it at its next
-// start; Ormelind removes a copy once taken. The title and the options are never read; the
+// start; Ormelind removes a copy once taken. The title only names the copy (Ormelind shows
+// it as the window's title), never a path or a command; the options are never read; the
 // owner's name only selects the account.
 //
 // A job of several documents comes as one stream: the queue's filter passes every document
@@ -84,6 +85,33 @@ std::string printable(const std::string& text, std::size_t limit = 80)
         out += (c >= 0x20 && c < 0x7f) ? char(c) : '?';
     }
     return out;
+}
+
+// The job's title as part of a file name: no '/' or control characters, not too long, not
+// ending inside a UTF-8 character. The scheduler's "(stdin)" is no title.
+std::string titlePart(const std::string& title)
+{
+    constexpr std::size_t limit = 80;
+    std::string out;
+    for (unsigned char c : title) {
+        if (out.size() >= limit) {
+            std::size_t start = out.size(); // of the last character
+            while (start > 0 && (static_cast<unsigned char>(out[start - 1]) & 0xc0) == 0x80)
+                --start;
+            if (start > 0) {
+                const unsigned char lead = static_cast<unsigned char>(out[--start]);
+                const std::size_t length = lead >= 0xf0   ? 4
+                                           : lead >= 0xe0 ? 3
+                                           : lead >= 0xc0 ? 2
+                                                          : 1;
+                if (out.size() - start < length)
+                    out.resize(start);
+            }
+            break;
+        }
+        out += (c < 0x20 || c == 0x7f || c == '/') ? '_' : char(c);
+    }
+    return out == "(stdin)" ? std::string() : out;
 }
 
 int fail(const std::string& message)
@@ -403,13 +431,15 @@ int main(int argc, char* argv[])
             jobNumber += *c;
     // Written under a hidden name and then renamed: Ormelind, looking at its start, sees only
     // whole jobs.
-    const std::string name = "job-" + (jobNumber.empty() ? "0" : jobNumber) + "-XXXXXX.pdf";
+    const std::string title = titlePart(argv[3]);
+    const std::string suffix = (title.empty() ? "" : "-" + title) + ".pdf";
+    const std::string name = "job-" + (jobNumber.empty() ? "0" : jobNumber) + "-XXXXXX" + suffix;
     const std::string pattern = runtime + "/" + kFolderName + "/." + name;
     if (pattern.size() >= sizeof g_writtenPath)
         return fail("the runtime folder's path is too long");
     char path[sizeof g_writtenPath];
     std::memcpy(path, pattern.c_str(), pattern.size() + 1);
-    const int output = mkostemps(path, 4, O_CLOEXEC);
+    const int output = mkostemps(path, int(suffix.size()), O_CLOEXEC);
     if (output < 0)
         return fail("cannot write the job into the owner's runtime folder: " + errnoText(errno));
     std::memcpy(g_writtenPath, path, sizeof path);

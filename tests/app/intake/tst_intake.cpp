@@ -11,6 +11,7 @@
 #include "app/views/PopupBubble.h"
 #include "app/views/TWPDFCollectionView.h"
 #include "app/views/TokenSearchField.h"
+#include "app/windows/UserNotices.h"
 #include "app/workflow/DocumentIntake.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/VLPDFGenerator.h"
@@ -1229,6 +1230,21 @@ void TestIntake::printedCopyLeavesOnceTaken()
     QCOMPARE(d.pdfView->document()->pageCount(), 2);
     QVERIFY(!sheet());
     QCOMPARE(d.documentPath(), VLFaxFileManager::fileURLForOriginale());
+    QCOMPARE(d.window->windowTitle(),
+             UserNotices::mainWindowTitle(QStringLiteral("job-7-abc123.pdf")));
+
+    // A job with a title (its document's name) is shown by it.
+    const QString titled = folder + QStringLiteral("/job-9-xY7q0Z-Quarterly report.pdf");
+    QFile titledFile(titled);
+    QVERIFY(titledFile.open(QIODevice::WriteOnly));
+    titledFile.write(numberedPdf(1));
+    titledFile.close();
+    OBFaxCommand(QStringLiteral("fado"), QStringLiteral("fado"), titled)
+        .performDefaultImplementation();
+    QTRY_VERIFY(!QFileInfo::exists(titled));
+    QCOMPARE(d.window->windowTitle(),
+             UserNotices::mainWindowTitle(QStringLiteral("Quarterly report")));
+    waitForPreview();
 }
 
 void TestIntake::unreadablePathShowsSheet_data()

@@ -119,6 +119,8 @@ private Q_SLOTS:
     void deliversJob();
     void refusesJob_data();
     void refusesJob();
+    void namesTheCopyByTheTitle_data();
+    void namesTheCopyByTheTitle();
     void joinsDocumentsOfOneJob_data();
     void joinsDocumentsOfOneJob();
     void refusesUnreadableDocumentOfJob();
@@ -350,6 +352,41 @@ void TestPrintBackend::refusesJob()
     QVERIFY(m_commands.isEmpty());
     QVERIFY2(deliveredFiles().isEmpty(), qPrintable(deliveredFiles().join(u',')));
     QVERIFY(!QFileInfo::exists(m_workFolder + QStringLiteral("/RAN")));
+}
+
+// The copy's name carries the job's title (Ormelind shows it), made harmless as a name part.
+void TestPrintBackend::namesTheCopyByTheTitle_data()
+{
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QString>("suffix"); // after "job-46-XXXXXX"
+
+    QTest::newRow("plain") << QByteArrayLiteral("Letter") << QStringLiteral("-Letter.pdf");
+    QTest::newRow("slashes and line ends")
+        << QByteArrayLiteral("../a/b\nc") << QStringLiteral("-.._a_b_c.pdf");
+    QTest::newRow("standard input") << QByteArrayLiteral("(stdin)") << QStringLiteral(".pdf");
+    QTest::newRow("no title") << QByteArray() << QStringLiteral(".pdf");
+    QTest::newRow("long, cut between characters")
+        << QString(100, QChar(0xe9)).toUtf8()
+        << u'-' + QString(40, QChar(0xe9)) + QStringLiteral(".pdf");
+    QTest::newRow("long, cut inside a character")
+        << (QString(79, u'x') + QChar(0xe9) + QStringLiteral("yyy")).toUtf8()
+        << u'-' + QString(79, u'x') + QStringLiteral(".pdf");
+}
+
+void TestPrintBackend::namesTheCopyByTheTitle()
+{
+    QFETCH(QByteArray, title);
+    QFETCH(QString, suffix);
+
+    const Outcome outcome = runBackend({QStringLiteral("46"), currentUserName(),
+                                        QString::fromUtf8(title), QStringLiteral("1"), QString()},
+                                       threePagePdfLike(), m_runtimeRoot);
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.errors));
+    QCOMPARE(m_commands.size(), 1);
+    const QString name = QFileInfo(m_commands.constFirst().directParameter).fileName();
+    QVERIFY2(name.startsWith(QLatin1String("job-46-")) && name.size() == 13 + suffix.size() &&
+                 name.mid(13) == suffix,
+             qPrintable(name));
 }
 
 // The documents of one job come one after another (the queue's filter passes each on): they
