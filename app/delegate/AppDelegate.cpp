@@ -6,6 +6,7 @@
 #include "app/base/AppStrings.h"
 #include "app/roles/CoverSheet.h"
 #include "app/roles/Preview.h"
+#include "app/roles/PrintDeliveries.h"
 #include "app/roles/RecipientField.h"
 #include "app/roles/ReportFileWriter.h"
 #include "app/roles/ReportWindowController.h"
@@ -263,6 +264,10 @@ void AppDelegate::applicationDidFinishLaunching()
         defaults.synchronize();
     }
     Q_EMIT didFinishLaunching();
+    // Printed jobs delivered while this program did not run or did not answer, oldest first,
+    // as if they had just been handed over.
+    for (const QString& delivered : PrintDeliveries::pending())
+        handOverCommand(QStringLiteral("fado"), delivered, {});
     // What other programs handed over meanwhile comes after start-up's new fax.
     scheduleHandOvers();
 }

@@ -9,6 +9,7 @@
 #include "app/roles/CoverSheet.h"
 #include "app/roles/PageList.h"
 #include "app/roles/Preview.h"
+#include "app/roles/PrintDeliveries.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/PopupBubble.h"
 #include "app/views/TWPDFCollectionView.h"
@@ -242,6 +243,11 @@ void AppDelegate::newFaxForFile(const QString& path, const QString& number)
     const QString absolute = QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QString();
     if (absolute.isEmpty() && !path.isEmpty())
         systemLog(QStringLiteral("Not an absolute path: %1").arg(path));
+    // A printed job is announced and also found at start-up; whichever came first took it.
+    if (PrintDeliveries::isDelivery(absolute) && !QFileInfo::exists(absolute)) {
+        systemLog(QStringLiteral("Printed job already taken in: %1").arg(absolute));
+        return;
+    }
     processFaxFileForPath(absolute, true);
     if (!number.isEmpty()) {
         destinationNumber = number;

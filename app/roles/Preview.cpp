@@ -3,6 +3,7 @@
 #include "ui_ThresholdPopover.h"
 
 #include "app/base/AppStrings.h"
+#include "app/roles/PrintDeliveries.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/InterfaceTexts.h"
 #include "app/views/TWPDFCollectionView.h"
@@ -257,8 +258,15 @@ void Preview::documentTakenIn(const DocumentIntake::Result& result)
             m_plugInSheet->close();
         workingDocumentChanged();
         m_documentPath = VLFaxFileManager::fileURLForOriginale();
+        // A printed job is shown by its title (its document's name), where it has one.
+        const QString jobTitle = PrintDeliveries::jobTitle(NativeFileName::display(result.path));
         m_window->setWindowTitle(UserNotices::mainWindowTitle(
-            QFileInfo(NativeFileName::display(result.path)).fileName()));
+            !jobTitle.isEmpty() ? jobTitle
+                                : QFileInfo(NativeFileName::display(result.path)).fileName()));
+        // A printed job's copy in the runtime folder (RAM) is not needed once it is the
+        // working document.
+        if (result.failure == VLFaxFileManager::WriteFailure::None)
+            PrintDeliveries::taken(result.path);
         render(QByteArray());
     } else {
         systemLog(

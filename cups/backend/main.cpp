@@ -5,15 +5,27 @@
 // CUPS runs a root-owned backend of mode 0700 as root. Before anything of the owner's is
 // touched the process becomes the owner for good (groups, group, user). The job's PDF is
 // written with mode 0600 into the owner's runtime folder and its path handed to Ormelind over
-// the owner's session bus ('fado'); the bus starts Ormelind when it does not run. The title
-// and the options are never read; the owner's name only selects the account.
+// the owner's session bus ('fado'); the bus starts Ormelind when it does not run. The queue
+// runs one job at a time for every user, so the backend waits only a few seconds for an
+// answer: a copy that Ormelind did not take by then stays, and Ormelind takes it at its next
+// start; Ormelind removes a copy once taken. The title only names the copy (Ormelind shows
+// it as the window's title), never a path or a command; the options are never read; the
+// owner's name only selects the account.
+//
+// A job of several documents comes as one stream: the queue's filter passes every document
+// through, one after another, on standard input. They are joined into one PDF, all pages in
+// order. Messages name no user: the queue's state is shown to every user.
+#include "JobDocuments.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -39,9 +51,8 @@ enum BackendStatus
 };
 
 constexpr std::size_t kMaximumJobSize = std::size_t(128) << 20; // as the application reads
-constexpr time_t kKeepDeliveredSeconds = 24 * 60 * 60;
-constexpr int kActivationTimeoutMs = 60000;
-constexpr int kObjectWaitMs = 30000;
+constexpr time_t kKeepPartialSeconds = 60 * 60;
+constexpr int kHandOverWaitMs = 5000;
 constexpr const char* kFolderName = "ormelind-print";
 
 // Where a written job lies until it has been handed over; removed when the job is cancelled.
@@ -74,6 +85,33 @@ std::string printable(const std::string& text, std::size_t limit = 80)
         out += (c >= 0x20 && c < 0x7f) ? char(c) : '?';
     }
     return out;
+}
+
+// The job's title as part of a file name: no '/' or control characters, not too long, not
+// ending inside a UTF-8 character. The scheduler's "(stdin)" is no title.
+std::string titlePart(const std::string& title)
+{
+    constexpr std::size_t limit = 80;
+    std::string out;
+    for (unsigned char c : title) {
+        if (out.size() >= limit) {
+            std::size_t start = out.size(); // of the last character
+            while (start > 0 && (static_cast<unsigned char>(out[start - 1]) & 0xc0) == 0x80)
+                --start;
+            if (start > 0) {
+                const unsigned char lead = static_cast<unsigned char>(out[--start]);
+                const std::size_t length = lead >= 0xf0   ? 4
+                                           : lead >= 0xe0 ? 3
+                                           : lead >= 0xc0 ? 2
+                                                          : 1;
+                if (out.size() - start < length)
+                    out.resize(start);
+            }
+            break;
+        }
+        out += (c < 0x20 || c == 0x7f || c == '/') ? '_' : char(c);
+    }
+    return out == "(stdin)" ? std::string() : out;
 }
 
 int fail(const std::string& message)
@@ -145,7 +183,7 @@ int openRuntimeFolder(const std::string& path, uid_t uid, std::string& why)
         (info.st_mode & 077) != 0) {
         if (folder >= 0)
             close(folder);
-        why = "has no running session (no private runtime folder " + path + ")";
+        why = "has no running session (no private runtime folder)";
         return -1;
     }
     struct stat bus
@@ -153,14 +191,14 @@ int openRuntimeFolder(const std::string& path, uid_t uid, std::string& why)
     if (fstatat(folder, "bus", &bus, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(bus.st_mode) ||
         bus.st_uid != uid) {
         close(folder);
-        why = "has no running session (no session bus in " + path + ")";
+        why = "has no running session (no session bus)";
         return -1;
     }
     return folder;
 }
 
-// Removes what earlier jobs left that Ormelind has long since read; only files of this kind.
-void removeOldDeliveries(int folder)
+// Removes what earlier backends left half written (killed outright); only files of this kind.
+void removePartialDeliveries(int folder)
 {
     const int listing = dup(folder);
     DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
@@ -172,14 +210,14 @@ void removeOldDeliveries(int folder)
     const time_t now = time(nullptr);
     while (dirent* entry = readdir(entries)) {
         const std::string name = entry->d_name;
-        if (name.rfind("job-", 0) != 0 || name.size() < 8 ||
+        if (name.rfind(".job-", 0) != 0 || name.size() < 9 ||
             name.compare(name.size() - 4, 4, ".pdf") != 0)
             continue;
         struct stat info
         {};
         if (fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(info.st_mode) && info.st_uid == getuid() &&
-            now - info.st_mtime > kKeepDeliveredSeconds)
+            now - info.st_mtime > kKeepPartialSeconds)
             unlinkat(folder, entry->d_name, 0);
     }
     closedir(entries);
@@ -244,9 +282,16 @@ void debugLines(QtMsgType, const QMessageLogContext&, const QString& message)
     std::fprintf(stderr, "DEBUG: %s\n", printable(message.toStdString(), 300).c_str());
 }
 
+enum class HandOver
+{
+    Taken,     // Ormelind answered
+    Delivered, // no answer in time: the copy waits for Ormelind's next start
+    Failed,
+};
+
 // Hands the path to Ormelind. A program just started by the bus may own its name a moment
-// before its scripting object is in place; such a call is asked again.
-bool handOver(const std::string& socketPath, const std::string& document, std::string& why)
+// before its scripting object is in place; such a call is asked again, within the same wait.
+HandOver handOver(const std::string& socketPath, const std::string& document, std::string& why)
 {
     int argc = 1;
     char name[] = "ormelind";
@@ -262,34 +307,41 @@ bool handOver(const std::string& socketPath, const std::string& document, std::s
         QDBusConnection::connectToBus(busAddress(socketPath), QStringLiteral("owner"));
     if (!bus.isConnected()) {
         why = "cannot reach the session bus: " + bus.lastError().message().toStdString();
-        return false;
+        return HandOver::Failed;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("com.calnivo.Ormelind"), QStringLiteral("/Ormelind/Scripting"),
         QStringLiteral("com.calnivo.Ormelind.Scripting"), QStringLiteral("PerformCommand"));
     call << QStringLiteral("fado") << QString::fromStdString(document) << QVariantMap();
 
-    const std::time_t giveUp = std::time(nullptr) + kObjectWaitMs / 1000;
+    QElapsedTimer waited;
+    waited.start();
     for (;;) {
-        const QDBusMessage reply = bus.call(call, QDBus::Block, kActivationTimeoutMs);
+        const int left = int(kHandOverWaitMs - waited.elapsed());
+        const QDBusMessage reply = bus.call(call, QDBus::Block, std::max(left, 1));
         if (reply.type() == QDBusMessage::ReplyMessage)
-            return true;
+            return HandOver::Taken;
         const QString error = reply.errorName();
         const bool notYetInPlace =
             error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
             error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface") ||
             error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod");
-        if (notYetInPlace && std::time(nullptr) < giveUp) {
+        const bool noAnswer = error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+                              error == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
+                              error == QLatin1String("org.freedesktop.DBus.Error.TimedOut");
+        if (notYetInPlace && waited.elapsed() + 200 < kHandOverWaitMs) {
             QThread::msleep(200);
             continue;
         }
+        if (notYetInPlace || noAnswer)
+            return HandOver::Delivered;
         if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"))
             why = "Ormelind is not installed for the job's owner (the session bus cannot start "
                   "com.calnivo.Ormelind)";
         else
             why = "Ormelind did not take the job: " + error.toStdString() + ": " +
                   reply.errorMessage().toStdString();
-        return false;
+        return HandOver::Failed;
     }
 }
 
@@ -325,21 +377,25 @@ int main(int argc, char* argv[])
     passwd owner{};
     std::vector<char> ownerBuffer;
     if (!lookUpUser(argv[2], owner, ownerBuffer))
-        return fail("the job's owner \"" + printable(argv[2]) +
-                    "\" is not a user of this computer; the job cannot go to Ormelind");
-    const std::string ownerName = printable(owner.pw_name);
+        return fail("the job's owner is not a user of this computer; the job cannot go to "
+                    "Ormelind");
 
     std::string why;
     if (!becomeUser(owner, why))
         return fail(why);
 
+#ifdef ORMELIND_BACKEND_TEST_HOOKS
+    // Only the build tree's test copy reads this; the installed backend has no such hook.
     const char* runtimeRoot = std::getenv("ORMELIND_BACKEND_RUNTIME_ROOT");
+#else
+    const char* runtimeRoot = nullptr;
+#endif
     const std::string runtime =
         std::string(runtimeRoot && *runtimeRoot ? runtimeRoot : "/run/user") + "/" +
         std::to_string(owner.pw_uid);
     const int runtimeFolder = openRuntimeFolder(runtime, owner.pw_uid, why);
     if (runtimeFolder < 0)
-        return fail("user " + ownerName + " " + printable(why, 200) +
+        return fail("the job's owner " + why +
                     "; Ormelind can only take a job while its owner is logged in");
 
     std::string content;
@@ -350,47 +406,64 @@ int main(int argc, char* argv[])
     if (content.substr(0, 1024).find("%PDF-") == std::string::npos)
         return fail("the job is not a PDF document; print from a program that prints PDF, or "
                     "install the print filters (cups-filters) that convert this kind of file");
+    const std::vector<std::string_view> documents = splitDocuments(content);
+    if (documents.size() > 1) {
+        std::string joined;
+        if (!joinDocuments(documents, joined, why))
+            return fail(why);
+        content = std::move(joined);
+    }
 
     if (mkdirat(runtimeFolder, kFolderName, 0700) != 0 && errno != EEXIST)
-        return fail("cannot make the folder " + printable(runtime, 200) + "/" + kFolderName + ": " +
-                    errnoText(errno));
+        return fail("cannot make the owner's folder for print jobs: " + errnoText(errno));
     const int folder =
         openat(runtimeFolder, kFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat folderInfo
     {};
     if (folder < 0 || fstat(folder, &folderInfo) != 0 || folderInfo.st_uid != owner.pw_uid ||
         (folderInfo.st_mode & 077) != 0)
-        return fail("the folder " + printable(runtime, 200) + "/" + kFolderName +
-                    " is not a private folder of user " + ownerName);
-    removeOldDeliveries(folder);
-    close(folder);
+        return fail("the owner's folder for print jobs is not a private folder of the owner's");
+    removePartialDeliveries(folder);
 
     std::string jobNumber;
     for (const char* c = argv[1]; *c && jobNumber.size() < 12; ++c)
         if (*c >= '0' && *c <= '9')
             jobNumber += *c;
-    const std::string pattern = runtime + "/" + kFolderName + "/job-" +
-                                (jobNumber.empty() ? "0" : jobNumber) + "-XXXXXX.pdf";
+    // Written under a hidden name and then renamed: Ormelind, looking at its start, sees only
+    // whole jobs.
+    const std::string title = titlePart(argv[3]);
+    const std::string suffix = (title.empty() ? "" : "-" + title) + ".pdf";
+    const std::string name = "job-" + (jobNumber.empty() ? "0" : jobNumber) + "-XXXXXX" + suffix;
+    const std::string pattern = runtime + "/" + kFolderName + "/." + name;
     if (pattern.size() >= sizeof g_writtenPath)
         return fail("the runtime folder's path is too long");
     char path[sizeof g_writtenPath];
     std::memcpy(path, pattern.c_str(), pattern.size() + 1);
-    const int output = mkostemps(path, 4, O_CLOEXEC);
+    const int output = mkostemps(path, int(suffix.size()), O_CLOEXEC);
     if (output < 0)
-        return fail("cannot write the job into " + printable(runtime, 200) + ": " +
-                    errnoText(errno));
+        return fail("cannot write the job into the owner's runtime folder: " + errnoText(errno));
     std::memcpy(g_writtenPath, path, sizeof path);
     const bool written = fchmod(output, 0600) == 0 && writeAll(output, content);
     const int writeError = errno;
     if (close(output) != 0 || !written)
-        return fail("cannot write the job into " + printable(runtime, 200) + ": " +
+        return fail("cannot write the job into the owner's runtime folder: " +
                     errnoText(writeError));
+    const char* hiddenName = std::strrchr(path, '/') + 1;
+    const std::string shownName = hiddenName + 1;
+    if (renameat2(folder, hiddenName, folder, shownName.c_str(), RENAME_NOREPLACE) != 0)
+        return fail("cannot write the job into the owner's runtime folder: " + errnoText(errno));
+    const std::string delivered = runtime + "/" + kFolderName + "/" + shownName;
+    std::memcpy(g_writtenPath, delivered.c_str(), delivered.size() + 1);
+    close(folder);
     close(runtimeFolder);
 
-    if (!handOver(runtime + "/bus", path, why))
+    const HandOver outcome = handOver(runtime + "/bus", delivered, why);
+    if (outcome == HandOver::Failed)
         return fail(printable(why, 300));
-
-    g_writtenPath[0] = '\0'; // Ormelind reads it now; a later job removes it in a day
-    std::fprintf(stderr, "INFO: Handed to Ormelind of user %s\n", ownerName.c_str());
+    g_writtenPath[0] = '\0'; // Ormelind's now: it removes the copy once taken
+    std::fprintf(stderr, outcome == HandOver::Taken
+                             ? "INFO: Handed to Ormelind\n"
+                             : "INFO: Delivered; Ormelind did not answer in time and takes the "
+                               "job at its next start\n");
     return kBackendOk;
 }

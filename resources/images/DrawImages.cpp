@@ -1,6 +1,7 @@
 // Draws the address book's fallback images into the folder given as the only argument:
 // CompanyImage.png, PersonImage.png, UnknownPersonImageIncoming.png and
-// UnknownPersonImageOutgoing.png, 64 x 64 pixels each.
+// UnknownPersonImageOutgoing.png, and the preferences' system pane state images Success.png
+// and attention.png, 64 x 64 pixels each.
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -72,6 +73,34 @@ void drawArrow(QPainter& painter, bool incoming, const QColor& color)
     painter.drawPath(arrow);
 }
 
+void drawCheckMark(QPainter& painter)
+{
+    drawBadge(painter, QColor(40, 150, 80));
+    QPainterPath check;
+    check.moveTo(18, 33);
+    check.lineTo(28, 43);
+    check.lineTo(46, 22);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(check);
+}
+
+void drawWarning(QPainter& painter)
+{
+    QPainterPath triangle;
+    triangle.moveTo(32, 4);
+    triangle.lineTo(61, 58);
+    triangle.lineTo(3, 58);
+    triangle.closeSubpath();
+    painter.setPen(QPen(QColor(150, 110, 0), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(QColor(245, 190, 30));
+    painter.drawPath(triangle);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(40, 30, 0));
+    painter.drawRoundedRect(QRectF(29, 20, 6, 23), 3, 3);
+    painter.drawEllipse(QRectF(28.5, 47, 7, 7));
+}
+
 bool save(const QImage& image, const QString& folder, const char* name)
 {
     const QString path = folder + QLatin1Char('/') + QLatin1String(name) + QLatin1String(".png");
@@ -125,5 +154,7 @@ int main(int argc, char** argv)
                    drawArrow(p, false, QColor(40, 110, 200));
                }),
                folder, "UnknownPersonImageOutgoing");
+    ok &= save(draw(drawCheckMark), folder, "Success");
+    ok &= save(draw(drawWarning), folder, "attention");
     return ok ? 0 : 1;
 }

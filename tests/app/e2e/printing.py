@@ -56,8 +56,8 @@ def unavailable(build_dir):
             return f"needs {tool} (cups-daemon, cups-client: scripts/setup-deps installs them)"
     if not os.path.isfile(os.path.join(CUPS_LIB, "daemon", "cups-exec")):
         return "needs CUPS's cups-exec (cups-daemon)"
-    if not os.path.isfile(os.path.join(build_dir, "lib", "cups", "backend", "ormelind")):
-        return "the backend was not built (target ormelind-cups-backend)"
+    if not os.path.isfile(os.path.join(build_dir, "lib", "cups", "backend-test", "ormelind")):
+        return "the backend's test copy was not built (target ormelind-cups-backend-test)"
     return None
 
 
@@ -84,11 +84,22 @@ class PrivateCups:
         os.chmod(server_bin, 0o755)
         os.chmod(backends, 0o755)
         for entry in os.listdir(CUPS_LIB):
-            if entry != "backend":
+            if entry not in ("backend", "filter"):
                 os.symlink(os.path.join(CUPS_LIB, entry), os.path.join(server_bin, entry))
-        # As the package installs it: root's, mode 0700, so that cupsd runs it as root.
+        # CUPS's filters, and the queue's own as the package installs it.
+        filters = os.path.join(server_bin, "filter")
+        os.makedirs(filters)
+        os.chmod(filters, 0o755)
+        for entry in os.listdir(os.path.join(CUPS_LIB, "filter")):
+            os.symlink(os.path.join(CUPS_LIB, "filter", entry), os.path.join(filters, entry))
+        source = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+        shutil.copyfile(os.path.join(source, "cups", "filter", "ormelind-pdf"),
+                        os.path.join(filters, "ormelind-pdf"))
+        os.chmod(os.path.join(filters, "ormelind-pdf"), 0o755)
+        # As the package installs it: root's, mode 0700, so that cupsd runs it as root. The
+        # build's test copy, which may be pointed at the road's runtime folders.
         backend = os.path.join(backends, "ormelind")
-        shutil.copyfile(os.path.join(self.world.build_dir, "lib", "cups", "backend", "ormelind"), backend)
+        shutil.copyfile(os.path.join(self.world.build_dir, "lib", "cups", "backend-test", "ormelind"), backend)
         os.chmod(backend, 0o700)
 
         with open(os.path.join(conf, "cups-files.conf"), "w") as f:
@@ -160,6 +171,14 @@ ErrorPolicy stop-printer
         if result.returncode != 0 or "request id is" not in output:
             raise AssertionError(f"lp failed: {output} {result.stderr.decode()}")
         # "request id is Ormelind-3 (1 file(s))"
+        return int(output.split("request id is Ormelind-")[1].split()[0])
+
+    def print_files(self, paths, title):
+        """One job of several documents, as `lp a b` makes it; the job id."""
+        result = self.client("lp", "-d", "Ormelind", "-t", title, *paths)
+        output = result.stdout.decode()
+        if result.returncode != 0 or f"({len(paths)} file(s))" not in output:
+            raise AssertionError(f"lp failed: {output} {result.stderr.decode()}")
         return int(output.split("request id is Ormelind-")[1].split()[0])
 
     def job_done(self, job):

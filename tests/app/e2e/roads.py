@@ -522,7 +522,8 @@ def road4(world):
     # A job of a user without a session (nobody): the backend, now that user, finds no
     # runtime folder; the job fails with its message, the queue stays ready, nothing is left.
     delivered = sorted(os.listdir(os.path.join(world.env["XDG_RUNTIME_DIR"], "ormelind-print")))
-    check(len(delivered) == 2, f"delivered files: {delivered}")
+    # Once taken, a job's copy leaves the runtime folder, which lives in memory.
+    check(delivered == [], f"copies of jobs taken in left in the runtime folder: {delivered}")
     # Claiming to be the session's user is refused: the queue takes jobs from authenticated
     # users only, and a job goes to whoever printed it.
     claimed = cups.lp(world.document, "Claimed", user="nobody", claimed_user="root")
@@ -530,8 +531,11 @@ def road4(world):
           f"a job claiming another owner was taken: {claimed.stdout.decode()}")
     third = cups.print_file(world.document, "Nobody's", user="nobody")
     wait_for(lambda: cups.job_done(third), "the job of a user without a session ended")
-    wait_for(lambda: any("user nobody has no running session" in line for line in cups.log_lines(third)),
+    wait_for(lambda: any("has no running session" in line for line in cups.log_lines(third)),
              "the backend's message in the scheduler's log")
+    # The queue's state, which every user sees, names no one.
+    check(not any("nobody" in line for line in cups.log_lines(third) if "has no running session" in line),
+          f"the failed job's message names its owner: {cups.log_lines(third)}")
     check(any('queued by "nobody"' in line for line in cups.log_lines(third)),
           f"the job's owner is not the user who printed it: {cups.log_lines(third)}")
     states = cups.client("lpstat", "-W", "completed", "-l", "-o", "Ormelind").stdout.decode()
@@ -552,6 +556,23 @@ def road4(world):
     check(not any(line.startswith("E ") for line in cups.log_lines(note)),
           f"the text job: {cups.log_lines(note)}")
     world.shot("text-job-printed")
+
+    # Jobs of several documents: every page of every document, in order, as one document.
+    # Without a filter CUPS hands the backend only the first file; text comes through CUPS's
+    # filters, each document's PDF after the one before on the backend's standard input.
+    other_text = os.path.join(world.root, "other-note.txt")
+    with open(other_text, "w") as f:
+        f.write("A second note.\n")
+    for paths, expected, what in (
+            ([world.document, second_document], [0, 1, 2, 2, 0], "two PDFs"),
+            ([text, other_text], [None, None], "two text files"),
+            ([second_document, text], [2, 0, None], "a PDF and a text file")):
+        job = cups.print_files(paths, what)
+        wait_processed_pages(world, expected, f"the job of {what} as one document")
+        wait_for(lambda: cups.job_done(job), f"the job of {what} done in CUPS")
+        check(not any(line.startswith("E ") for line in cups.log_lines(job)),
+              f"the job of {what}: {cups.log_lines(job)}")
+    world.shot("several-documents-printed")
 
 
 def road_send_repeated(world):

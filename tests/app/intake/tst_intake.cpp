@@ -6,10 +6,12 @@
 #include "app/models/TWPDFThumbnailModel.h"
 #include "app/roles/CoverSheet.h"
 #include "app/roles/Preview.h"
+#include "app/roles/PrintDeliveries.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/PopupBubble.h"
 #include "app/views/TWPDFCollectionView.h"
 #include "app/views/TokenSearchField.h"
+#include "app/windows/UserNotices.h"
 #include "app/workflow/DocumentIntake.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/VLPDFGenerator.h"
@@ -238,6 +240,7 @@ private Q_SLOTS:
     void dialResetsWithNumberAndBubble();
     void faxdWithoutNumberTakesDocument();
     void faxdWithNumberSetsNumber();
+    void printedCopyLeavesOnceTaken();
     void unreadablePathShowsSheet_data();
     void unreadablePathShowsSheet();
     void laterDocumentClosesSheetAndCountsItsPages();
@@ -1190,6 +1193,58 @@ void TestIntake::faxdWithNumberSetsNumber()
     QCOMPARE(d.O_callNumberTextField->objectValue(), QVariantList{QStringLiteral("030 999")});
     waitForPreview();
     QCOMPARE(d.pdfView->document()->pageCount(), 1);
+}
+
+// A printed job's copy in the runtime folder goes once it is the working document; a file of
+// the same name elsewhere is the user's own and stays. Announced a second time (found at start
+// and called over the bus), the job that was taken changes nothing and shows no sheet.
+void TestIntake::printedCopyLeavesOnceTaken()
+{
+    AppDelegate& d = delegate();
+    const QString folder = PrintDeliveries::folder();
+    QVERIFY(QDir().mkpath(folder));
+    const QString delivered = folder + QStringLiteral("/job-7-abc123.pdf");
+    QFile file(delivered);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(numberedPdf(2));
+    file.close();
+    const QString elsewhere = writeFile(QStringLiteral("job-8-abc123.pdf"), numberedPdf(1));
+
+    OBFaxCommand(QStringLiteral("fado"), QStringLiteral("fado"), elsewhere)
+        .performDefaultImplementation();
+    QTRY_COMPARE(d.statusPagesLabel->text(), QStringLiteral("1 page"));
+    waitForPreview();
+    QVERIFY(QFileInfo::exists(elsewhere));
+
+    OBFaxCommand(QStringLiteral("fado"), QStringLiteral("fado"), delivered)
+        .performDefaultImplementation();
+    QTRY_VERIFY(!QFileInfo::exists(delivered));
+    QTRY_COMPARE(d.statusPagesLabel->text(), QStringLiteral("2 pages"));
+    waitForPreview();
+
+    OBFaxCommand(QStringLiteral("fado"), QStringLiteral("fado"), delivered)
+        .performDefaultImplementation();
+    // Nothing was cleared for an intake.
+    QVERIFY(!d.isRenderingPreview());
+    QVERIFY(d.pdfView->document());
+    QCOMPARE(d.pdfView->document()->pageCount(), 2);
+    QVERIFY(!sheet());
+    QCOMPARE(d.documentPath(), VLFaxFileManager::fileURLForOriginale());
+    QCOMPARE(d.window->windowTitle(),
+             UserNotices::mainWindowTitle(QStringLiteral("job-7-abc123.pdf")));
+
+    // A job with a title (its document's name) is shown by it.
+    const QString titled = folder + QStringLiteral("/job-9-xY7q0Z-Quarterly report.pdf");
+    QFile titledFile(titled);
+    QVERIFY(titledFile.open(QIODevice::WriteOnly));
+    titledFile.write(numberedPdf(1));
+    titledFile.close();
+    OBFaxCommand(QStringLiteral("fado"), QStringLiteral("fado"), titled)
+        .performDefaultImplementation();
+    QTRY_VERIFY(!QFileInfo::exists(titled));
+    QCOMPARE(d.window->windowTitle(),
+             UserNotices::mainWindowTitle(QStringLiteral("Quarterly report")));
+    waitForPreview();
 }
 
 void TestIntake::unreadablePathShowsSheet_data()

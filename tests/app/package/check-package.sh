@@ -35,6 +35,11 @@ expect usr/share/ormelind/ormelind.ppd "-rw-r--r-- root/root"
 expect usr/share/ormelind/Localizable_de.qm "-rw-r--r-- root/root"
 expect "usr/share/ormelind/calnivo Ormelind.workflow/open-document" "-rwxr-xr-x root/root"
 expect usr/share/ormelind/CalnivoCoreBundle.bundle/report.html "-rw-r--r-- root/root"
+expect usr/lib/cups/filter/ormelind-pdf "-rwxr-xr-x root/root"
+expect usr/share/ormelind/images/Success.png "-rw-r--r-- root/root"
+expect usr/share/ormelind/images/attention.png "-rw-r--r-- root/root"
+expect usr/share/doc/ormelind/copyright "-rw-r--r-- root/root"
+expect usr/share/doc/ormelind/changelog.gz "-rw-r--r-- root/root"
 
 # Nothing but root's, nothing writable by others, nothing of the build or the test tools.
 awk '$2 != "root/root" { print "not root'"'"'s: " $0 }' <<<"$contents" | grep . && fail "files not owned by root"
@@ -53,5 +58,23 @@ for package in cups-client dbus libqt6sql6-sqlite libqt6widgets6 libpoppler-qt6 
     grep -q "$package" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = ormelind ] || fail "package name"
-dpkg-deb --ctrl-tarfile "$deb" | tar -tf - | grep -qx './prerm' || fail "no prerm script"
+control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -tvf -)
+for script in postinst prerm; do
+    grep -Eq "^-rwxr-xr-x .* \./$script\$" <<<"$control" || fail "no executable $script script: $control"
+done
+postinst=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./postinst)
+grep -q 'lpadmin -p Ormelind -E -v ormelind:/ -P /usr/share/ormelind/ormelind.ppd' <<<"$postinst" ||
+    fail "postinst adds no print queue"
+
+# The description reads as written; pkexec, which asks for an administrator's rights, is there.
+description=$(dpkg-deb -f "$deb" Description)
+grep -q 'print queue named Ormelind, and documents show' <<<"$description" &&
+    ! grep -q '[;"]' <<<"$description" || fail "description garbled: $description"
+grep -q 'policykit-1' <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "pkexec not recommended"
+changelog=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/ormelind/changelog.gz | gzip -dc)
+grep -q '^ormelind (' <<<"$changelog" || fail "changelog: $changelog"
+
+# The installed backend reads no test hook from its environment.
+backend=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/lib/cups/backend/ormelind | strings)
+grep -q 'ORMELIND_BACKEND_RUNTIME_ROOT' <<<"$backend" && fail "the installed backend has the runtime folder test hook"
 echo "package test: passed ($(basename "$deb"))"

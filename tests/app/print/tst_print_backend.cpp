@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
 #include <cstring>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -27,6 +33,62 @@ QByteArray threePagePdfLike()
 {
     return QByteArrayLiteral("%PDF-1.4\n1 0 obj <<>> endobj\ntrailer <<>>\n%%EOF\n");
 }
+
+// A real PDF whose pages tell themselves apart by their widths.
+QByteArray pdfOfPageWidths(const QList<int>& widths)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    auto object = [&](const QByteArray& body) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    QByteArray kids;
+    for (qsizetype i = 0; i < widths.size(); ++i)
+        kids += QByteArray::number(3 + i) + " 0 R ";
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(widths.size()) +
+           " >>");
+    for (const int width : widths)
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(width) +
+               " 200] >>");
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer << /Size " + QByteArray::number(offsets.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// The widths of a PDF's pages in order; empty when it is no readable PDF.
+QList<int> pageWidths(const QByteArray& pdf)
+{
+    QList<int> widths;
+    try {
+        QPDF document;
+        document.setSuppressWarnings(true);
+        document.processMemoryFile("delivered", pdf.constData(), size_t(pdf.size()));
+        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(document).getAllPages())
+            widths.append(int(page.getMediaBox().getArrayItem(2).getNumericValue()));
+    } catch (const std::exception&) {
+        return {};
+    }
+    return widths;
+}
+
+// Owns nothing but takes every call and never answers: a hung Ormelind, or any program that
+// holds its bus name.
+class SilentObject : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
+    {
+        message.setDelayedReply(true); // and never given
+        return true;
+    }
+};
 
 QString currentUserName()
 {
@@ -57,7 +119,14 @@ private Q_SLOTS:
     void deliversJob();
     void refusesJob_data();
     void refusesJob();
+    void namesTheCopyByTheTitle_data();
+    void namesTheCopyByTheTitle();
+    void joinsDocumentsOfOneJob_data();
+    void joinsDocumentsOfOneJob();
+    void refusesUnreadableDocumentOfJob();
+    void silentOrmelindDoesNotHoldTheQueue();
     void becomesTheOwner();
+    void dropsTheSchedulersGroups();
 
 private:
     Outcome runBackend(const QStringList& arguments, const QByteArray& standardInput,
@@ -72,6 +141,7 @@ private:
     QTemporaryDir m_root;
     QString m_runtimeRoot;
     QString m_workFolder;
+    QString m_busAddress;
     QProcess m_busDaemon;
     std::unique_ptr<QDBusConnection> m_bus;
     std::unique_ptr<ScriptingService> m_service;
@@ -110,6 +180,7 @@ void TestPrintBackend::initTestCase()
     QVERIFY(m_busDaemon.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(m_busDaemon.canReadLine(), 20000);
     const QString address = QString::fromUtf8(m_busDaemon.readLine()).trimmed();
+    m_busAddress = address;
 
     m_bus = std::make_unique<QDBusConnection>(
         QDBusConnection::connectToBus(address, QStringLiteral("print-test")));
@@ -283,6 +354,149 @@ void TestPrintBackend::refusesJob()
     QVERIFY(!QFileInfo::exists(m_workFolder + QStringLiteral("/RAN")));
 }
 
+// The copy's name carries the job's title (Ormelind shows it), made harmless as a name part.
+void TestPrintBackend::namesTheCopyByTheTitle_data()
+{
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QString>("suffix"); // after "job-46-XXXXXX"
+
+    QTest::newRow("plain") << QByteArrayLiteral("Letter") << QStringLiteral("-Letter.pdf");
+    QTest::newRow("slashes and line ends")
+        << QByteArrayLiteral("../a/b\nc") << QStringLiteral("-.._a_b_c.pdf");
+    QTest::newRow("standard input") << QByteArrayLiteral("(stdin)") << QStringLiteral(".pdf");
+    QTest::newRow("no title") << QByteArray() << QStringLiteral(".pdf");
+    QTest::newRow("long, cut between characters")
+        << QString(100, QChar(0xe9)).toUtf8()
+        << u'-' + QString(40, QChar(0xe9)) + QStringLiteral(".pdf");
+    QTest::newRow("long, cut inside a character")
+        << (QString(79, u'x') + QChar(0xe9) + QStringLiteral("yyy")).toUtf8()
+        << u'-' + QString(79, u'x') + QStringLiteral(".pdf");
+}
+
+void TestPrintBackend::namesTheCopyByTheTitle()
+{
+    QFETCH(QByteArray, title);
+    QFETCH(QString, suffix);
+
+    const Outcome outcome = runBackend({QStringLiteral("46"), currentUserName(),
+                                        QString::fromUtf8(title), QStringLiteral("1"), QString()},
+                                       threePagePdfLike(), m_runtimeRoot);
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.errors));
+    QCOMPARE(m_commands.size(), 1);
+    const QString name = QFileInfo(m_commands.constFirst().directParameter).fileName();
+    QVERIFY2(name.startsWith(QLatin1String("job-46-")) && name.size() == 13 + suffix.size() &&
+                 name.mid(13) == suffix,
+             qPrintable(name));
+}
+
+// The documents of one job come one after another (the queue's filter passes each on): they
+// become one fax with every page, in order. One document, even one updated in place (two
+// "%%EOF"), goes on unchanged.
+void TestPrintBackend::joinsDocumentsOfOneJob_data()
+{
+    QTest::addColumn<QByteArray>("job");
+    QTest::addColumn<bool>("asFile");
+    QTest::addColumn<QList<int>>("widths");
+    QTest::addColumn<bool>("unchanged");
+
+    const QByteArray first = pdfOfPageWidths({101, 102});
+    const QByteArray second = pdfOfPageWidths({201});
+    const QByteArray third = pdfOfPageWidths({301, 302, 303});
+    QTest::newRow("two documents on standard input")
+        << first + second << false << QList<int>{101, 102, 201} << false;
+    QTest::newRow("three documents in a file, line ends between")
+        << first + "\r\n" + second + "\n \n" + third << true
+        << QList<int>{101, 102, 201, 301, 302, 303} << false;
+    QTest::newRow("second document without a final line end")
+        << first + second.chopped(1) << false << QList<int>{101, 102, 201} << false;
+    QTest::newRow("one document") << third << false << QList<int>{301, 302, 303} << true;
+    QByteArray updated = first;
+    const QByteArray previousTable = QByteArray::number(first.lastIndexOf("\nxref\n") + 1);
+    const QByteArray changedPage = QByteArray::number(updated.size()).rightJustified(10, '0');
+    updated += "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 111 200] >>\nendobj\n";
+    const QByteArray table = QByteArray::number(updated.size());
+    updated += "xref\n3 1\n" + changedPage + " 00000 n \ntrailer << /Size 5 /Root 1 0 R /Prev " +
+               previousTable + " >>\nstartxref\n" + table + "\n%%EOF\n";
+    QTest::newRow("one document updated in place")
+        << updated << false << QList<int>{111, 102} << true;
+}
+
+void TestPrintBackend::joinsDocumentsOfOneJob()
+{
+    QFETCH(QByteArray, job);
+    QFETCH(bool, asFile);
+    QFETCH(QList<int>, widths);
+    QFETCH(bool, unchanged);
+
+    QStringList arguments{QStringLiteral("43"), currentUserName(), QStringLiteral("t"),
+                          QStringLiteral("1"), QString()};
+    if (asFile) {
+        QFile spool(m_workFolder + QStringLiteral("/d00043-001"));
+        QVERIFY(spool.open(QIODevice::WriteOnly));
+        spool.write(job);
+        spool.close();
+        arguments << spool.fileName();
+    }
+    const Outcome outcome = runBackend(arguments, asFile ? QByteArray() : job, m_runtimeRoot);
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.errors));
+    QCOMPARE(m_commands.size(), 1);
+    QFile delivered(m_commands.constFirst().directParameter);
+    QVERIFY(delivered.open(QIODevice::ReadOnly));
+    const QByteArray fax = delivered.readAll();
+    QCOMPARE(pageWidths(fax), widths);
+    if (unchanged)
+        QCOMPARE(fax, job);
+}
+
+// A job whose second document cannot be read fails with a line that says so; nothing is
+// handed over or left behind.
+void TestPrintBackend::refusesUnreadableDocumentOfJob()
+{
+    const QByteArray job = pdfOfPageWidths({101}) + "%PDF-1.4\nnot a document at all\n%%EOF\n";
+    const Outcome outcome = runBackend({QStringLiteral("44"), currentUserName(),
+                                        QStringLiteral("t"), QStringLiteral("1"), QString()},
+                                       job, m_runtimeRoot);
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY2(outcome.errors.contains(QLatin1String("ERROR: document 2 of 2 of the job")),
+             qPrintable(outcome.errors));
+    QVERIFY(m_commands.isEmpty());
+    QVERIFY(deliveredFiles().isEmpty());
+}
+
+// The queue serves every user one job at a time: an Ormelind that takes the call and never
+// answers does not hold it. The job is delivered, said so, and its copy waits for Ormelind's
+// next start.
+void TestPrintBackend::silentOrmelindDoesNotHoldTheQueue()
+{
+    QVERIFY(m_bus->unregisterService(kServiceName));
+    SilentObject silent;
+    Outcome outcome;
+    {
+        QDBusConnection other =
+            QDBusConnection::connectToBus(m_busAddress, QStringLiteral("silent"));
+        QVERIFY(other.isConnected());
+        QVERIFY(other.registerVirtualObject(QStringLiteral("/Ormelind/Scripting"), &silent));
+        QVERIFY(other.registerService(kServiceName));
+        outcome = runBackend({QStringLiteral("45"), currentUserName(), QStringLiteral("t"),
+                              QStringLiteral("1"), QString()},
+                             pdfOfPageWidths({101}), m_runtimeRoot);
+        other.unregisterObject(QStringLiteral("/Ormelind/Scripting"));
+        QVERIFY(other.unregisterService(kServiceName));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("silent"));
+
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.errors));
+    QVERIFY2(outcome.errors.contains(QLatin1String("INFO: Delivered")), qPrintable(outcome.errors));
+    QVERIFY(!outcome.errors.contains(QLatin1String("ERROR")));
+    const QStringList files = deliveredFiles();
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files.constFirst().startsWith(QLatin1String("job-45-")), qPrintable(files.join(u',')));
+    QFile delivered(deliveryFolder() + u'/' + files.constFirst());
+    QVERIFY(delivered.open(QIODevice::ReadOnly));
+    QCOMPARE(delivered.readAll(), pdfOfPageWidths({101}));
+    QVERIFY(m_commands.isEmpty());
+}
+
 // Run as root (as CUPS runs it), the backend becomes the job's owner before it touches the
 // owner's runtime folder: what it makes there is the owner's.
 void TestPrintBackend::becomesTheOwner()
@@ -331,6 +545,58 @@ void TestPrintBackend::becomesTheOwner()
     QCOMPARE(
         QDir(runtime + QStringLiteral("/ormelind-print")).entryList(QDir::Files | QDir::Hidden),
         QStringList()); // the job's file went with the failure
+}
+
+// The scheduler's supplementary groups go when the backend becomes the owner: a runtime folder
+// that only one of those groups may reach stays out of reach, so the job fails as for an owner
+// without a session (with a group kept, it would go on to the bus).
+void TestPrintBackend::dropsTheSchedulersGroups()
+{
+    if (geteuid() != 0)
+        QSKIP("needs root: only a backend running as root changes to the job's owner");
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody || nobody->pw_uid == 0)
+        QSKIP("needs the user nobody");
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    gid_t schedulersGroup = 4242;
+    while (getgrgid(schedulersGroup) || schedulersGroup == gid)
+        ++schedulersGroup;
+
+    // "<root>/<uid>": <root> passable by its group alone, a group nobody is not in.
+    QTemporaryDir root(QStringLiteral("/tmp/ormelind-backend-XXXXXX"));
+    QVERIFY(root.isValid());
+    const QByteArray rootPath = QFile::encodeName(root.path());
+    QCOMPARE(::chown(rootPath.constData(), 0, schedulersGroup), 0);
+    QCOMPARE(::chmod(rootPath.constData(), 0710), 0);
+    const QString runtime = root.path() + u'/' + QString::number(uid);
+    QVERIFY(QDir().mkdir(runtime));
+    QCOMPARE(::chown(QFile::encodeName(runtime).constData(), uid, gid), 0);
+    QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    const QByteArray busPath = QFile::encodeName(runtime + QStringLiteral("/bus"));
+    const int notABus = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, busPath.constData(), size_t(busPath.size()) + 1);
+    QCOMPARE(::bind(notABus, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(notABus);
+    QCOMPARE(::chown(busPath.constData(), uid, gid), 0);
+
+    // The backend starts with that group among its supplementary groups, as the scheduler's.
+    std::vector<gid_t> ownGroups(size_t(std::max(getgroups(0, nullptr), 0)));
+    QVERIFY(getgroups(int(ownGroups.size()), ownGroups.data()) == int(ownGroups.size()));
+    std::vector<gid_t> withGroup = ownGroups;
+    withGroup.push_back(schedulersGroup);
+    QCOMPARE(::setgroups(withGroup.size(), withGroup.data()), 0);
+    const Outcome outcome = runBackend({QStringLiteral("10"), QStringLiteral("nobody"),
+                                        QStringLiteral("t"), QStringLiteral("1"), QString()},
+                                       threePagePdfLike(), root.path());
+    QCOMPARE(::setgroups(ownGroups.size(), ownGroups.data()), 0);
+
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY2(outcome.errors.contains(QLatin1String("has no running session")),
+             qPrintable(outcome.errors));
+    QVERIFY(!QFileInfo::exists(runtime + QStringLiteral("/ormelind-print")));
 }
 
 QTEST_GUILESS_MAIN(TestPrintBackend)

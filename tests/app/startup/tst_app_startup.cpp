@@ -1,5 +1,6 @@
 #include "app/base/AppStrings.h"
 #include "app/delegate/AppDelegate.h"
+#include "app/roles/PrintDeliveries.h"
 #include "app/roles/RecipientField.h"
 #include "app/roles/ReportFileWriter.h"
 #include "app/views/DragDropPDFView.h"
@@ -164,6 +165,7 @@ private Q_SLOTS:
     void startAfterKillRecoversFiles();
     void handOversBeforeStartUpAreKept_data();
     void handOversBeforeStartUpAreKept();
+    void printedJobsDeliveredMeanwhileAreTakenAtStart();
     void printedDocumentOutlastsFirstSetUp();
     void fileNameNotUtf8_data();
     void fileNameNotUtf8();
@@ -1065,6 +1067,40 @@ void TestStartup::handOversBeforeStartUpAreKept()
             passed << line;
     }
     QCOMPARE(passed.size(), passedOver);
+}
+
+// Jobs the print backend delivered while Ormelind did not run (or did not answer) are taken
+// at the next start, the last delivered as the document; the copy taken leaves the runtime
+// folder, which lives in memory. Files that are not deliveries are left alone.
+void TestStartup::printedJobsDeliveredMeanwhileAreTakenAtStart()
+{
+    FaxServiceSim sim;
+    QVERIFY(sim.start());
+    sim.useForService();
+    configureAccount();
+    const QString folder = PrintDeliveries::folder();
+    QVERIFY(!folder.isEmpty());
+    QVERIFY(QDir().mkpath(folder));
+    const auto clear = qScopeGuard([folder] { QDir(folder).removeRecursively(); });
+    const QByteArray pdf = TestDocuments::makePdf({QSizeF(595, 842), QSizeF(595, 842)});
+    const auto write = [&folder](const QString& name, const QByteArray& bytes) {
+        QFile file(folder + u'/' + name);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    QVERIFY(write(QStringLiteral(".job-3-half.pdf"), pdf.left(20))); // still being written
+    QVERIFY(write(QStringLiteral("job-4-aaaaaa.pdf"), pdf));
+    QVERIFY(write(QStringLiteral("notes.txt"), "mine"));
+
+    AppDelegate* delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    QTRY_VERIFY(!QFileInfo::exists(folder + QStringLiteral("/job-4-aaaaaa.pdf")));
+    QFile working(VLFaxFileManager::filePathForOriginale());
+    QVERIFY(working.open(QIODevice::ReadOnly));
+    QCOMPARE(working.readAll(), pdf);
+    QTRY_VERIFY(delegate->pdfView->document());
+    QTRY_COMPARE(delegate->pdfView->document()->pageCount(), 2);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral(".job-3-half.pdf"), QStringLiteral("notes.txt")}));
 }
 
 // A file name that is not UTF-8 (Latin-1, as an old archive or another system leaves it), in a
