@@ -19,6 +19,13 @@ DocumentIntake::DocumentIntake(qint64 maxBytes, QThreadPool* worker, QObject* pa
     : QObject(parent), m_maxBytes(maxBytes), m_worker(worker)
 {}
 
+DocumentIntake::DocumentIntake(qint64 maxBytes, QObject* parent)
+    : QObject(parent), m_maxBytes(maxBytes), m_worker(&m_ownWorker)
+{
+    m_ownWorker.setMaxThreadCount(1);
+    m_ownWorker.setObjectName(QStringLiteral("DocumentIntake"));
+}
+
 DocumentIntake::~DocumentIntake()
 {
     // A write under way finishes: the working document is never left to a thread that outlives

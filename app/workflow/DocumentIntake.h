@@ -31,6 +31,8 @@ public:
     // The intakes run on `worker` (one thread, shared in turn with the other work on the
     // working files), which must outlive this object.
     DocumentIntake(qint64 maxBytes, QThreadPool* worker, QObject* parent = nullptr);
+    // The intakes run on a worker of this object's own.
+    explicit DocumentIntake(qint64 maxBytes, QObject* parent = nullptr);
     ~DocumentIntake() override;
 
     // Starts taking in `path`; `tag` comes back with its answer.
@@ -51,6 +53,7 @@ private:
     void deliver(quint64 ticket, const Result& result);
 
     qint64 m_maxBytes;
+    QThreadPool m_ownWorker; // unused when given another
     QThreadPool* m_worker;
     quint64 m_asked = 0;    // tickets handed out
     quint64 m_answered = 0; // the last ticket answered (or overtaken)
