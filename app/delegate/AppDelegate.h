@@ -291,13 +291,15 @@ public:
                                               quint64& proposedIndex,
                                               TWPDFDropOperation& operation);
     // Before a drop is carried out: moves are made only while the shown pages stand for the
-    // working document. The move's work (PageMoveJob, on a worker) writes "_orgfile.pdf" in the
+    // working document. The move's work (PageMoveJob, on the working document's worker, in turn
+    // with its other work) writes "_orgfile.pdf" in the
     // new order and "_processedFaxFile.pdf" from the shown, reordered document; nothing is
     // rendered, and it never waits for a rendering under way (which is then done again).
     bool collectionViewShouldMovePagesAtIndexes(TWPDFCollectionView* view,
                                                 const TWPDFIndexSet& indexes, quint64 toIndex);
     // Takes up a move's work on the main thread: a working document that could not be
-    // reordered refuses the move with a message (nothing moved); written files make the shown
+    // reordered or written refuses the move with a message (nothing moved); written files make
+    // the shown
     // pages stand for the working document again, or are rendered when the view could not
     // follow.
     void draggingMovedPDFDocumentPagesAtIndexes(const TWPDFIndexSet& indexes, quint64 toIndex,
@@ -489,8 +491,8 @@ private:
     void newFaxReset(ResetSender kind, const QString& number);
     void endStatusSheet();
     void showNewFaxHelpBubble();
-    // Waits for a page move and a document intake under way and takes them up: for whoever is
-    // about to change the working document.
+    // Waits for the working document's work asked for so far (changes, a page move, a document
+    // intake) and takes it up: for whoever is about to change, reset or send it.
     void settleWorkingDocument();
 
     Preview* m_preview = nullptr; // a child object

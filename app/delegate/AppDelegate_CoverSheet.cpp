@@ -4,6 +4,7 @@
 
 #include "ui_MainWindow.h"
 
+#include "app/models/WorkingDocument.h"
 #include "app/roles/CoverSheet.h"
 #include "app/roles/Preview.h"
 #include "core/files/VLFaxFileManager.h"
@@ -42,28 +43,22 @@ void AppDelegate::coverSheetCancel()
 
 void AppDelegate::refreshCoverSheet(bool add, bool existing)
 {
-    const QUrl coverURL = VLFaxFileManager::fileURLForFaxCover();
-    VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
-    settleWorkingDocument(); // the cover goes in front of the document as it is now
-    const QUrl working = m_preview->documentPath();
-    if (add) {
-        if (!working.isEmpty()) {
-            failure = VLPDFGenerator::combineCoverSheet(coverURL, working, working, existing);
-        } else {
-            m_preview->setDocumentPath(VLFaxFileManager::fileURLForOriginale());
-            failure = VLPDFGenerator::combinePDFURLs({coverURL}, m_preview->documentPath(), false);
-        }
-        m_preview->workingDocumentChanged();
+    WorkingDocument* document = m_preview->workingDocument();
+    // Rendered again once the working document is written.
+    const auto written = [this](VLFaxFileManager::WriteFailure failure) {
         processSFFForData(QByteArray());
-    } else if (existing) {
-        if (QFile::exists(VLFaxFileManager::filePathForFaxCover()) && !working.isEmpty()) {
-            failure = VLPDFGenerator::removePage(1, working, working);
-            VLFaxFileManager::deleteFaxCoverFile();
-            m_preview->workingDocumentChanged();
-            processSFFForData(QByteArray());
-        }
+        showWriteFailure(failure);
+    };
+    if (add) {
+        const bool hasDocument = !m_preview->documentPath().isEmpty();
+        if (!hasDocument)
+            m_preview->setDocumentPath(VLFaxFileManager::fileURLForOriginale());
+        m_preview->workingDocumentChanged();
+        document->putCoverInFront(m_coverSheet->coverPdf(), existing, hasDocument, written);
+    } else if (existing && !m_preview->documentPath().isEmpty()) {
+        m_preview->workingDocumentChanged();
+        document->takeCoverOut(written);
     }
-    showWriteFailure(failure);
 }
 
 void AppDelegate::controlTextDidChange(QObject* control)

@@ -6,6 +6,7 @@
 
 #include "app/base/AppStrings.h"
 #include "app/delegate/OBFaxCommand.h"
+#include "app/models/WorkingDocument.h"
 #include "app/roles/CoverSheet.h"
 #include "app/roles/PageList.h"
 #include "app/roles/Preview.h"
@@ -218,6 +219,7 @@ void AppDelegate::processFaxFileForPath(const QString& path, bool clearNumber)
 
 void AppDelegate::settleWorkingDocument()
 {
+    m_preview->workingDocument()->settle();
     m_pageList->finishPageMove();
     m_preview->finishIntake();
 }

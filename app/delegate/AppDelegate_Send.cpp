@@ -7,6 +7,7 @@
 #include "app/addressbook/PhoneBook.h"
 #include "app/base/AppStrings.h"
 #include "app/models/FaxHistoryModel.h"
+#include "app/models/WorkingDocument.h"
 #include "app/roles/CoverSheet.h"
 #include "app/roles/Preview.h"
 #include "app/roles/ReportWindowController.h"
@@ -145,9 +146,10 @@ void AppDelegate::sendFaxTask()
 {
     openStatus();
     SendWorkflow::Request request;
-    QFile original(VLFaxFileManager::filePathForOriginale());
-    if (original.open(QIODevice::ReadOnly))
-        request.document = original.readAll();
+    // What the window shows at the press: the changes asked for before it (a page move just
+    // dropped, say) are written and taken up first.
+    settleWorkingDocument();
+    request.document = m_preview->workingDocument()->bytesForSend();
     request.recipients = receiverNumbers;
     request.useCoverSheet = m_coverSheet->isUsed();
     request.coverSubject = m_coverSheet->subject();

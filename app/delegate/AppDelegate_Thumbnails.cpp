@@ -19,7 +19,8 @@ void AppDelegate::connectThumbnailActions()
     PageList::Questions questions;
     questions.shownPagesCurrent = [this] { return m_preview->shownPagesCurrent(); };
     questions.hasCoverPage = [this] { return m_coverSheet->hasCoverSheet(); };
-    m_pageList = new PageList(collectionView, window, std::move(questions), this);
+    m_pageList = new PageList(collectionView, window, m_preview->workingDocument(),
+                              std::move(questions), this);
     connect(m_pageList, &PageList::pagesMoved, this, [this](bool shownCurrent) {
         m_preview->workingDocumentChanged();
         if (shownCurrent)
@@ -103,5 +104,5 @@ void AppDelegate::deletePage(QObject* sender)
     const PageList::Deletion which = sender && sender == contextDeletePageItem
                                          ? PageList::Deletion::ClickedPage
                                          : PageList::Deletion::SelectedPages;
-    m_pageList->deletePages(which, m_preview->shownPageCount(), m_preview->documentPath());
+    m_pageList->deletePages(which, m_preview->shownPageCount());
 }

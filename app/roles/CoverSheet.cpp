@@ -262,7 +262,7 @@ void CoverSheet::ok()
         m_coverDateValue->setText(LocaleFormats::dateText(today));
         m_coverToLabel->setHidden(m_coverTo->toPlainText().isEmpty());
         m_coverFromLabel->setHidden(m_coverFrom->toPlainText().isEmpty());
-        VLFaxFileManager::writeFaxCoverFileForData(pdfDataOfView(m_coverView));
+        m_coverPdf = pdfDataOfView(m_coverView);
         Q_EMIT coverSheetChosen(true, m_hasCoverSheet);
         m_hasCoverSheet = true;
     }

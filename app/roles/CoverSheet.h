@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QObject>
 #include <QRect>
@@ -18,8 +19,8 @@ class QWidget;
 class TWColoredBackgroundView;
 
 // The cover-sheet editor: the editing view in the cover-sheet window and the page drawn from
-// it into "_cover.pdf". Whether that page goes in front of the working document, or out of it,
-// it says with coverSheetChosen(); the working document is not its own.
+// it (coverPdf()). Whether that page goes in front of the working document, or out of it, it
+// says with coverSheetChosen(); the working document and its files are not its own.
 class CoverSheet : public QObject
 {
     Q_OBJECT
@@ -39,6 +40,8 @@ public:
     // A new fax: the editor's fields emptied, the cover sheet used.
     void reset();
 
+    // The page last drawn by ok(), a one-page PDF.
+    [[nodiscard]] const QByteArray& coverPdf() const { return m_coverPdf; }
     // Whether page 1 of the working document is the drawn cover page.
     [[nodiscard]] bool hasCoverSheet() const { return m_hasCoverSheet; }
     void setHasCoverSheet(bool has) { m_hasCoverSheet = has; }
@@ -110,6 +113,7 @@ private:
     QLabel* m_coverFromLabel = nullptr;
     QLabel* m_coverDateValue = nullptr;
     QRect m_coverSheetFrame;
+    QByteArray m_coverPdf;
     bool m_hasCoverSheet = false; // page 1 of the working document is the rendered cover sheet
     std::function<QDate()> m_today;
 };

@@ -3,6 +3,7 @@
 #include "app/base/AppStrings.h"
 #include "app/models/PageMoveJob.h"
 #include "app/models/TWPDFThumbnailModel.h"
+#include "app/models/WorkingDocument.h"
 #include "app/views/TWPDFCollectionView.h"
 #include "app/views/TWPDFCollectionViewDragDelegate.h"
 #include "core/render/VLPDFGenerator.h"
@@ -62,7 +63,8 @@ public:
             PageMoveJob::WorkingFiles files =
                 PageMoveJob::moveWorkingFiles(indexes, toIndex, shownPages, shown);
             TWPDFPageMoveOutcome outcome;
-            outcome.refused = !files.refusal.isEmpty();
+            // A new order that could not be written is not shown as made.
+            outcome.refused = !files.refusal.isEmpty() || !files.written;
             outcome.detail = std::move(files);
             return outcome;
         };
@@ -83,9 +85,12 @@ private:
 
 } // namespace
 
-PageList::PageList(TWPDFCollectionView* view, QWidget* window, Questions questions, QObject* parent)
-    : QObject(parent), m_view(view), m_window(window), m_questions(std::move(questions))
+PageList::PageList(TWPDFCollectionView* view, QWidget* window, WorkingDocument* document,
+                   Questions questions, QObject* parent)
+    : QObject(parent), m_view(view), m_window(window), m_document(document),
+      m_questions(std::move(questions))
 {
+    m_view->setPageMoveWorker(m_document->worker());
     auto* dragDelegate = new ThumbnailDragDelegate(this);
     m_dragDelegate = dragDelegate;
     m_view->setDragDelegate(dragDelegate);
@@ -93,11 +98,15 @@ PageList::PageList(TWPDFCollectionView* view, QWidget* window, Questions questio
 
 bool PageList::shownPagesMatchWorkingDocument() const
 {
-    return m_questions.shownPagesCurrent() && !m_view->isMovingPages();
+    return m_questions.shownPagesCurrent() && !m_view->isMovingPages() && !m_document->isBusy();
 }
 
 void PageList::finishPageMove()
 {
+    if (!m_view->isMovingPages())
+        return;
+    // The move's work runs in turn with the working document's other work.
+    m_document->settle();
     m_view->finishPageMove();
 }
 
@@ -156,7 +165,7 @@ void PageList::takeUpPageMove(const TWPDFPageMoveOutcome& outcome, bool shownMov
     }
     if (!files->written) {
         systemLog(QStringLiteral("Page move: could not write %1").arg(files->failedPath));
-        // The shown pages moved and the working document did not: show what would be sent.
+        // Nothing moved; what is shown is made again from the working document as it is.
         Q_EMIT pagesMoved(false);
         Q_EMIT writeFailed(files->failure);
         return;
@@ -169,7 +178,7 @@ void PageList::takeUpPageMove(const TWPDFPageMoveOutcome& outcome, bool shownMov
     }
 }
 
-void PageList::deletePages(Deletion which, int shownPageCount, const QUrl& documentPath)
+void PageList::deletePages(Deletion which, int shownPageCount)
 {
     if (shownPageCount < 2)
         return;
@@ -189,15 +198,13 @@ void PageList::deletePages(Deletion which, int shownPageCount, const QUrl& docum
         !shownPagesMatchWorkingDocument())
         return;
 
-    // Highest first, so that each position still names its page.
-    VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
-    for (auto it = positions.crbegin();
-         it != positions.crend() && failure == VLFaxFileManager::WriteFailure::None; ++it)
-        failure = VLPDFGenerator::removePage(qint64(*it) + 1, documentPath, documentPath);
-    // Without its cover page the document's first page is an ordinary page again, which the
-    // next cover sheet must not replace.
-    if (positions.first() == 0 && failure == VLFaxFileManager::WriteFailure::None)
-        Q_EMIT firstPageDeleted();
     m_view->setRightClickedItemIndex(TWPDFCollectionView::NoIndex);
-    Q_EMIT pagesDeleted(failure);
+    const bool firstPage = positions.contains(0);
+    m_document->deletePages(positions, [this, firstPage](VLFaxFileManager::WriteFailure failure) {
+        // Without its cover page the document's first page is an ordinary page again, which
+        // the next cover sheet must not replace.
+        if (firstPage && failure == VLFaxFileManager::WriteFailure::None)
+            Q_EMIT firstPageDeleted();
+        Q_EMIT pagesDeleted(failure);
+    });
 }

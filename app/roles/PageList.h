@@ -5,19 +5,20 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QUrl>
 #include <Qt>
 
 #include <functional>
 
 class QMessageBox;
+class WorkingDocument;
 class QWidget;
 class TWPDFCollectionView;
 class TWPDFCollectionViewDragDelegate;
 struct TWPDFPageMoveOutcome;
 
 // The page thumbnails' hold on the working document: which pages may be dragged and where to,
-// the moves' work on the working files (PageMoveJob, on a worker), and the deletion of pages.
+// the moves' work on the working files (PageMoveJob, on the working document's worker), and the
+// deletion of pages (by the working document, which writes them).
 // Pages are moved and deleted only while the shown pages stand for the working document as it
 // is now. What it changed it says in its signals; what it must know of the preview and the
 // cover sheet it asks through the questions it was given.
@@ -43,9 +44,10 @@ public:
         SelectedPages, // the selected pages
     };
 
-    // Becomes `view`'s drag delegate; `window` is the window its sheets go with.
-    PageList(TWPDFCollectionView* view, QWidget* window, Questions questions,
-             QObject* parent = nullptr);
+    // Becomes `view`'s drag delegate; `window` is the window its sheets go with. Moves and
+    // deletions change `document`.
+    PageList(TWPDFCollectionView* view, QWidget* window, WorkingDocument* document,
+             Questions questions, QObject* parent = nullptr);
 
     // Whether the shown pages stand for the working document as it is now and no page move is
     // under way (no rendering of a changed working document is owed).
@@ -59,13 +61,16 @@ public:
     [[nodiscard]] Qt::DropAction validateDrop(quint64 proposedIndex) const;
     [[nodiscard]] bool shouldMovePages() const;
     // Takes up a move's work on the main thread: a working document that could not be
-    // reordered refuses the move with a message (nothing moved); otherwise pagesMoved() follows.
+    // reordered refuses the move with a message (nothing moved); one that could not be written
+    // refuses it too (nothing moved), tells writeFailed() and has the pages shown anew;
+    // otherwise pagesMoved() follows.
     void takeUpPageMove(const TWPDFPageMoveOutcome& outcome, bool shownMoved);
 
-    // Deletes pages from the working document at `documentPath`, of which `shownPageCount`
-    // pages are shown. At least one page stays; nothing is deleted while the shown pages do not
-    // stand for the working document.
-    void deletePages(Deletion which, int shownPageCount, const QUrl& documentPath);
+    // Deletes pages from the working document, of which `shownPageCount` pages are shown, in
+    // one pass on the working document's worker; pagesDeleted() follows once it is written. At
+    // least one page stays; nothing is deleted while the shown pages do not stand for the
+    // working document.
+    void deletePages(Deletion which, int shownPageCount);
 
 Q_SIGNALS:
     // A page move's work was taken up and the working document's pages changed (or, when its
@@ -85,6 +90,7 @@ private:
 
     TWPDFCollectionView* m_view = nullptr;
     QWidget* m_window = nullptr;
+    WorkingDocument* m_document = nullptr;
     Questions m_questions;
     TWPDFCollectionViewDragDelegate* m_dragDelegate = nullptr; // a child object
     QPointer<QMessageBox> m_pageMoveSheet;

@@ -3,12 +3,12 @@
 #include "ui_ThresholdPopover.h"
 
 #include "app/base/AppStrings.h"
+#include "app/models/WorkingDocument.h"
 #include "app/roles/PrintDeliveries.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/InterfaceTexts.h"
 #include "app/views/TWPDFCollectionView.h"
 #include "app/windows/UserNotices.h"
-#include "core/files/OBApplicationHelper.h"
 #include "core/render/FaxPreviewPages.h"
 #include "core/render/VLFaxHelper.h"
 #include "platform/NativeFileName.h"
@@ -54,18 +54,6 @@ namespace {
 // Larger files are refused rather than read: no fax document comes near this, and reading it
 // whole would hold the window up.
 constexpr qint64 kMaxDocumentBytes = qint64(128) * 1024 * 1024;
-
-std::optional<QByteArray> readDocumentFile(const QString& path, QString* reason)
-{
-    return RegularFile::read(path, kMaxDocumentBytes, reason);
-}
-
-// The working files' folder is made by the history store at start-up; intake must not depend
-// on that having worked.
-void ensureWorkingFolder()
-{
-    OBApplicationHelper::makeApplicationSupportFolder();
-}
 
 struct PreviewRendering
 {
@@ -138,8 +126,14 @@ Preview::Preview(const Widgets& widgets, std::function<bool()> mayRender, QObjec
 {
     m_growingBuilder.setMaxThreadCount(1);
     createDocumentTypeControls(widgets);
-    m_documentIntake = new DocumentIntake(kMaxDocumentBytes, this);
+    // The intake's jobs run on the working document's worker, which must outlive them: it
+    // becomes a child after the intake, and goes after it.
+    m_document = new WorkingDocument;
+    m_documentIntake = new DocumentIntake(kMaxDocumentBytes, m_document->worker(), this);
+    m_document->setParent(this);
     connect(m_documentIntake, &DocumentIntake::finished, this, &Preview::documentTakenIn);
+    // A rendering begun before a change was written is not shown as the changed document.
+    connect(m_document, &WorkingDocument::changed, this, &Preview::workingDocumentChanged);
 }
 
 Preview::~Preview()
@@ -312,23 +306,11 @@ void Preview::documentTakenIn(const DocumentIntake::Result& result)
 
 void Preview::appendDocument(const QString& path)
 {
-    QString reason;
-    const std::optional<QByteArray> bytes = readDocumentFile(path, &reason);
-    if (!bytes) {
-        systemLog(QStringLiteral("Cannot read the document %1: %2").arg(path, reason));
-        return;
-    }
-    ensureWorkingFolder();
-    VLFaxFileManager::WriteFailure failure = VLFaxFileManager::WriteFailure::None;
-    VLFaxFileManager::writeFaxAppendFileForData(*bytes, &failure);
-    if (failure == VLFaxFileManager::WriteFailure::None) {
-        failure = VLPDFGenerator::combinePDFURLs(
-            {VLFaxFileManager::fileURLForOriginale(), VLFaxFileManager::fileURLForFaxAppend()},
-            VLFaxFileManager::fileURLForOriginale(), false);
-    }
-    workingDocumentChanged();
-    render(QByteArray());
-    tellWriteFailure(failure);
+    m_document->append(path, [this](VLFaxFileManager::WriteFailure failure, bool read) {
+        if (read)
+            render(QByteArray());
+        tellWriteFailure(failure);
+    });
 }
 
 void Preview::tellWriteFailure(VLFaxFileManager::WriteFailure failure)
@@ -340,7 +322,7 @@ void Preview::tellWriteFailure(VLFaxFileManager::WriteFailure failure)
 bool Preview::isRendering() const
 {
     return m_previewRunning || m_previewPending ||
-           (m_documentIntake && m_documentIntake->isRunning());
+           (m_documentIntake && m_documentIntake->isRunning()) || m_document->isBusy();
 }
 
 void Preview::setPageHook(std::function<void(int pageIndex)> hook)
@@ -579,7 +561,8 @@ void Preview::setShownDocument(QPdfDocument* document, const QByteArray& renderi
 
 bool Preview::shownPagesCurrent() const
 {
-    return !m_previewPartial && m_shownWorkingGeneration == m_workingGeneration;
+    return !m_previewPartial && m_shownWorkingGeneration == m_workingGeneration &&
+           !m_document->isBusy();
 }
 
 void Preview::markShownPagesCurrent()
@@ -609,7 +592,7 @@ int Preview::shownPageCount() const
 
 void Preview::reset()
 {
-    VLFaxFileManager::deleteAllTempFiles();
+    m_document->removeFiles();
     workingDocumentChanged();
     clearShownDocument();
     m_documentPath = QUrl();

@@ -25,12 +25,13 @@ class QProgressBar;
 class QSlider;
 class QToolBar;
 class QWidget;
+class WorkingDocument;
 
 // The working document and its fax-look preview: where the document is, the rendering type and
-// threshold level it is rendered with (and their controls), the documents taken in on a worker
-// (DocumentIntake), and the renderings shown in the main page view, one after another, a new
-// document's pages as they are done. Knows the widgets it was given and no others; what the
-// window around it is to do it says in its signals.
+// threshold level it is rendered with (and their controls), the documents taken in
+// (DocumentIntake, on the working document's worker), and the renderings shown in the main page
+// view, one after another, a new document's pages as they are done. Knows the widgets it was given
+// and no others; what the window around it is to do it says in its signals.
 class Preview : public QObject
 {
     Q_OBJECT
@@ -60,6 +61,9 @@ public:
     // `mayRender`: whether a preview is rendered at all (the account is set up).
     Preview(const Widgets& widgets, std::function<bool()> mayRender, QObject* parent = nullptr);
     ~Preview() override;
+
+    // The owner of the working files, whose every change this preview follows.
+    [[nodiscard]] WorkingDocument* workingDocument() const { return m_document; }
 
     // The working document's location; none before a document is taken in and after a reset.
     [[nodiscard]] QUrl documentPath() const { return m_documentPath; }
@@ -96,7 +100,8 @@ public:
     // as the original document. A request while a rendering runs is rendered after it, with the
     // values of then.
     void render(const QByteArray& data);
-    // True while a preview rendering runs or waits, or a document is being taken in.
+    // True while a preview rendering runs or waits, a document is being taken in, or a change
+    // of the working document is being written.
     [[nodiscard]] bool isRendering() const;
     // Called on the render worker with each page's index just before the preview takes the
     // page up; lets tests hold a page back. An empty function removes it.
@@ -119,8 +124,8 @@ public:
     void takeIn(const QString& path, IfUnreadable ifUnreadable);
     // Waits for a document being taken in and takes it up.
     void finishIntake();
-    // Appends the pages of the PDF file at `path` to the working document; a file that cannot
-    // be read changes nothing.
+    // Appends the pages of the PDF file at `path` to the working document, on its worker; a
+    // file that cannot be read changes nothing. The pages are rendered once they are written.
     void appendDocument(const QString& path);
 
 Q_SIGNALS:
@@ -177,6 +182,7 @@ private:
     QPdfDocument* m_shownDocument = nullptr;
     QByteArray m_shownRendering;                // the bytes m_shownDocument reads
     DocumentIntake* m_documentIntake = nullptr; // a child object
+    WorkingDocument* m_document = nullptr;      // a child object, gone after m_documentIntake
     // Builds the document of a growing preview's pages, one at a time, on a thread of its own:
     // the global pool may be all taken by the rendering whose pages they are.
     QThreadPool m_growingBuilder;

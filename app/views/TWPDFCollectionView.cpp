@@ -87,7 +87,16 @@ TWPDFCollectionView::~TWPDFCollectionView()
 {
     // The work writes files: it ends before whoever made this view goes on.
     if (m_pageMove)
-        m_pageMove->watcher->waitForFinished();
+        waitForPageMoveWork();
+}
+
+void TWPDFCollectionView::waitForPageMoveWork()
+{
+    // A wait for a job not yet begun would run it here, out of its turn on its worker: the
+    // worker is let finish instead.
+    if (m_pageMoveWorker)
+        m_pageMoveWorker->waitForDone();
+    m_pageMove->watcher->waitForFinished();
 }
 
 // --- the shown document -------------------------------------------------------------------
@@ -376,23 +385,24 @@ bool TWPDFCollectionView::collectionViewAcceptDrop(const QMimeData* pasteboard, 
     move->watcher = new QFutureWatcher<PageMoveResult>(this);
     connect(move->watcher, &QFutureWatcherBase::finished, this,
             &TWPDFCollectionView::completePageMove);
+    auto job = [shown = move->shown, hadDocument = move->hadDocument, count = move->count, indexes,
+                index, work] {
+        PageMoveJob::callWorkHook();
+        PageMoveResult result;
+        // The shown document's new bytes come first: when they cannot be made nothing
+        // moves, so thumbnails and pages never disagree.
+        if (hadDocument) {
+            result.shown = PageReorder::reorderedPdfData(shown, indexes, index, nullptr, count);
+            if (result.shown.isEmpty())
+                return result;
+        }
+        if (work)
+            result.outcome = work(result.shown);
+        result.worked = true;
+        return result;
+    };
     const QFuture<PageMoveResult> future =
-        QtConcurrent::run([shown = move->shown, hadDocument = move->hadDocument,
-                           count = move->count, indexes, index, work] {
-            PageMoveJob::callWorkHook();
-            PageMoveResult result;
-            // The shown document's new bytes come first: when they cannot be made nothing
-            // moves, so thumbnails and pages never disagree.
-            if (hadDocument) {
-                result.shown = PageReorder::reorderedPdfData(shown, indexes, index, nullptr, count);
-                if (result.shown.isEmpty())
-                    return result;
-            }
-            if (work)
-                result.outcome = work(result.shown);
-            result.worked = true;
-            return result;
-        });
+        m_pageMoveWorker ? QtConcurrent::run(m_pageMoveWorker.data(), job) : QtConcurrent::run(job);
     move->delegated = bool(work);
     m_pageMove = std::move(move);
     m_pageMove->watcher->setFuture(future);
@@ -403,7 +413,7 @@ void TWPDFCollectionView::finishPageMove()
 {
     if (!m_pageMove)
         return;
-    m_pageMove->watcher->waitForFinished();
+    waitForPageMoveWork();
     completePageMove();
 }
 

@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QSizeF>
+#include <QThreadPool>
 
 #include <limits>
 #include <memory>
@@ -91,6 +92,8 @@ public:
     // True when the move was started; pageMoveFinished() tells whether it was carried out.
     bool collectionViewAcceptDrop(const QMimeData* pasteboard, quint64 index,
                                   TWPDFDropOperation operation);
+    // The worker a move's work runs on, in turn with the other work there; none: any thread.
+    void setPageMoveWorker(QThreadPool* worker) { m_pageMoveWorker = worker; }
     // Whether a move's work is under way.
     [[nodiscard]] bool isMovingPages() const { return m_pageMove != nullptr; }
     // Waits for the move under way, if any, and takes up its result now: for whoever is about
@@ -137,6 +140,7 @@ private:
     void loadDocumentData(QPdfDocument* document, const QByteArray& data);
     void updateDropIndicator(const QDropEvent* event, bool accepted);
     void completePageMove();
+    void waitForPageMoveWork();
     [[nodiscard]] int pageNavigatorPage() const;
 
     TWPDFThumbnailModel* m_items = nullptr;
@@ -156,4 +160,5 @@ private:
     std::optional<QLineF> m_dropIndicator;
     struct PageMove;
     std::unique_ptr<PageMove> m_pageMove; // the move under way
+    QPointer<QThreadPool> m_pageMoveWorker;
 };

@@ -15,25 +15,29 @@ WorkHook s_hook;
 
 } // namespace
 
+DocumentIntake::DocumentIntake(qint64 maxBytes, QThreadPool* worker, QObject* parent)
+    : QObject(parent), m_maxBytes(maxBytes), m_worker(worker)
+{}
+
 DocumentIntake::DocumentIntake(qint64 maxBytes, QObject* parent)
-    : QObject(parent), m_maxBytes(maxBytes)
+    : QObject(parent), m_maxBytes(maxBytes), m_worker(&m_ownWorker)
 {
-    m_worker.setMaxThreadCount(1);
-    m_worker.setObjectName(QStringLiteral("DocumentIntake"));
+    m_ownWorker.setMaxThreadCount(1);
+    m_ownWorker.setObjectName(QStringLiteral("DocumentIntake"));
 }
 
 DocumentIntake::~DocumentIntake()
 {
     // A write under way finishes: the working document is never left to a thread that outlives
     // its owner.
-    m_worker.waitForDone();
+    m_worker->waitForDone();
 }
 
 void DocumentIntake::start(const QString& path, const QVariant& tag)
 {
     const quint64 ticket = ++m_asked;
     const qint64 maxBytes = m_maxBytes;
-    m_worker.start([this, ticket, path, tag, maxBytes] {
+    m_worker->start([this, ticket, path, tag, maxBytes] {
         s_hook.call();
         Result result;
         result.path = path;
@@ -70,7 +74,7 @@ void DocumentIntake::finish()
 {
     if (!isRunning())
         return;
-    m_worker.waitForDone();
+    m_worker->waitForDone();
     // The answers are queued for this thread by now; the last one's is given here.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }

@@ -28,6 +28,10 @@ public:
         QVariant tag; // as given to start()
     };
 
+    // The intakes run on `worker` (one thread, shared in turn with the other work on the
+    // working files), which must outlive this object.
+    DocumentIntake(qint64 maxBytes, QThreadPool* worker, QObject* parent = nullptr);
+    // The intakes run on a worker of this object's own.
     explicit DocumentIntake(qint64 maxBytes, QObject* parent = nullptr);
     ~DocumentIntake() override;
 
@@ -49,7 +53,8 @@ private:
     void deliver(quint64 ticket, const Result& result);
 
     qint64 m_maxBytes;
-    QThreadPool m_worker;
+    QThreadPool m_ownWorker; // unused when given another
+    QThreadPool* m_worker;
     quint64 m_asked = 0;    // tickets handed out
     quint64 m_answered = 0; // the last ticket answered (or overtaken)
 };

@@ -476,21 +476,31 @@ VLFaxFileManager::WriteFailure VLPDFGenerator::combineCoverSheet(const QUrl& cov
 VLFaxFileManager::WriteFailure VLPDFGenerator::removePage(qint64 page, const QUrl& source,
                                                           const QUrl& destination)
 {
+    return removePages({page}, source, destination);
+}
+
+VLFaxFileManager::WriteFailure
+VLPDFGenerator::removePages(const QList<qint64>& pages, const QUrl& source, const QUrl& destination)
+{
     std::unique_ptr<QPDF> pdf = openSource(source);
     if (!pdf)
         return WriteFailure::None;
     try {
-        QPDFPageDocumentHelper pages(*pdf);
-        const auto all = pages.getAllPages();
+        QPDFPageDocumentHelper helper(*pdf);
+        const auto all = helper.getAllPages();
         const qint64 count = qint64(all.size());
-        if (count < 2)
+        QList<qint64> taken;
+        for (const qint64 page : pages) {
+            if (page >= 1 && page <= count && !taken.contains(page))
+                taken.append(page);
+        }
+        // At least one page stays.
+        if (count < 2 || taken.size() >= count)
             return WriteFailure::None;
-        if (page >= 1 && page <= count)
-            pages.removePage(all[size_t(page - 1)]);
+        for (const qint64 page : std::as_const(taken))
+            helper.removePage(all[size_t(page - 1)]);
     } catch (const std::exception& e) {
-        systemLog(QStringLiteral("Cannot remove page %1: %2")
-                      .arg(page)
-                      .arg(QString::fromLocal8Bit(e.what())));
+        systemLog(QStringLiteral("Cannot remove pages: %1").arg(QString::fromLocal8Bit(e.what())));
         return WriteFailure::None;
     }
     const WriteFailure failure = writeMerge(*pdf);

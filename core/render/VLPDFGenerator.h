@@ -95,6 +95,9 @@ public:
     // writes the document again unchanged. Answers as combinePDFURLs().
     static VLFaxFileManager::WriteFailure removePage(qint64 page, const QUrl& source,
                                                      const QUrl& destination);
+    // Removes the pages numbered `pages` (1-based) in one pass; at least one page stays.
+    static VLFaxFileManager::WriteFailure removePages(const QList<qint64>& pages,
+                                                      const QUrl& source, const QUrl& destination);
 
     // The threshold of an index (0.84 for any index outside 0-4).
     [[nodiscard]] static float thresholdForIndex(qint64 index);

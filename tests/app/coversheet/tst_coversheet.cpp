@@ -1,4 +1,5 @@
 #include "app/delegate/AppDelegate.h"
+#include "app/models/WorkingDocument.h"
 #include "app/roles/CoverSheet.h"
 #include "app/roles/Preview.h"
 #include "app/views/TWColoredBackgroundView.h"
@@ -146,7 +147,7 @@ private Q_SLOTS:
         m_delegate->coverSheet()->tmpCoverTextView()->setPlainText(
             QStringLiteral("Привет, שלום")); // Cyrillic and right-to-left Hebrew
         m_delegate->coverSheet()->useCoverSheet()->setChecked(true);
-        m_delegate->coverSheetOK();
+        coverSheetOK();
 
         QCOMPARE(m_delegate->documentPath(), VLFaxFileManager::fileURLForOriginale());
         QVERIFY(m_delegate->coverSheet()->hasCoverSheet());
@@ -194,7 +195,7 @@ private Q_SLOTS:
     void formattingIsCopiedToThePage()
     {
         m_delegate->coverSheet()->tmpCoverTextView()->setHtml(QStringLiteral("plain <b>bold</b>"));
-        m_delegate->coverSheetOK();
+        coverSheetOK();
         QTextCursor cursor(m_delegate->coverSheet()->coverTextView()->document());
         cursor.setPosition(QStringLiteral("plain b").size());
         QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
@@ -209,14 +210,14 @@ private Q_SLOTS:
         const QString document = VLFaxFileManager::filePathForOriginale();
 
         m_delegate->coverSheet()->tmpCoverTo()->setPlainText(QStringLiteral("First Recipient"));
-        m_delegate->coverSheetOK();
+        coverSheetOK();
         QList<QSizeF> pages = pageSizes(document);
         QCOMPARE(pages.size(), 5);
         QCOMPARE(pages.mid(1), sizes);
         QVERIFY(pageText(document, 0).contains(QStringLiteral("First Recipient")));
 
         m_delegate->coverSheet()->tmpCoverTo()->setPlainText(QStringLiteral("Second Recipient"));
-        m_delegate->coverSheetOK();
+        coverSheetOK();
         pages = pageSizes(document);
         QCOMPARE(pages.size(), 5);
         QCOMPARE(pages.mid(1), sizes);
@@ -225,13 +226,13 @@ private Q_SLOTS:
         QVERIFY(!cover.contains(QStringLiteral("First Recipient")));
 
         m_delegate->coverSheet()->useCoverSheet()->setChecked(false);
-        m_delegate->coverSheetOK();
+        coverSheetOK();
         QCOMPARE(pageSizes(document), sizes);
         QVERIFY(!QFile::exists(VLFaxFileManager::filePathForFaxCover()));
         QVERIFY(!m_delegate->coverSheet()->hasCoverSheet());
 
         // Off again with no cover page: nothing changes.
-        m_delegate->coverSheetOK();
+        coverSheetOK();
         QCOMPARE(pageSizes(document), sizes);
     }
 
@@ -377,6 +378,13 @@ private Q_SLOTS:
     }
 
 private:
+    // The window's OK, and its page written into the working document (on its worker).
+    void coverSheetOK()
+    {
+        m_delegate->coverSheetOK();
+        m_delegate->preview()->workingDocument()->settle();
+    }
+
     std::unique_ptr<AppDelegate> m_delegate;
 };
 

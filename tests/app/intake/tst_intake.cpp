@@ -4,6 +4,7 @@
 #include "app/delegate/AppDelegate.h"
 #include "app/delegate/OBFaxCommand.h"
 #include "app/models/TWPDFThumbnailModel.h"
+#include "app/models/WorkingDocument.h"
 #include "app/roles/CoverSheet.h"
 #include "app/roles/Preview.h"
 #include "app/roles/PrintDeliveries.h"
@@ -580,8 +581,8 @@ void TestIntake::addPageFirstTakesThenAppends()
 
     next = writeFile(QStringLiteral("two.pdf"), numberedPdf(2));
     d.addPage();
+    waitForPreview(); // appended on the working document's worker, then rendered
     QCOMPARE(pageCountOf(VLFaxFileManager::filePathForOriginale()), 3);
-    waitForPreview();
     QCOMPARE(d.pdfView->document()->pageCount(), 3);
     QCOMPARE(d.statusPagesLabel->text(), QStringLiteral("3 pages"));
 
@@ -620,8 +621,11 @@ void TestIntake::addPageUnreadableChangesNothing()
     waitForPreview();
     d.setOpenPanelChooser([&](QWidget*) { return m_files->filePath(QStringLiteral("gone.pdf")); });
     d.addPage();
+    QSignalSpy rendering(d.preview(), &Preview::renderingRequested);
+    d.preview()->workingDocument()->settle(); // read (or not) on the working document's worker
     QCOMPARE(fileBytes(VLFaxFileManager::filePathForOriginale()), pdf);
     QVERIFY(!d.isRenderingPreview());
+    QCOMPARE(rendering.count(), 0);
     QCOMPARE(d.pdfView->document()->pageCount(), 2);
     QVERIFY(!sheet());
 }
@@ -649,8 +653,8 @@ void TestIntake::deletePage()
     QCOMPARE(d.rightClickedItemIndex(), index);
 
     d.deletePage(d.contextDeletePageItem);
+    waitForPreview(); // written on the working document's worker, then rendered
     QCOMPARE(pageCountOf(VLFaxFileManager::filePathForOriginale()), expected);
-    waitForPreview();
     QCOMPARE(d.pdfView->document()->pageCount(), expected);
     if (expected < pages) // rendered again with the shown document as argument
         QCOMPARE(d._originalPDFDocument().isEmpty(), false);
@@ -1027,8 +1031,8 @@ void TestIntake::deleteRemovesSelectionOrClickedPage()
     auto* trash = d.window->findChild<QAction*>(QStringLiteral("toolbarItemDeletePage"));
     QVERIFY(trash);
     trash->trigger();
-    QCOMPARE(order(), (QList<int>{1, 2, 3, 4, 5, 6}));
     waitForPreview();
+    QCOMPARE(order(), (QList<int>{1, 2, 3, 4, 5, 6}));
     // The clicked position went with the pages it was clicked among.
     QCOMPARE(view->rightClickedItemIndex(), TWPDFCollectionView::NoIndex);
 
@@ -1037,8 +1041,8 @@ void TestIntake::deleteRemovesSelectionOrClickedPage()
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, rectOf(2).center());
     QCOMPARE(view->selectedPositions(), (TWPDFIndexSet{1, 2}));
     d.deletePageMenuItem->trigger();
-    QCOMPARE(order(), (QList<int>{1, 4, 5, 6}));
     waitForPreview();
+    QCOMPARE(order(), (QList<int>{1, 4, 5, 6}));
 
     // The Delete key, with the thumbnails in focus, takes the selected page.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rectOf(1).center());
@@ -1046,8 +1050,8 @@ void TestIntake::deleteRemovesSelectionOrClickedPage()
     view->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(view->hasFocus());
     QTest::keyClick(view, Qt::Key_Delete);
-    QCOMPARE(order(), (QList<int>{1, 5, 6}));
     waitForPreview();
+    QCOMPARE(order(), (QList<int>{1, 5, 6}));
 
     // The context menu's item takes the page clicked on, whatever is selected.
     view->selectionModel()->select(view->items()->index(0), QItemSelectionModel::ClearAndSelect);
@@ -1058,8 +1062,8 @@ void TestIntake::deleteRemovesSelectionOrClickedPage()
     QVERIFY(menu->actions().contains(d.contextDeletePageItem));
     d.contextDeletePageItem->trigger();
     menu->close();
-    QCOMPARE(order(), (QList<int>{1, 5}));
     waitForPreview();
+    QCOMPARE(order(), (QList<int>{1, 5}));
 
     // Every page selected: the last one stays.
     view->selectAll();

@@ -3,7 +3,9 @@
 #include "app/base/AppStrings.h"
 #include "app/delegate/AppDelegate.h"
 #include "app/models/TWPDFThumbnailModel.h"
+#include "app/models/WorkingDocument.h"
 #include "app/roles/CoverSheet.h"
+#include "app/roles/Preview.h"
 #include "app/roles/ReportWindowController.h"
 #include "app/views/DesktopManners.h"
 #include "app/views/DragDropPDFView.h"
@@ -319,6 +321,7 @@ void NativeTest::coverSheetCancelLeavesEverythingAsItWas()
     c.tmpCoverTo()->setPlainText(QStringLiteral("Ada"));
     c.useCoverSheet()->setChecked(true);
     d.coverSheetOK();
+    d.preview()->workingDocument()->settle(); // the page is written on the document's worker
     QVERIFY(c.hasCoverSheet());
     const QByteArray cover = fileBytes(VLFaxFileManager::filePathForFaxCover());
 

@@ -1,11 +1,14 @@
+#include "ObjectStreams.h"
 #include "app/base/AppStrings.h"
 #include "app/delegate/AppDelegate.h"
 #include "app/models/FaxHistoryModel.h"
+#include "app/models/TWPDFThumbnailModel.h"
 #include "app/roles/ReportFileWriter.h"
 #include "app/roles/ReportWindowController.h"
 #include "app/roles/SendWorkflow.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/PopupBubble.h"
+#include "app/views/TWPDFCollectionView.h"
 #include "app/views/TokenSearchField.h"
 #include "core/files/OBApplicationHelper.h"
 #include "core/files/TableInBundle.h"
@@ -41,6 +44,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPdfDocument>
@@ -52,6 +56,7 @@
 #include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -202,6 +207,35 @@ void screenshot(const QString& name)
         QDir(folder).filePath(name + QStringLiteral(".png"))));
 }
 
+// Pages told apart by how dark they are: page i carries i + 1 bars.
+QByteArray stripedDocument(int pages)
+{
+    return TestDocuments::makePdf(
+        QList<QSizeF>(pages, QSizeF(595, 842)), [](QPainter& painter, const QSizeF&, int page) {
+            for (int bar = 0; bar <= page; ++bar)
+                painter.fillRect(QRectF(60, 80 + 110 * bar, 470, 80), Qt::black);
+        });
+}
+
+// The document the stand-in received with the last session started; empty without one.
+QByteArray lastReceivedDocument(FaxServiceSim& sim)
+{
+    const QJsonArray requests = sim.requests();
+    for (qsizetype i = requests.size() - 1; i >= 0; --i) {
+        const QString body = requests.at(i).toObject().value(QStringLiteral("body")).toString();
+        if (!body.contains(QStringLiteral("<methodName>rondexa.SessionInitiate</methodName>")))
+            continue;
+        const qsizetype name = body.indexOf(QStringLiteral("<name>Content</name>"));
+        const qsizetype open = body.indexOf(QStringLiteral("<string>"), name);
+        const qsizetype close = body.indexOf(QStringLiteral("</string>"), open);
+        if (name < 0 || open < 0 || close < 0)
+            return {};
+        const qsizetype start = open + qsizetype(qstrlen("<string>"));
+        return QByteArray::fromBase64(body.mid(start, close - start).toLatin1());
+    }
+    return {};
+}
+
 } // namespace
 
 class TestAppSend : public QObject
@@ -240,6 +274,8 @@ private Q_SLOTS:
     void quitWhileSendingAsks();
     void transmissionFinishedAfterRestartIsTold_data();
     void transmissionFinishedAfterRestartIsTold();
+    void sentInTheOrderShown_data();
+    void sentInTheOrderShown();
 
 private:
     void putDocument(const QByteArray& pdf);
@@ -1188,6 +1224,83 @@ void TestAppSend::transmissionFinishedAfterRestartIsTold()
     QVERIFY(bubble);
     QCOMPARE(bubble->contentView(), sent ? m_delegate->sendNotificationView.data()
                                          : m_delegate->failedNotificationView.data());
+}
+
+void TestAppSend::sentInTheOrderShown_data()
+{
+    QTest::addColumn<bool>("objectStreams");
+    QTest::newRow("plain objects") << false;
+    QTest::newRow("object streams") << true;
+}
+
+// A page dragged in the thumbnails and the send pressed at once, before the move's work is
+// taken up: the fax goes out in the new order, the one the window shows.
+void TestAppSend::sentInTheOrderShown()
+{
+    QFETCH(bool, objectStreams);
+    QByteArray pdf = stripedDocument(4);
+    if (objectStreams) {
+        pdf = withObjectStreams(pdf);
+        QVERIFY(pdf.contains("/ObjStm"));
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("striped.pdf"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(pdf), pdf.size());
+    }
+    m_delegate->applicationOpenFile(path);
+    TWPDFCollectionView* view = m_delegate->collectionView;
+    QTRY_VERIFY_WITH_TIMEOUT(!m_delegate->isRenderingPreview() && view->items()->rowCount() == 4 &&
+                                 m_delegate->shownPagesMatchWorkingDocument(),
+                             kSendTimeoutMs);
+    const QList<double> shown = pageGreys(VLFaxFileManager::filePathForOriginale());
+    QCOMPARE(shown.size(), 4);
+    for (int page = 1; page < 4; ++page)
+        QVERIFY(shown.at(page) < shown.at(page - 1) - 4.0); // each page darker than the last
+    m_delegate->O_callNumberTextField->setObjectValue({QStringLiteral("0301234567")});
+    QWidget* window = m_delegate->window;
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    // Page 4 dragged in front of page 1, then Ctrl+Return with no event taken up between.
+    const TWPDFIndexSet dragged{3};
+    QVERIFY(view->collectionViewCanDragItemsAtIndexes(dragged, nullptr));
+    QMimeData data;
+    view->collectionViewWriteItemsAtIndexes(dragged, &data);
+    quint64 toIndex = 0;
+    TWPDFDropOperation operation = TWPDFDropOperation::Before;
+    QCOMPARE(view->collectionViewValidateDrop(nullptr, toIndex, operation), Qt::MoveAction);
+    QVERIFY(view->collectionViewAcceptDrop(&data, toIndex, operation));
+    QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
+    QTest::keyClick(focus, Qt::Key_Return, Qt::ControlModifier);
+    waitForSendEnd();
+
+    const QList<double> order{shown.at(3), shown.at(0), shown.at(1), shown.at(2)};
+    // The thumbnails show the new order...
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isMovingPages() && !m_delegate->isRenderingPreview(),
+                             kSendTimeoutMs);
+    const QList<double> working = pageGreys(VLFaxFileManager::filePathForOriginale());
+    QCOMPARE(working.size(), 4);
+    // ...and the stand-in received it.
+    QTemporaryFile received;
+    QVERIFY(received.open());
+    received.write(lastReceivedDocument(m_sim));
+    received.close();
+    const QList<double> sent = pageGreys(received.fileName());
+    QCOMPARE(sent.size(), 4);
+    for (int page = 0; page < 4; ++page) {
+        QVERIFY2(qAbs(working.at(page) - order.at(page)) < 4.0,
+                 qPrintable(QStringLiteral("working page %1").arg(page)));
+        // The fax's pages carry a header line: compared with each other, not with the shown.
+        if (page > 0)
+            QVERIFY2((sent.at(page) < sent.at(page - 1)) == (order.at(page) < order.at(page - 1)),
+                     qPrintable(QStringLiteral("sent page %1: %2 after %3")
+                                    .arg(page)
+                                    .arg(sent.at(page))
+                                    .arg(sent.at(page - 1))));
+    }
 }
 
 QTEST_MAIN(TestAppSend)

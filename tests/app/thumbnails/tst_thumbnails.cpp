@@ -238,6 +238,7 @@ private Q_SLOTS:
     void dropThatCannotBeWrittenIsTold();
     void moveWorkRunsOffTheMainThread();
     void newDocumentDuringMove();
+    void moveNotWrittenIsNotShownAsMade();
 
 private:
     std::shared_ptr<InMemoryKeychain> m_keychain;
@@ -1204,6 +1205,34 @@ void TestThumbnails::newDocumentDuringMove()
     QCoreApplication::processEvents();
     QCOMPARE(finished.size(), 1);
     QCOMPARE(readFile(VLFaxFileManager::filePathForOriginale()), next);
+}
+
+// The new order cannot be written (the disk is full): the move is not shown as made, the
+// thumbnails and the page view keep the order the working document has, and the user is told.
+void TestThumbnails::moveNotWrittenIsNotShownAsMade()
+{
+    MainWindowFixture fixture;
+    fixture.show("ABCDE", "ABCDE");
+    TWPDFCollectionView* view = fixture.app.collectionView;
+    QTRY_COMPARE(view->items()->rowCount(), 5);
+    bool made = true;
+    {
+        const FullDisk fullDisk;
+        QVERIFY(fullDisk.isActive());
+        made = fixture.drop(indexSet({3}), 1);
+    }
+    QVERIFY(!made);
+    QCOMPARE(modelLetters(*view->items()), QStringLiteral("ABCDE"));
+    QCOMPARE(lettersOf(TWPDFCollectionView::documentData(fixture.app.pdfView->document())),
+             QStringLiteral("ABCDE"));
+    QCOMPARE(lettersOf(readFile(VLFaxFileManager::filePathForOriginale())),
+             QStringLiteral("ABCDE"));
+    QMessageBox* sheet = nullptr;
+    QTRY_VERIFY((sheet = fixture.app.window->findChild<QMessageBox*>(
+                     QStringLiteral("writeFailureSheet"))) &&
+                sheet->isVisible());
+    QCOMPARE(sheet->text(), AppStrings::localized("write_error_header"));
+    sheet->close();
 }
 
 QTEST_MAIN(TestThumbnails)
