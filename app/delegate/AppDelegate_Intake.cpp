@@ -232,7 +232,7 @@ void AppDelegate::openVelcaroPluginURL()
     const QString package =
         QDir(ResourceFolder::path()).filePath(QLatin1String(kPluginPackageName));
     if (!UserNotices::openOrSay(QUrl::fromLocalFile(package), window))
-        systemLog(QStringLiteral("Cannot open %1").arg(package));
+        systemLog(QStringLiteral("Cannot open %1").arg(logField(package)));
 }
 
 void AppDelegate::newFaxForFile(const QString& path, const QString& number)
@@ -241,7 +241,7 @@ void AppDelegate::newFaxForFile(const QString& path, const QString& number)
     // wherever this program happens to run.
     const QString absolute = QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QString();
     if (absolute.isEmpty() && !path.isEmpty())
-        systemLog(QStringLiteral("Not an absolute path: %1").arg(path));
+        systemLog(QStringLiteral("Not an absolute path: %1").arg(logField(path)));
     processFaxFileForPath(absolute, true);
     if (!number.isEmpty()) {
         destinationNumber = number;
@@ -358,7 +358,7 @@ void AppDelegate::handleCommandLine(const QStringList& arguments, const QString&
         if (path.isEmpty())
             return QString();
         if (!haveBase && !QDir::isAbsolutePath(path)) {
-            systemLog(QStringLiteral("Not an absolute path: %1").arg(path));
+            systemLog(QStringLiteral("Not an absolute path: %1").arg(logField(path)));
             return QString();
         }
         return QDir::cleanPath(base.absoluteFilePath(path));
@@ -385,8 +385,8 @@ void AppDelegate::handleCommandLine(const QStringList& arguments, const QString&
         } else if (argument == QLatin1String("--number") && hasValue) {
             faxNumber = arguments.at(++i);
         } else {
-            systemLog(
-                QStringLiteral("Command line: unknown or incomplete option %1").arg(argument));
+            systemLog(QStringLiteral("Command line: unknown or incomplete option %1")
+                          .arg(logField(argument)));
         }
     }
     if (faxAsked) {
