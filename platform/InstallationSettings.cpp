@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 QString settingOr(const char* key, const char* fallback)
@@ -74,6 +76,18 @@ QString caCertificatePath()
     return UserDefaults::standardUserDefaults()
         .stringForKey(QLatin1String(kCaCertificateKey))
         .trimmed();
+}
+
+int exchangeDeadlineSeconds()
+{
+    constexpr int kDefault = 300;
+    const QVariant value =
+        UserDefaults::standardUserDefaults().objectForKey(QLatin1String(kExchangeDeadlineKey));
+    bool ok = false;
+    const int seconds = value.toInt(&ok);
+    if (!value.isValid() || !ok)
+        return kDefault;
+    return std::clamp(seconds, 5, 1800);
 }
 
 } // namespace InstallationSettings

@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cstdio>
 #include <syslog.h>
 
@@ -20,10 +21,41 @@ void writeStderr(const QByteArray& utf8)
     std::fflush(stderr);
 }
 
+QString escaped(const QString& text, qsizetype maximum)
+{
+    QString result;
+    const qsizetype length = std::min(text.size(), maximum);
+    result.reserve(length + 8);
+    for (qsizetype i = 0; i < length; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n'))
+            result += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            result += QLatin1String("\\r");
+        else if (c == QLatin1Char('\t'))
+            result += QLatin1String("\\t");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f ||
+                 c.category() == QChar::Separator_Line ||
+                 c.category() == QChar::Separator_Paragraph)
+            result += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            result += c;
+    }
+    if (text.size() > maximum)
+        result += QStringLiteral("… (%1 characters)").arg(text.size());
+    return result;
+}
+
 } // namespace
 
-void systemLog(const QString& line)
+QString logField(const QString& text, qsizetype maximum)
 {
+    return escaped(text, maximum);
+}
+
+void systemLog(const QString& text)
+{
+    const QString line = escaped(text, kMaxLogLine);
     const QByteArray utf8 = line.toUtf8();
     {
         QMutexLocker lock(&s_mutex);

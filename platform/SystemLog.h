@@ -3,8 +3,16 @@
 #include <QString>
 #include <QStringList>
 
-// The system log: each plain line goes to syslog (ident "Ormelind") and to stderr.
+// The system log: each plain line goes to syslog (ident "Ormelind") and to stderr. Control
+// characters are written escaped ("\n", "\x1b"), so that no text in a line can start another,
+// and a line is cut after kMaxLogLine characters.
 void systemLog(const QString& line);
+
+inline constexpr qsizetype kMaxLogLine = 1000;
+
+// Outside text (a code, a path, a peer's message) as a log line shows it: control characters
+// escaped, cut after `maximum` characters with "…" and the full length.
+[[nodiscard]] QString logField(const QString& text, qsizetype maximum = 200);
 
 // A line for the standard error stream alone (the page rasteriser's few failure lines).
 void standardErrorLine(const QString& line);

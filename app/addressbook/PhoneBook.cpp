@@ -152,7 +152,6 @@ void PhoneBook::databaseDidChange(const QString& name, QObject* object)
     if (name != kABDatabaseChangedExternallyNotification || object != m_addressBook)
         return;
     willChange();
-    systemLog(QStringLiteral("-[PhoneBook databaseDidChange:] ") + name);
     updateWithAddressBookEntries();
     didChange();
     NotificationCenter::defaultCenter()->enqueueNotificationName(kPhoneBookDidChangeNotification,

@@ -13,9 +13,9 @@ void AppDelegate::handOverCommand(const QString& code, const QString& directPara
                                   const QVariantMap& arguments)
 {
     const QVariant number = arguments.value(QStringLiteral("numb"));
-    QString description = QStringLiteral("'%1' %2").arg(code, directParameter);
+    QString description = QStringLiteral("'%1' %2").arg(logField(code), logField(directParameter));
     if (number.isValid())
-        description += QStringLiteral(" (number %1)").arg(number.toString());
+        description += QStringLiteral(" (number %1)").arg(logField(number.toString()));
     handOver(description, [code, directParameter, arguments] {
         OBFaxCommand(code, code, directParameter, arguments).performDefaultImplementation();
     });

@@ -235,7 +235,7 @@ void AppDelegate::openVelcaroPluginURL()
     const QString package =
         QDir(ResourceFolder::path()).filePath(QLatin1String(kPluginPackageName));
     if (!UserNotices::openOrSay(QUrl::fromLocalFile(package), window))
-        systemLog(QStringLiteral("Cannot open %1").arg(package));
+        systemLog(QStringLiteral("Cannot open %1").arg(logField(package)));
 }
 
 void AppDelegate::newFaxForFile(const QString& path, const QString& number)
@@ -244,10 +244,10 @@ void AppDelegate::newFaxForFile(const QString& path, const QString& number)
     // wherever this program happens to run.
     const QString absolute = QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QString();
     if (absolute.isEmpty() && !path.isEmpty())
-        systemLog(QStringLiteral("Not an absolute path: %1").arg(path));
+        systemLog(QStringLiteral("Not an absolute path: %1").arg(logField(path)));
     // A printed job is announced and also found at start-up; whichever came first took it.
     if (PrintDeliveries::isDelivery(absolute) && !QFileInfo::exists(absolute)) {
-        systemLog(QStringLiteral("Printed job already taken in: %1").arg(absolute));
+        systemLog(QStringLiteral("Printed job already taken in: %1").arg(logField(absolute)));
         return;
     }
     processFaxFileForPath(absolute, true);
@@ -366,7 +366,7 @@ void AppDelegate::handleCommandLine(const QStringList& arguments, const QString&
         if (path.isEmpty())
             return QString();
         if (!haveBase && !QDir::isAbsolutePath(path)) {
-            systemLog(QStringLiteral("Not an absolute path: %1").arg(path));
+            systemLog(QStringLiteral("Not an absolute path: %1").arg(logField(path)));
             return QString();
         }
         return QDir::cleanPath(base.absoluteFilePath(path));
@@ -393,8 +393,8 @@ void AppDelegate::handleCommandLine(const QStringList& arguments, const QString&
         } else if (argument == QLatin1String("--number") && hasValue) {
             faxNumber = arguments.at(++i);
         } else {
-            systemLog(
-                QStringLiteral("Command line: unknown or incomplete option %1").arg(argument));
+            systemLog(QStringLiteral("Command line: unknown or incomplete option %1")
+                          .arg(logField(argument)));
         }
     }
     if (faxAsked) {

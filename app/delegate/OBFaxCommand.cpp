@@ -30,5 +30,5 @@ void OBFaxCommand::performDefaultImplementation() const
         return;
     }
     systemLog(QStringLiteral("unknown command . commandName=%1, directparm=%2")
-                  .arg(m_commandName, m_directParameter));
+                  .arg(logField(m_commandName), logField(m_directParameter)));
 }

@@ -198,10 +198,8 @@ QString VLFaxFileManager::filePathForSendFaxFile(const QString& fileName)
     const QByteArray bookmark =
         OBUserDefaults::userDefaults().dataForKey(QStringLiteral("faxReportSavePathData"));
     if (!bookmark.isEmpty()) {
-        systemLog(QStringLiteral("bookmarkData"));
         const QString folder = SecurityScopedBookmark::resolve(bookmark);
         if (!folder.isEmpty()) {
-            systemLog(QStringLiteral("bookmarkFileURL"));
             SecurityScopedBookmark::startAccessingSecurityScopedResource(folder);
             createFolderIfMissing(folder);
             result = folder + QLatin1Char('/') + name;

@@ -1,5 +1,8 @@
 #include "core/service/CVHttpsPost.h"
 
+#include "platform/InstallationSettings.h"
+
+#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
@@ -11,6 +14,43 @@ constexpr qsizetype kMaxHeadSize = 64 * 1024;
 constexpr qint64 kMaxBodySize = 64 * 1024 * 1024;
 // A chunk-size line (a hexadecimal size and extensions nothing here reads).
 constexpr qsizetype kMaxChunkLine = 1024;
+
+bool isDigits(const QByteArray& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+bool isHexDigits(const QByteArray& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+// A decimal length without sign; -1 when it is no such number or exceeds `limit` (which
+// keeps the arithmetic clear of overflow).
+qint64 decimalLength(const QByteArray& text, qint64 limit)
+{
+    if (!isDigits(text))
+        return -1;
+    qint64 value = 0;
+    for (const char c : text) {
+        value = value * 10 + (c - '0');
+        if (value > limit)
+            return limit + 1;
+    }
+    return value;
+}
 
 } // namespace
 
@@ -53,6 +93,14 @@ void CVHttpsPost::start()
                 [this] { finish(Failure::TimedOut, QStringLiteral("Operation timed out")); });
         m_timeout->start();
     }
+    // Progress keeps an exchange alive only so long: a peer that sends a byte now and then
+    // would otherwise hold the connection, and its place among the few allowed, for ever.
+    m_deadline = new QTimer(this);
+    m_deadline->setSingleShot(true);
+    m_deadline->setInterval(InstallationSettings::exchangeDeadlineSeconds() * 1000);
+    connect(m_deadline, &QTimer::timeout, this,
+            [this] { finish(Failure::TimedOut, QStringLiteral("The exchange took too long")); });
+    m_deadline->start();
 
     connect(m_socket, &QSslSocket::connected, this, &CVHttpsPost::progressed);
     connect(m_socket, &QSslSocket::encrypted, this, &CVHttpsPost::writeRequest);
@@ -127,17 +175,15 @@ bool CVHttpsPost::parse()
         return false;
     if (m_chunked)
         return parseChunks();
-    m_body += m_buffer;
+    // Whatever follows the stated length is not part of the answer.
+    const qint64 wanted = m_contentLength < 0 ? kMaxBodySize + 1 : m_contentLength;
+    m_body += m_buffer.left(wanted - m_body.size());
     m_buffer.clear();
     if (m_body.size() > kMaxBodySize) {
         finish(Failure::Other, QStringLiteral("The answer is too large"));
         return false;
     }
-    if (m_contentLength < 0 || m_body.size() < m_contentLength)
-        return false;
-    // Whatever follows the stated length is not part of the answer.
-    m_body.truncate(m_contentLength);
-    return true;
+    return m_contentLength >= 0 && m_body.size() == m_contentLength;
 }
 
 bool CVHttpsPost::parseHead()
@@ -148,18 +194,30 @@ bool CVHttpsPost::parseHead()
             finish(Failure::Other, QStringLiteral("The answer's head is too large"));
         return false;
     }
+    if (end > kMaxHeadSize) {
+        finish(Failure::Other, QStringLiteral("The answer's head is too large"));
+        return false;
+    }
     const QList<QByteArray> lines = m_buffer.left(end).split('\n');
     m_buffer.remove(0, end + 4);
-    const QList<QByteArray> statusLine = lines.value(0).trimmed().split(' ');
-    bool ok = false;
-    const int status = statusLine.value(1).toInt(&ok);
-    if (!statusLine.value(0).startsWith("HTTP/1.") || !ok || status < 100 || status > 999) {
+    static const QRegularExpression statusLine(QStringLiteral(
+        "^HTTP/1\\.[01] ([1-9][0-9][0-9])(?: [^\\x00-\\x08\\x0a-\\x1f\\x7f]*)?\\r?$"));
+    const QRegularExpressionMatch match = statusLine.match(QString::fromLatin1(lines.value(0)));
+    if (!match.hasMatch()) {
         finish(Failure::Other, QStringLiteral("The answer is not HTTP"));
         return false;
     }
-    // An interim answer (100 Continue) precedes the real one.
-    if (status < 200)
+    const int status = match.captured(1).toInt();
+    // One interim answer (100 Continue) may precede the real one; a peer that keeps sending
+    // them is not answering.
+    if (status < 200) {
+        if (m_interimSeen) {
+            finish(Failure::Other, QStringLiteral("The answer never comes"));
+            return false;
+        }
+        m_interimSeen = true;
         return true;
+    }
 
     m_status = status;
     m_headers.clear();
@@ -170,19 +228,46 @@ bool CVHttpsPost::parseHead()
             continue;
         m_headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     }
+    // Framing as RFC 9112 section 6.3 has it; whatever is unclear about it is a failure, as
+    // a body read by a wrong length is another answer than the one the peer sent.
+    QList<QByteArray> codings;
+    bool hasLength = false;
+    qint64 length = -1;
     for (const auto& [name, value] : std::as_const(m_headers)) {
-        if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0 &&
-            value.toLower().contains("chunked"))
-            m_chunked = true;
-        else if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
-            m_contentLength = value.toLongLong(&ok);
+        if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
+            for (const QByteArray& coding : value.split(','))
+                codings.append(coding.trimmed().toLower());
+        } else if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+            for (const QByteArray& element : value.split(',')) {
+                const qint64 elementLength = decimalLength(element.trimmed(), kMaxBodySize);
+                if (elementLength < 0 || (hasLength && elementLength != length)) {
+                    finish(Failure::Other, QStringLiteral("The answer's length is not clear"));
+                    return false;
+                }
+                hasLength = true;
+                length = elementLength;
+            }
+        }
     }
-    if (m_chunked)
+    const bool noBody = status == 204 || status == 304;
+    if (!codings.isEmpty() && !noBody) {
+        // Nothing here decodes another coding than chunked.
+        if (codings != QList<QByteArray>{QByteArrayLiteral("chunked")}) {
+            finish(Failure::Other, QStringLiteral("The answer's transfer coding is not supported"));
+            return false;
+        }
+        m_chunked = true;
         m_contentLength = -1;
-    else if (!ok || m_contentLength < 0)
-        m_contentLength = -1;
-    if (status == 204 || status == 304)
+    } else if (noBody) {
         m_contentLength = 0;
+    } else if (!hasLength) {
+        // An answer ended by the connection's close cannot be told from one cut short: TLS
+        // shows a peer's orderly end (close_notify), but the socket does not tell it apart
+        // from a plain TCP close. The service states lengths, so such an answer is refused.
+        m_contentLength = -1;
+    } else {
+        m_contentLength = length;
+    }
     if (m_contentLength > kMaxBodySize) {
         finish(Failure::Other, QStringLiteral("The answer is too large"));
         return false;
@@ -201,18 +286,23 @@ bool CVHttpsPost::parseChunks()
             return false;
         }
         QByteArray sizeText = m_buffer.left(lineEnd);
-        if (const qsizetype semicolon = sizeText.indexOf(';'); semicolon >= 0)
+        if (const qsizetype semicolon = sizeText.indexOf(';'); semicolon >= 0) {
             sizeText.truncate(semicolon);
-        bool ok = false;
-        const qint64 size = sizeText.trimmed().toLongLong(&ok, 16);
-        // Compared without adding, so that no size read from the answer can overflow.
+            while (sizeText.endsWith(' ') || sizeText.endsWith('\t'))
+                sizeText.chop(1);
+        }
+        // Hexadecimal digits alone: no sign, no "0x", no blanks before them. Compared
+        // without adding, so that no size read from the answer can overflow.
+        bool ok = isHexDigits(sizeText) && sizeText.size() <= 15;
+        const qint64 size = ok ? sizeText.toLongLong(&ok, 16) : -1;
         if (!ok || size < 0 || size > kMaxBodySize - m_body.size()) {
             finish(Failure::Other, QStringLiteral("The answer's chunks cannot be read"));
             return false;
         }
         if (size == 0) {
             // Trailer fields, if any, end with an empty line; nothing in them is used.
-            if (m_buffer.indexOf("\r\n\r\n", lineEnd) >= 0)
+            if (m_buffer.mid(lineEnd, 4) == "\r\n\r\n" ||
+                m_buffer.indexOf("\r\n\r\n", lineEnd) >= 0)
                 return true;
             if (m_buffer.size() > kMaxHeadSize)
                 finish(Failure::Other, QStringLiteral("The answer's trailer is too large"));
@@ -220,6 +310,10 @@ bool CVHttpsPost::parseChunks()
         }
         if (m_buffer.size() - lineEnd - 4 < size)
             return false;
+        if (m_buffer.mid(lineEnd + 2 + size, 2) != "\r\n") {
+            finish(Failure::Other, QStringLiteral("The answer's chunks cannot be read"));
+            return false;
+        }
         m_body += m_buffer.mid(lineEnd + 2, size);
         m_buffer.remove(0, lineEnd + 2 + size + 2);
     }
@@ -239,11 +333,7 @@ void CVHttpsPost::connectionClosed()
         if (m_finished)
             return;
     }
-    // Without a length the answer ends with the connection.
-    if (m_headDone && !m_chunked && m_contentLength < 0) {
-        finish(Failure::None);
-        return;
-    }
+    // Whatever came is not the whole answer, whether it had a length or not.
     finish(Failure::ConnectionClosed, QStringLiteral("Connection closed"));
 }
 
@@ -282,9 +372,17 @@ void CVHttpsPost::finish(Failure failure, const QString& errorString)
         return;
     m_finished = true;
     m_failure = failure;
+    // An answer cut short is no answer: its status does not stand for what the peer meant
+    // to say, and its body is not the body.
+    if (failure != Failure::None) {
+        m_status = 0;
+        m_body.clear();
+    }
     m_errorString = errorString;
     if (m_timeout)
         m_timeout->stop();
+    if (m_deadline)
+        m_deadline->stop();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();

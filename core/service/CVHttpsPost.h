@@ -18,8 +18,16 @@ class QTimer;
 // the request once on a fresh TLS connection ("Connection: close") and reports a closed
 // connection as the failure it is.
 //
-// The request's URL (https only), raw headers, transfer time-out and TLS configuration are
-// taken from the QNetworkRequest; the peer is always verified against its host name.
+// The request's URL (https only), raw headers, transfer time-out (the longest wait for the
+// next byte) and TLS configuration are taken from the QNetworkRequest; the peer is always
+// verified against its host name. The whole exchange ends within the installation's exchange
+// deadline, however slowly the answer trickles in.
+//
+// The answer's framing is read strictly (RFC 9112): a malformed status line, an unclear
+// Content-Length, a transfer coding other than chunked alone, a malformed chunk, more than
+// one interim answer or a body over 64 MiB is a failure. An answer without a stated length
+// is refused as cut short. An answer that is not complete when the connection ends is no
+// answer: statusCode() is then 0 and body() empty, even when a status 200 had arrived.
 // `finished` is emitted once, on the object's thread; the object is then the caller's to delete.
 class CVHttpsPost : public QObject
 {
@@ -34,7 +42,7 @@ public:
         HostNotFound,
         ConnectionRefused,
         UntrustedPeer, // TLS handshake failed: certificate not trusted, wrong host, ...
-        TimedOut,      // no progress within the transfer time-out
+        TimedOut,      // no progress within the transfer time-out, or past the deadline
         Other,
     };
 
@@ -45,13 +53,13 @@ public:
     void start();
 
     [[nodiscard]] bool isFinished() const { return m_finished; }
-    // The HTTP status of the answer's head, 0 when none arrived.
+    // The HTTP status of the complete answer, 0 when none arrived or the answer failed.
     [[nodiscard]] int statusCode() const { return m_status; }
     [[nodiscard]] const QList<QPair<QByteArray, QByteArray>>& rawHeaderPairs() const
     {
         return m_headers;
     }
-    // The body as far as it arrived.
+    // The body of the complete answer; empty on failure.
     [[nodiscard]] const QByteArray& body() const { return m_body; }
     [[nodiscard]] Failure failure() const { return m_failure; }
     [[nodiscard]] QString errorString() const { return m_errorString; }
@@ -77,6 +85,8 @@ private:
     QByteArray m_requestBody;
     QSslSocket* m_socket = nullptr;
     QTimer* m_timeout = nullptr;
+    QTimer* m_deadline = nullptr;
+    bool m_interimSeen = false;
     QStringList m_sslErrors;
 
     QByteArray m_buffer;

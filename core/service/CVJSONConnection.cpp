@@ -103,10 +103,9 @@ void CVJSONConnection::handleReply(CVHttpsPost* reply)
         queueFailure(status);
         return;
     }
-    // Status 200: whatever body arrived is read, even when the connection broke afterwards.
-    // The body carries the token: it never reaches the log.
-    const QByteArray body =
-        reply->failure() == CVHttpsPost::Failure::TimedOut ? QByteArray() : reply->body();
+    // Status 200 comes with a complete answer only. The body carries the token: it never
+    // reaches the log.
+    const QByteArray body = reply->body();
     if (body.isEmpty()) {
         queueFailure(CVErrorCodes::kTransportFailure);
         return;

@@ -11,7 +11,12 @@
 #include "platform/keychain/KeychainAccess.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QThread>
+
+// Replies, their header fields and session identifiers, for finding a fault with the service:
+// QT_LOGGING_RULES="ormelind.service.debug=true". Credentials and cookies never.
+Q_LOGGING_CATEGORY(lcService, "ormelind.service", QtInfoMsg)
 
 namespace {
 
@@ -33,24 +38,28 @@ qint64 transportFailureCode(CVHttpsPost::Failure failure)
     }
 }
 
+bool isSecretHeader(const QByteArray& name)
+{
+    return name.compare("Set-Cookie", Qt::CaseInsensitive) == 0 ||
+           name.compare("Cookie", Qt::CaseInsensitive) == 0 ||
+           name.compare("Authorization", Qt::CaseInsensitive) == 0 ||
+           name.compare("Proxy-Authorization", Qt::CaseInsensitive) == 0 ||
+           name.compare("WWW-Authenticate", Qt::CaseInsensitive) == 0;
+}
+
 QString headersDescription(const CVHttpsPost* reply)
 {
     QString text = QStringLiteral("{");
     const auto pairs = reply->rawHeaderPairs();
-    for (const auto& pair : pairs)
-        text += QString::fromLatin1(pair.first) + QStringLiteral(" = ") +
-                QString::fromLatin1(pair.second) + QStringLiteral("; ");
+    for (const auto& pair : pairs) {
+        text += logField(QString::fromLatin1(pair.first), 80) + QStringLiteral(" = ") +
+                (isSecretHeader(pair.first) ? QStringLiteral("(not shown)")
+                                            : logField(QString::fromLatin1(pair.second), 200)) +
+                QStringLiteral("; ");
+    }
     if (!pairs.isEmpty())
         text.chop(1);
     return text + QStringLiteral("}");
-}
-
-QString delegateDescription(const CVRestConnectionDelegate* delegate)
-{
-    if (!delegate)
-        return QStringLiteral("(null)");
-    return QStringLiteral("<CVRestConnectionDelegate: 0x%1>")
-        .arg(reinterpret_cast<quintptr>(delegate), 0, 16);
 }
 
 } // namespace
@@ -120,27 +129,25 @@ void CVRestConnection::sendFaxFileData(const QByteArray& data, const QString& to
         UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("localSipUri"));
     if (!localSipUri.isEmpty())
         session.insert(QStringLiteral("LocalUri"), localSipUri);
-    post({CallKind::SessionStart, {}, delegate()},
+    post({CallKind::SessionStart, {}},
          XMLRPCEncoder(QStringLiteral("rondexa.SessionInitiate"), {session}));
 }
 
 void CVRestConnection::sessionStatusForID(const QString& sessionID)
 {
     const QVariantMap parameters{{QStringLiteral("SessionID"), sessionID}};
-    post({CallKind::Status, sessionID, delegate()},
+    post({CallKind::Status, sessionID},
          XMLRPCEncoder(QStringLiteral("rondexa.SessionStatusGet"), {parameters}));
 }
 
 void CVRestConnection::ownUriList()
 {
-    post({CallKind::OwnUriList, {}, delegate()},
-         XMLRPCEncoder(QStringLiteral("rondexa.OwnUriListGet"), {}));
+    post({CallKind::OwnUriList, {}}, XMLRPCEncoder(QStringLiteral("rondexa.OwnUriListGet"), {}));
 }
 
 void CVRestConnection::balance()
 {
-    post({CallKind::Balance, {}, delegate()},
-         XMLRPCEncoder(QStringLiteral("rondexa.BalanceGet"), {}));
+    post({CallKind::Balance, {}}, XMLRPCEncoder(QStringLiteral("rondexa.BalanceGet"), {}));
 }
 
 void CVRestConnection::setTransferTimeoutForTesting(std::chrono::milliseconds timeout)
@@ -176,24 +183,20 @@ void CVRestConnection::handleReply(CVHttpsPost* reply, const Call& call)
     const CallKind kind = call.kind;
     const int status = reply->statusCode();
     const bool transportError = reply->failure() != CVHttpsPost::Failure::None;
-    // A reply ended by its time-out has nothing to read.
-    const QByteArray body =
-        reply->failure() == CVHttpsPost::Failure::TimedOut ? QByteArray() : reply->body();
+    // Only a complete answer has a body (an answer cut short has status 0).
+    const QByteArray body = reply->body();
 
-    if (kind == CallKind::OwnUriList || kind == CallKind::Balance)
-        systemLog(QStringLiteral("%1, %2").arg(status).arg(headersDescription(reply)));
+    qCDebug(lcService).noquote() << status << headersDescription(reply);
 
     if (status != 200) {
         if (transportError) {
             if (kind == CallKind::SessionStart)
-                systemLog(QStringLiteral("Error: ") + reply->errorString());
+                systemLog(QStringLiteral("Error: ") + logField(reply->errorString()));
             failLater(transportFailureCode(reply->failure()));
         } else {
             if (kind == CallKind::SessionStart || kind == CallKind::Balance)
                 systemLog(
                     QStringLiteral("Some error occurred. response status code %1").arg(status));
-            if (kind == CallKind::SessionStart)
-                logDelegates(call);
             failLater(status);
         }
         finishOne();
@@ -202,7 +205,7 @@ void CVRestConnection::handleReply(CVHttpsPost* reply, const Call& call)
 
     if (body.isEmpty()) {
         if (kind == CallKind::SessionStart)
-            systemLog(transportError ? QStringLiteral("Error: ") + reply->errorString()
+            systemLog(transportError ? QStringLiteral("Error: ") + logField(reply->errorString())
                                      : QStringLiteral("Some error occurred"));
         failLater(transportError ? transportFailureCode(reply->failure())
                                  : CVErrorCodes::kTransportFailure);
@@ -210,11 +213,10 @@ void CVRestConnection::handleReply(CVHttpsPost* reply, const Call& call)
         return;
     }
 
-    if (kind == CallKind::Balance)
-        systemLog(QStringLiteral("decoder: ") + QString::fromUtf8(body));
+    qCDebug(lcService).noquote() << "reply of" << body.size() << "bytes";
     const auto decoder = std::make_shared<const XMLRPCDecoder>(body);
     if (decoder->isFault()) {
-        systemLog(QStringLiteral("XML-RPC error: ") + decoder->faultString());
+        systemLog(QStringLiteral("XML-RPC error: ") + logField(decoder->faultString()));
         failLater(decoder);
         finishOne();
         return;
@@ -226,7 +228,8 @@ void CVRestConnection::handleReply(CVHttpsPost* reply, const Call& call)
         finishOne();
         return;
     }
-    systemLog(QStringLiteral("[decoder object]: ") + XMLRPCDecoder::description(value));
+    qCDebug(lcService).noquote() << "reply value:"
+                                 << logField(XMLRPCDecoder::description(value), 2000);
 
     // Every call expects a struct; anything else is as good as no value.
     if (value.typeId() != QMetaType::QVariantMap) {
@@ -244,7 +247,6 @@ void CVRestConnection::handleReply(CVHttpsPost* reply, const Call& call)
         }
         const QString identifier = sessionID.toString();
         sessionStatusForID(identifier);
-        logDelegates(call);
         if (CVRestConnectionDelegate* target = delegate())
             target->didSendFaxFileSucceededWithSessionID(identifier);
         break;
@@ -293,12 +295,6 @@ void CVRestConnection::queueToMain(std::function<void(CVRestConnectionDelegate*)
             finishOne();
         },
         Qt::QueuedConnection);
-}
-
-void CVRestConnection::logDelegates(const Call& call) const
-{
-    systemLog(QStringLiteral("myDel %1").arg(delegateDescription(call.issuingDelegate)));
-    systemLog(QStringLiteral("ddelelgate: %1").arg(delegateDescription(delegate())));
 }
 
 void CVRestConnection::finishOne()

@@ -41,8 +41,14 @@ class XMLRPCDecoder;
 // - Every request goes on the wire exactly once, on a connection of its own: a connection
 //   that closes before the answer is complete is a failure (kTransportFailure), never a
 //   resend, as the service may already have acted on the request. A transport failure with
-//   a cause of its own has its own code (CVErrorCodes).
-// - No retry, no cancellation; a request times out after 60 seconds without progress.
+//   a cause of its own has its own code (CVErrorCodes). This holds for a session start too:
+//   one whose answer (even with status 200) is cut short fails, although the service may
+//   have started the session; the caller learns of no session identifier then.
+// - No retry, no cancellation; a request times out after 60 seconds without progress, and
+//   ends at the installation's exchange deadline (InstallationSettings) whatever arrives.
+// - The default log gets one line per failure a user or administrator can act on; header
+//   fields, reply sizes and values (with session identifiers) only with the debug category
+//   "ormelind.service" on. Credentials and cookies are never logged.
 class CVRestConnection : public QObject
 {
     Q_OBJECT
@@ -90,8 +96,7 @@ private:
     struct Call
     {
         CallKind kind;
-        QString sessionID;                         // status calls
-        CVRestConnectionDelegate* issuingDelegate; // printed by the session start's log lines
+        QString sessionID; // status calls
     };
 
     void post(Call call, const XMLRPCEncoder& encoder);
@@ -100,7 +105,6 @@ private:
     void failLater(qint64 code);
     void failLater(const std::shared_ptr<const XMLRPCDecoder>& decoder);
     void queueToMain(std::function<void(CVRestConnectionDelegate*)> message);
-    void logDelegates(const Call& call) const;
     void finishOne();
 
     std::atomic<CVRestConnectionDelegate*> m_delegate{nullptr};

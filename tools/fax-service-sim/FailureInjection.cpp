@@ -97,6 +97,29 @@ std::optional<FailureInjection> FailureInjection::fromJson(const QJsonObject& ob
             injection.kind = Kind::RawBody;
             injection.rawBody = value.toString().toUtf8();
             ++kinds;
+        } else if (key == QLatin1String("rawAnswer")) {
+            if (!value.isString()) {
+                *error = QStringLiteral("\"rawAnswer\" must be a text");
+                return std::nullopt;
+            }
+            injection.kind = Kind::RawAnswer;
+            // Each character stands for one byte, so that any framing can be written.
+            injection.rawAnswer = value.toString().toLatin1();
+            ++kinds;
+        } else if (key == QLatin1String("trickleMs")) {
+            if (!readInteger(value, &integer) || integer < 0 || integer > 60000) {
+                *error = QStringLiteral("\"trickleMs\" must be a whole number from 0 to 60000");
+                return std::nullopt;
+            }
+            injection.trickleMs = static_cast<int>(integer);
+        } else if (key == QLatin1String("end")) {
+            const QString end = value.toString();
+            if (end != QLatin1String("close") && end != QLatin1String("abort") &&
+                end != QLatin1String("open")) {
+                *error = QStringLiteral("\"end\" must be \"close\", \"abort\" or \"open\"");
+                return std::nullopt;
+            }
+            injection.answerEnd = end;
         } else if (key == QLatin1String("statusCode")) {
             if (!readInteger(value, &integer)) {
                 *error = QStringLiteral("\"statusCode\" must be a whole number");
@@ -138,7 +161,8 @@ std::optional<FailureInjection> FailureInjection::fromJson(const QJsonObject& ob
     if (kinds != 1) {
         *error =
             QStringLiteral("give exactly one of httpStatus, fault, rawBody, emptyBody, "
-                           "truncate, stall, drop, dropAnswer, chunked, hostileChunks, statusCode, "
+                           "truncate, stall, drop, dropAnswer, chunked, hostileChunks, rawAnswer, "
+                           "statusCode, "
                            "sessionOutcome, "
                            "status");
         return std::nullopt;

@@ -25,6 +25,7 @@ struct FailureInjection
         DropAnswer,
         Chunked,
         HostileChunks,
+        RawAnswer,
         StatusCode,
         SessionOutcome,
         StatusText,
@@ -36,6 +37,11 @@ struct FailureInjection
     int httpStatus = 0;
     QVariantMap fault;
     QByteArray rawBody;
+    // RawAnswer: the bytes written (one every `trickleMs` when above 0), then how the
+    // connection ends: "close" (TLS close_notify, then TCP), "abort" (TCP alone) or "open".
+    QByteArray rawAnswer;
+    int trickleMs = 0;
+    QString answerEnd = QStringLiteral("close");
     QByteArray location; // a redirect's target, only with a 3xx httpStatus
     qint64 statusCode = 0;
     QString text; // the session outcome or the status text

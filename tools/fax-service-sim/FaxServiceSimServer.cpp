@@ -158,6 +158,11 @@ void FaxServiceSimServer::handleRequest(HttpConnection* connection, const HttpRe
         connection->respondHostileChunks();
         return;
     }
+    if (injection && injection->kind == FailureInjection::Kind::RawAnswer) {
+        logLine(what + QStringLiteral(" -> raw answer"));
+        connection->respondRaw(injection->rawAnswer, injection->trickleMs, injection->answerEnd);
+        return;
+    }
     if (injection && injection->kind == FailureInjection::Kind::DropAnswer) {
         logLine(what + QStringLiteral(" -> %1, answer dropped").arg(answer.status));
         connection->drop();

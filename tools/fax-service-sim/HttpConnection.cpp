@@ -1,6 +1,7 @@
 #include "HttpConnection.h"
 
 #include <QSslSocket>
+#include <QTimer>
 
 namespace {
 
@@ -218,6 +219,38 @@ void HttpConnection::respondHostileChunks()
                     "Transfer-Encoding: chunked\r\n\r\n1\r\nA\r\n7fffffffffffffff\r\n" +
                     QByteArray(64, 'B'));
     m_awaitingAnswer = false;
+}
+
+void HttpConnection::respondRaw(const QByteArray& bytes, int trickleMs, const QString& end)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    const auto finish = [this, end] {
+        if (end == QLatin1String("close"))
+            m_socket->disconnectFromHost();
+        else if (end == QLatin1String("abort"))
+            m_socket->abort();
+    };
+    if (trickleMs <= 0) {
+        m_socket->write(bytes);
+        if (end == QLatin1String("abort"))
+            m_socket->flush();
+        finish();
+        return;
+    }
+    auto* timer = new QTimer(this);
+    timer->setInterval(trickleMs);
+    connect(timer, &QTimer::timeout, this,
+            [this, timer, bytes, finish, at = qsizetype(0)]() mutable {
+                if (at < bytes.size()) {
+                    m_socket->write(bytes.mid(at++, 1));
+                    return;
+                }
+                timer->stop();
+                finish();
+            });
+    timer->start();
 }
 
 void HttpConnection::drop()

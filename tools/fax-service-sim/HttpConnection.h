@@ -28,6 +28,9 @@ public:
     // A chunked answer whose second chunk claims the largest size a 64-bit number can hold,
     // followed by a little data; the connection stays open.
     void respondHostileChunks();
+    // Writes `bytes` as they are (one byte every `trickleMs` when above 0), then ends the
+    // connection as `end` says: "close", "abort" (no TLS close_notify) or "open".
+    void respondRaw(const QByteArray& bytes, int trickleMs, const QString& end);
     // Closes the connection without an answer.
     void drop();
     // Never answers; the connection stays open until the peer closes it.

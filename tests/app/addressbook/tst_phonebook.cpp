@@ -580,7 +580,7 @@ void TestPhoneBook::updateKeepsIdsAndHandMadeEntries()
     QCOMPARE(willChange.at(0).at(0).toString(), QStringLiteral("entriesByUniqueID"));
     QCOMPARE(willChange.at(1).at(0).toString(), QStringLiteral("allEntries"));
     QCOMPARE(didChange.constLast().at(0).toString(), QStringLiteral("entriesByUniqueID"));
-    QCOMPARE(log.lines().filter(QStringLiteral("-[PhoneBook databaseDidChange:]")).size(), 1);
+    QCOMPARE(log.lines().filter(QStringLiteral("PhoneBook")), QStringList());
     book->removeEntryForUniqueID(handMade->uniqueID());
 }
 

@@ -989,6 +989,9 @@ void TestStartup::handOversBeforeStartUpAreKept_data()
     for (int i = 0; i < 300; ++i)
         burst << QStringLiteral("faxd DOC 030 %1").arg(1000000 + i);
     QTest::newRow("a burst of 300 documents") << burst << true << "030 1000299" << 299;
+    // A code that carries a line of its own stays within its one log line.
+    QTest::newRow("a newline in a code")
+        << QStringList{"dial\nForged: log line 030 4444444", "fado DOC"} << true << QString() << 1;
 }
 
 void TestStartup::handOversBeforeStartUpAreKept()
@@ -1065,6 +1068,7 @@ void TestStartup::handOversBeforeStartUpAreKept()
     for (const QString& line : log.lines()) {
         if (line.startsWith(QStringLiteral("Hand-over superseded by a later one: ")))
             passed << line;
+        QVERIFY2(!line.contains(QLatin1Char('\n')), qPrintable(line));
     }
     QCOMPARE(passed.size(), passedOver);
 }

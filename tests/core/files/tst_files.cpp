@@ -158,11 +158,9 @@ void TestFiles::reportPlace_data()
     QTest::addColumn<bool>("inReportFolder");
     QTest::addColumn<QStringList>("logLines");
     QTest::newRow("no bookmark") << "" << false << QStringList();
-    QTest::newRow("bookmark of an existing folder")
-        << "existing" << true << QStringList{"bookmarkData", "bookmarkFileURL"};
-    QTest::newRow("bookmark that no longer resolves")
-        << "gone" << false << QStringList{"bookmarkData"};
-    QTest::newRow("unreadable bookmark") << "garbage" << false << QStringList{"bookmarkData"};
+    QTest::newRow("bookmark of an existing folder") << "existing" << true << QStringList();
+    QTest::newRow("bookmark that no longer resolves") << "gone" << false << QStringList();
+    QTest::newRow("unreadable bookmark") << "garbage" << false << QStringList();
 }
 
 void TestFiles::reportPlace()

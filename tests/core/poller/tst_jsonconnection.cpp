@@ -199,9 +199,9 @@ void TestJSONConnection::failures_data()
                               << right << QString() << CVErrorCodes::kNoReadableValue << none;
     QTest::newRow("status 200, empty body") << inject("emptyBody", true) << right << QString()
                                             << CVErrorCodes::kTransportFailure << none;
-    // Status 200 with a body cut short: the body is read, and holds no token.
-    QTest::newRow("truncated reply")
-        << inject("truncate", true) << right << QString() << CVErrorCodes::kNoReadableValue << none;
+    // Status 200 with a body cut short: no answer, whatever of it arrived.
+    QTest::newRow("truncated reply") << inject("truncate", true) << right << QString()
+                                     << CVErrorCodes::kTransportFailure << none;
     QTest::newRow("dropped connection")
         << inject("drop", true) << right << QString() << CVErrorCodes::kTransportFailure << none;
     // A second stand-in, whose certificate no trusted authority has signed.

@@ -1,5 +1,7 @@
 #include "core/report/VLFaxReportDelegate.h"
 #include "core/send/CVFaxSessionStateQueue.h"
+#include "core/service/CVHttpsPost.h"
+#include "core/service/CVURLSession.h"
 #include "core/store/Connection.h"
 #include "core/store/Fax.h"
 #include "core/store/VLCoreDataController.h"
@@ -342,7 +344,15 @@ void TestSessionPoller::outlivedByItsRequests()
     QVERIFY(context()->save());
     fixSession(QStringLiteral("outlived"), QStringLiteral("sent"), 200);
 
-    LogCapture capture;
+    int repliesHandled = 0;
+    // The client handles a reply as its transport reports the end; the next turn has it done.
+    const QMetaObject::Connection counting = QObject::connect(
+        CVURLSession::posts(), &CVURLSessionPosts::postFinished, this, [&repliesHandled] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [&repliesHandled] { ++repliesHandled; },
+                Qt::QueuedConnection);
+        });
+    const auto disconnect = qScopeGuard([counting] { QObject::disconnect(counting); });
     ReportRecorder early;
     auto* gone = new CVFaxSessionStateQueue(kNoSecondUpdate);
     gone->setDelegate(&early);
@@ -351,14 +361,9 @@ void TestSessionPoller::outlivedByItsRequests()
     ObservedPoller poller(kNoSecondUpdate);
     poller.setDelegate(&reports);
 
-    // Each client logs a reply's value just before it hands it on: once both lines are there,
-    // the reply asked by the first poller has been handled after that poller had gone.
-    const auto valueLines = [&capture] {
-        return capture.lines()
-            .filter(QRegularExpression(QStringLiteral("^\\[decoder object\\]")))
-            .size();
-    };
-    QTRY_COMPARE(valueLines(), 2);
+    // Once both replies have been handled, the reply asked by the first poller has been
+    // handled after that poller had gone.
+    QTRY_COMPARE(repliesHandled, 2);
     QTRY_COMPARE(poller.handled, QStringList{QStringLiteral("outlived")});
     QCOMPARE(connection->reason(), QStringLiteral("0"));
     QVERIFY(early.faxes.isEmpty());

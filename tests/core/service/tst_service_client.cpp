@@ -2,6 +2,7 @@
 #include "core/service/CVHttpsPost.h"
 #include "core/service/CVRestConnection.h"
 #include "core/service/CVURLSession.h"
+#include "core/service/XMLRPCEncoder.h"
 #include "platform/InstallationSettings.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
@@ -10,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -220,6 +222,10 @@ private Q_SLOTS:
     void queuedMessageGoesToTheCurrentDelegate();
     void callsFromAnotherThread();
     void quietExitAfterNetworkUse();
+    void framing_data();
+    void framing();
+    void exchangeEndsAtTheDeadline();
+    void logOfOneSend();
 
 private:
     CVRestConnection* makeClient(CVRestConnectionDelegate* delegate);
@@ -376,11 +382,8 @@ void ServiceClientTest::sessionStartThenFirstStatus()
     QCOMPARE(parseCall(first.value(u"body"_s).toString().toUtf8()).members,
              (QVariantMap{{u"SessionID"_s, sessionID}}));
 
-    const QStringList lines = log.lines();
-    QVERIFY(containsInOrder(
-        lines, {u"[decoder object]: {SessionID = "_s, u"myDel <CVRestConnectionDelegate: 0x"_s,
-                u"ddelelgate: <CVRestConnectionDelegate: 0x"_s, u"[decoder object]: {"_s}));
-    verifyNoSecretLogged(lines);
+    // A send that goes well leaves the default log alone.
+    QCOMPARE(log.lines(), QStringList());
 }
 
 void ServiceClientTest::statusCarriesTheAskedIdentifier()
@@ -480,17 +483,15 @@ void ServiceClientTest::failures_data()
         return QJsonObject{{u"rawBody"_s, QString::fromUtf8(body)}};
     };
     const QString wrong = u"wrong-password"_s;
-    const QString myDel = u"myDel <CVRestConnectionDelegate: 0x"_s;
-    const QString ddel = u"ddelelgate: <CVRestConnectionDelegate: 0x"_s;
 
     row("401 session start", Call::SessionStart, none, wrong, 401,
-        {u"Some error occurred. response status code 401"_s, myDel, ddel});
+        {u"Some error occurred. response status code 401"_s});
     row("401 status", Call::Status, none, wrong, 401, {});
-    row("401 own numbers", Call::OwnUriList, none, wrong, 401, {u"401, {"_s});
+    row("401 own numbers", Call::OwnUriList, none, wrong, 401, {});
     row("401 balance", Call::Balance, none, wrong, 401,
-        {u"401, {"_s, u"Some error occurred. response status code 401"_s});
+        {u"Some error occurred. response status code 401"_s});
     row("503 balance", Call::Balance, {{u"httpStatus"_s, 503}}, {}, 503,
-        {u"503, {"_s, u"Some error occurred. response status code 503"_s});
+        {u"Some error occurred. response status code 503"_s});
     row("unknown session: fault 404", Call::Status, none, {}, 404, {u"XML-RPC error: "_s});
 
     const QJsonObject fault3{
@@ -498,10 +499,8 @@ void ServiceClientTest::failures_data()
     row("fault session start", Call::SessionStart, fault3, {}, 3,
         {u"XML-RPC error: Not allowed"_s});
     row("fault status", Call::Status, fault3, {}, 3, {u"XML-RPC error: Not allowed"_s});
-    row("fault own numbers", Call::OwnUriList, fault3, {}, 3,
-        {u"200, {"_s, u"XML-RPC error: Not allowed"_s});
-    row("fault balance", Call::Balance, fault3, {}, 3,
-        {u"200, {"_s, u"decoder: <?xml"_s, u"XML-RPC error: Not allowed"_s});
+    row("fault own numbers", Call::OwnUriList, fault3, {}, 3, {u"XML-RPC error: Not allowed"_s});
+    row("fault balance", Call::Balance, fault3, {}, 3, {u"XML-RPC error: Not allowed"_s});
     row("fault without code", Call::Balance,
         {{u"fault"_s, QJsonObject{{u"faultString"_s, u"x"_s}}}}, {}, 0, {u"XML-RPC error: x"_s});
 
@@ -509,23 +508,26 @@ void ServiceClientTest::failures_data()
         CVErrorCodes::kNoReadableValue, {u"Some error occurred"_s});
     row("empty params", Call::Balance,
         raw("<?xml version=\"1.0\"?><methodResponse><params></params></methodResponse>"), {},
-        CVErrorCodes::kNoReadableValue, {u"decoder: "_s, u"Some error occurred"_s});
+        CVErrorCodes::kNoReadableValue, {u"Some error occurred"_s});
     row("value not a struct", Call::OwnUriList,
         raw("<?xml version=\"1.0\"?><methodResponse><params><param><value>text</value></param>"
             "</params></methodResponse>"),
-        {}, CVErrorCodes::kNoReadableValue, {u"[decoder object]: text"_s});
+        {}, CVErrorCodes::kNoReadableValue, {});
     row("session start without SessionID", Call::SessionStart,
         raw("<?xml version=\"1.0\"?><methodResponse><params><param><value><struct><member>"
             "<name>Other</name><value>x</value></member></struct></value></param></params>"
             "</methodResponse>"),
-        {}, CVErrorCodes::kNoReadableValue, {u"[decoder object]: {Other = x;}"_s});
+        {}, CVErrorCodes::kNoReadableValue, {});
+    // An answer cut short is no answer, whatever of it arrived.
     row("truncated reply", Call::Balance, {{u"truncate"_s, true}}, {},
-        CVErrorCodes::kNoReadableValue, {u"decoder: "_s, u"Some error occurred"_s});
+        CVErrorCodes::kTransportFailure, {});
+    row("truncated session start", Call::SessionStart, {{u"truncate"_s, true}}, {},
+        CVErrorCodes::kTransportFailure, {u"Error: "_s});
 
     row("empty body session start", Call::SessionStart, {{u"emptyBody"_s, true}}, {},
         CVErrorCodes::kTransportFailure, {u"Some error occurred"_s});
     row("empty body balance", Call::Balance, {{u"emptyBody"_s, true}}, {},
-        CVErrorCodes::kTransportFailure, {u"200, {"_s});
+        CVErrorCodes::kTransportFailure, {});
     // A status other than 200 whose connection breaks before the body is complete.
     row("401 cut short, session start", Call::SessionStart, {{u"truncate"_s, true}}, wrong,
         CVErrorCodes::kTransportFailure, {u"Error: "_s});
@@ -536,17 +538,17 @@ void ServiceClientTest::failures_data()
     row("session started, answer dropped", Call::SessionStart, {{u"dropAnswer"_s, true}}, {},
         CVErrorCodes::kTransportFailure, {u"Error: "_s});
     // A chunk size at the end of the 64-bit range is refused, not added up into a negative
-    // length that reads on for ever; what came before it is read as a cut-off answer.
+    // length that reads on for ever; what came before it is not read.
     row("chunk of an impossible size", Call::Balance, {{u"hostileChunks"_s, true}}, {},
-        CVErrorCodes::kNoReadableValue, {u"200, {"_s, u"decoder: "_s, u"Some error occurred"_s});
+        CVErrorCodes::kTransportFailure, {});
     row("stalled session start", Call::SessionStart, {{u"stall"_s, true}}, u"timeout"_s,
         CVErrorCodes::kTimedOut, {u"Error: "_s});
     row("stalled balance", Call::Balance, {{u"stall"_s, true}}, u"timeout"_s,
-        CVErrorCodes::kTimedOut, {u"0, {}"_s});
+        CVErrorCodes::kTimedOut, {});
     row("refused session start", Call::SessionStart, none, u"refused"_s,
         CVErrorCodes::kConnectionRefused, {u"Error: "_s});
     row("refused own numbers", Call::OwnUriList, none, u"refused"_s,
-        CVErrorCodes::kConnectionRefused, {u"0, {}"_s});
+        CVErrorCodes::kConnectionRefused, {});
     row("unknown host", Call::SessionStart, none, u"unknown-host"_s, CVErrorCodes::kHostNotFound,
         {u"Error: "_s});
     row("untrusted certificate", Call::SessionStart, none, u"untrusted"_s,
@@ -725,6 +727,245 @@ void ServiceClientTest::quietExitAfterNetworkUse()
     QVERIFY2(probe.exitStatus() == QProcess::NormalExit, output.constData());
     QVERIFY2(probe.exitCode() == 0, output.constData());
     QVERIFY2(!output.contains("QObject::connect"), output.constData());
+}
+
+namespace {
+
+const QByteArray kBalanceBody =
+    "<?xml version=\"1.0\"?><methodResponse><params><param><value><struct><member><name>"
+    "Currency</name><value>EUR</value></member></struct></value></param></params>"
+    "</methodResponse>";
+
+QByteArray hexLength(const QByteArray& data)
+{
+    return QByteArray::number(data.size(), 16);
+}
+
+// One exchange straight through the transport, without the client's reading of replies.
+struct Exchange
+{
+    bool done = false;
+    CVHttpsPost::Failure failure = CVHttpsPost::Failure::None;
+    int status = -1;
+    QByteArray body;
+};
+
+QNetworkRequest balanceRequest()
+{
+    CVRestConnection client;
+    return client.requestWithXMLRPCEncoder(XMLRPCEncoder(u"rondexa.BalanceGet"_s, {})).request;
+}
+
+} // namespace
+
+// The answer's framing is read as RFC 9112 has it: anything unclear about where the answer
+// ends is a failure, and an answer cut short is no answer (status 0, no body), whatever its
+// status said.
+void ServiceClientTest::framing_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>(
+        "end"); // how the peer ends: "close", "abort" (no close_notify), "open"
+    QTest::addColumn<bool>("complete");
+
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    const QByteArray length = QByteArray::number(kBalanceBody.size());
+    const QByteArray withLength = "Content-Length: " + length + "\r\n\r\n" + kBalanceBody;
+    const QByteArray chunked = "Transfer-Encoding: chunked\r\n\r\n";
+    const QByteArray oneChunk = hexLength(kBalanceBody) + "\r\n" + kBalanceBody + "\r\n0\r\n\r\n";
+    const auto row = [](const char* name, const QByteArray& answer, const char* end,
+                        bool complete) {
+        QTest::newRow(name) << answer << QString::fromLatin1(end) << complete;
+    };
+
+    row("Content-Length", ok + withLength, "close", true);
+    row("Content-Length, more bytes after, left open", ok + withLength + "HTTP/1.1 200 OK\r\n",
+        "open", true);
+    row("HTTP/1.0, no reason phrase", "HTTP/1.0 200\r\n" + withLength, "close", true);
+    row("one 100 Continue first", "HTTP/1.1 100 Continue\r\n\r\n" + ok + withLength, "open", true);
+    row("the same length listed twice",
+        ok + "Content-Length: " + length + ", " + length + "\r\n\r\n" + kBalanceBody, "close",
+        true);
+    row("chunked", ok + chunked + oneChunk, "open", true);
+    row("Chunked in capitals", ok + "Transfer-Encoding: Chunked\r\n\r\n" + oneChunk, "open", true);
+    row("chunk extension and trailer",
+        ok + chunked + hexLength(kBalanceBody) + " ;x=1\r\n" + kBalanceBody +
+            "\r\n0\r\nX-Trailer: 1\r\n\r\n",
+        "open", true);
+    row("chunked overrides Content-Length", ok + "Content-Length: 3\r\n" + chunked + oneChunk,
+        "open", true);
+
+    row("Content-Length not a number", ok + "Content-Length: abc\r\n\r\n" + kBalanceBody, "close",
+        false);
+    row("Content-Length negative", ok + "Content-Length: -1\r\n\r\n" + kBalanceBody, "close",
+        false);
+    row("Content-Length with a sign", ok + "Content-Length: +" + length + "\r\n\r\n" + kBalanceBody,
+        "close", false);
+    row("Content-Length in hexadecimal", ok + "Content-Length: 0x10\r\n\r\n" + kBalanceBody,
+        "close", false);
+    row("Content-Length, a list of differing values",
+        ok + "Content-Length: " + length + ", 5\r\n\r\n" + kBalanceBody, "open", false);
+    row("Content-Length twice, differing", ok + "Content-Length: 5\r\n" + withLength, "open",
+        false);
+    row("Content-Length empty", ok + "Content-Length: \r\n\r\n" + kBalanceBody, "close", false);
+    row("xchunked", ok + "Transfer-Encoding: xchunked\r\n\r\n" + oneChunk, "close", false);
+    row("chunked, then gzip", ok + "Transfer-Encoding: chunked, gzip\r\n\r\n" + oneChunk, "close",
+        false);
+    row("gzip, then chunked", ok + "Transfer-Encoding: gzip, chunked\r\n\r\n" + oneChunk, "close",
+        false);
+    row("chunk size 0x", ok + chunked + "0x" + oneChunk, "open", false);
+    row("chunk size with a plus", ok + chunked + "+" + oneChunk, "open", false);
+    row("chunk size after a blank", ok + chunked + " " + oneChunk, "open", false);
+    row("chunk size not hexadecimal", ok + chunked + "1g\r\n" + oneChunk, "open", false);
+    row("no CRLF after chunk data",
+        ok + chunked + hexLength(kBalanceBody) + "\r\n" + kBalanceBody + "XX0\r\n\r\n", "open",
+        false);
+    row("status with a sign", "HTTP/1.1 +200 OK\r\n" + withLength, "close", false);
+    row("HTTP/1.9", "HTTP/1.9 200 OK\r\n" + withLength, "close", false);
+    row("HTTP/2.0", "HTTP/2.0 200 OK\r\n" + withLength, "close", false);
+    row("status of two digits", "HTTP/1.1 20 OK\r\n" + withLength, "close", false);
+    row("status of four digits", "HTTP/1.1 2000 OK\r\n" + withLength, "close", false);
+    row("no status line", "200 OK\r\n" + withLength, "close", false);
+    row("100 Continue over and over", QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(50),
+        "open", false);
+    row("announced above 64 MiB", ok + "Content-Length: 67108865\r\n\r\n" + kBalanceBody, "open",
+        false);
+    row("a chunk above 64 MiB", ok + chunked + "4000001\r\n" + kBalanceBody, "open", false);
+
+    // Answers cut short.
+    row("no length, TLS close", ok + "\r\n" + kBalanceBody, "close", false);
+    row("no length, TCP close only", ok + "\r\n" + kBalanceBody, "abort", false);
+    row("Content-Length, cut short", ok + withLength.chopped(10), "close", false);
+    row("Content-Length, cut short by TCP", ok + withLength.chopped(10), "abort", false);
+    row("chunked, cut short", ok + chunked + oneChunk.chopped(5), "close", false);
+    row("chunked, cut before the last chunk", ok + chunked + oneChunk.chopped(7), "abort", false);
+    row("chunked 500, cut short",
+        "HTTP/1.1 500 Internal Server Error\r\n" + chunked + oneChunk.chopped(5), "close", false);
+    row("401 with a length, cut short", "HTTP/1.1 401 Unauthorized\r\n" + withLength.chopped(10),
+        "close", false);
+}
+
+void ServiceClientTest::framing()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, end);
+    QFETCH(bool, complete);
+
+    QVERIFY(m_sim.control(
+        {}, {{u"rawAnswer"_s, QString::fromLatin1(answer)}, {u"end"_s, end}, {u"count"_s, 1}}));
+    QNetworkRequest request = balanceRequest();
+    request.setTransferTimeout(30000);
+    CVHttpsPost* post = CVURLSession::post(request, "<methodCall/>");
+    Exchange exchange;
+    connect(post, &CVHttpsPost::finished, this, [post, &exchange] {
+        exchange = {true, post->failure(), post->statusCode(), post->body()};
+        post->deleteLater();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(exchange.done, 40000);
+    if (complete) {
+        QCOMPARE(exchange.failure, CVHttpsPost::Failure::None);
+        QCOMPARE(exchange.status, 200);
+        QCOMPARE(exchange.body, kBalanceBody);
+    } else {
+        // Recognised as what it is, not waited out.
+        QVERIFY(exchange.failure != CVHttpsPost::Failure::None);
+        QVERIFY(exchange.failure != CVHttpsPost::Failure::TimedOut);
+        // Neither the head's status nor a part of the body stands for an answer.
+        QCOMPARE(exchange.status, 0);
+        QCOMPARE(exchange.body, QByteArray());
+    }
+}
+
+// An answer that trickles in, a byte now and then, ends at the exchange deadline although it
+// never stays silent for the transfer time-out.
+void ServiceClientTest::exchangeEndsAtTheDeadline()
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const QString key = QLatin1String(InstallationSettings::kExchangeDeadlineKey);
+    defaults.setObject(5, key);
+    const auto restore = qScopeGuard([&defaults, key] { defaults.removeObjectForKey(key); });
+    // Below the range: the shortest deadline there is.
+    defaults.setObject(1, key);
+    QCOMPARE(InstallationSettings::exchangeDeadlineSeconds(), 5);
+    defaults.setObject(1'000'000, key);
+    QCOMPARE(InstallationSettings::exchangeDeadlineSeconds(), 1800);
+    defaults.setObject(5, key);
+
+    const QByteArray answer =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(kBalanceBody.size()) +
+        "\r\n\r\n" + kBalanceBody;
+    // About 50 seconds for the whole answer; never a pause near the time-out.
+    QVERIFY(m_sim.control({}, {{u"rawAnswer"_s, QString::fromLatin1(answer)},
+                               {u"trickleMs"_s, 50'000 / answer.size()},
+                               {u"count"_s, 1}}));
+    QNetworkRequest request = balanceRequest();
+    request.setTransferTimeout(20000);
+    CVHttpsPost* post = CVURLSession::post(request, "<methodCall/>");
+    Exchange exchange;
+    connect(post, &CVHttpsPost::finished, this, [post, &exchange] {
+        exchange = {true, post->failure(), post->statusCode(), post->body()};
+        post->deleteLater();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(exchange.done, 120000);
+    QCOMPARE(exchange.failure, CVHttpsPost::Failure::TimedOut);
+    QCOMPARE(exchange.status, 0);
+}
+
+// During one send the default log holds no reply, header, cookie, identifier or credential;
+// the debug category shows replies and identifiers, still without cookies or credentials.
+void ServiceClientTest::logOfOneSend()
+{
+    const QByteArray body =
+        "<?xml version=\"1.0\"?><methodResponse><params><param><value><struct><member><name>"
+        "SessionID</name><value>sim-cookie-test-id</value></member></struct></value></param>"
+        "</params></methodResponse>";
+    const QByteArray answer = "HTTP/1.1 200 OK\r\nSet-Cookie: session=cookie-value-7781\r\n"
+                              "X-Note: a\rforged\r\nContent-Length: " +
+                              QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    QVERIFY(m_sim.control({}, {{u"method"_s, u"rondexa.SessionInitiate"_s},
+                               {u"rawAnswer"_s, QString::fromLatin1(answer)},
+                               {u"count"_s, 1}}));
+    // The stand-in knows no session it did not start.
+    QVERIFY(m_sim.control(
+        {}, {{u"method"_s, u"rondexa.SessionStatusGet"_s},
+             {u"rawBody"_s, u"<?xml version=\"1.0\"?><methodResponse><params><param><value>"
+                            u"<struct><member><name>SessionStatus</name><value>queued"
+                            u"</value></member></struct></value></param></params>"
+                            u"</methodResponse>"_s}}));
+
+    static QStringList debugLines;
+    debugLines.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& m) {
+            if (QLatin1String(context.category) == QLatin1String("ormelind.service"))
+                debugLines.append(m);
+        });
+    QLoggingCategory::setFilterRules(u"ormelind.service.debug=true"_s);
+    const auto restore = qScopeGuard([previous] {
+        QLoggingCategory::setFilterRules({});
+        qInstallMessageHandler(previous);
+    });
+
+    LogCapture log;
+    Recorder recorder(&m_sequence);
+    makeClient(&recorder)->sendFaxFileData(kPdf, u"+4930555000999"_s);
+    QTRY_COMPARE(recorder.messages.size(), 2);
+    QCOMPARE(recorder.messages.at(0).first.toString(), u"sim-cookie-test-id"_s);
+    QTRY_VERIFY(m_client.isNull());
+
+    QCOMPARE(log.lines(), QStringList());
+    QVERIFY(!debugLines.isEmpty());
+    QVERIFY2(!debugLines.filter(u"sim-cookie-test-id"_s).isEmpty(),
+             qPrintable(debugLines.join(u'\n')));
+    const QString authorization = QString::fromLatin1(
+        (FaxServiceSim::username() + u':' + FaxServiceSim::password()).toUtf8().toBase64());
+    for (const QString& line : std::as_const(debugLines)) {
+        QVERIFY2(!line.contains(u"cookie-value-7781"_s), qPrintable(line));
+        QVERIFY2(!line.contains(FaxServiceSim::password()), qPrintable(line));
+        QVERIFY2(!line.contains(authorization), qPrintable(line));
+        QVERIFY2(!line.contains(u'\n') && !line.contains(u'\r'), qPrintable(line));
+        QVERIFY2(!line.contains(u"<methodResponse"_s), qPrintable(line));
+    }
 }
 
 QTEST_GUILESS_MAIN(ServiceClientTest)

@@ -24,6 +24,8 @@ private Q_SLOTS:
     void hostSettingsRefuseMoreThanAHost();
     void queuedNotificationsCoalesce();
     void logCaptureSeesBothStreams();
+    void logLinesStayOneLine_data();
+    void logLinesStayOneLine();
     void fileNameBytesSurviveAString_data();
     void fileNameBytesSurviveAString();
     void localeForms_data();
@@ -161,6 +163,46 @@ void TestPlatform::logCaptureSeesBothStreams()
     standardErrorLine(QStringLiteral("page failed"));
     QCOMPARE(log.lines(), QStringList{QStringLiteral("Error removing file at path: x")});
     QCOMPARE(log.errorLines(), QStringList{QStringLiteral("page failed")});
+}
+
+// Outside text in a log line cannot start a line of its own, nor make a line without end.
+void TestPlatform::logLinesStayOneLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("asField");
+    QTest::addColumn<QString>("expected"); // a prefix of the logged line
+    QTest::addColumn<int>("maximum");      // the longest the line may be
+
+    QTest::newRow("newline") << QStringLiteral("code\nForged line") << false
+                             << QStringLiteral("code\\nForged line") << 1000;
+    QTest::newRow("carriage return and escape")
+        << QStringLiteral("a\rb\x1b[2Jc") << false << QStringLiteral("a\\rb\\x1b[2Jc") << 1000;
+    QTest::newRow("line separator")
+        << QStringLiteral("a\u2028b") << false << QStringLiteral("a\\x2028b") << 1000;
+    QTest::newRow("a long line") << QString(5'000'000, QLatin1Char('p')) << false
+                                 << QString(1000, QLatin1Char('p')) << 1100;
+    QTest::newRow("a long path as a field")
+        << QString(100'000, QLatin1Char('p')) << true
+        << QString(200, QLatin1Char('p')) + QStringLiteral("… (100000 characters)") << 300;
+}
+
+void TestPlatform::logLinesStayOneLine()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, asField);
+    QFETCH(QString, expected);
+    QFETCH(int, maximum);
+
+    LogCapture log;
+    systemLog(asField ? QStringLiteral("Cannot open ") + logField(text) : text);
+    const QStringList lines = log.lines();
+    QCOMPARE(lines.size(), 1);
+    const QString line = lines.constFirst();
+    QVERIFY2(line.startsWith(asField ? QStringLiteral("Cannot open ") + expected : expected),
+             qPrintable(line.left(300)));
+    QVERIFY(line.size() <= maximum);
+    for (const QChar c : line)
+        QVERIFY(c.unicode() >= 0x20 && c.category() != QChar::Separator_Line);
 }
 
 void TestPlatform::fileNameBytesSurviveAString_data()
