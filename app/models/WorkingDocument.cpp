@@ -108,7 +108,8 @@ void WorkingDocument::append(const QString& path,
             const std::optional<QByteArray> bytes =
                 RegularFile::read(path, kMaxAppendBytes, &reason);
             if (!bytes) {
-                systemLog(QStringLiteral("Cannot read the document %1: %2").arg(path, reason));
+                systemLog(
+                    QStringLiteral("Cannot read the document %1: %2").arg(logField(path), reason));
                 changed = false;
                 return Failure::None;
             }

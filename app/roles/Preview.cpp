@@ -263,8 +263,8 @@ void Preview::documentTakenIn(const DocumentIntake::Result& result)
             PrintDeliveries::taken(result.path);
         render(QByteArray());
     } else {
-        systemLog(
-            QStringLiteral("Cannot read the document %1: %2").arg(result.path, result.reason));
+        systemLog(QStringLiteral("Cannot read the document %1: %2")
+                      .arg(logField(result.path), result.reason));
         if (ifUnreadable != IfUnreadable::Nothing) {
             if (m_plugInSheet)
                 m_plugInSheet->close();
