@@ -11,6 +11,7 @@
 #include "app/models/TWPDFThumbnailModel.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/TWPDFCollectionView.h"
+#include "bench/support/StallMonitor.h"
 #include "core/files/VLFaxFileManager.h"
 #include "core/render/VLPDFGenerator.h"
 #include "platform/keychain/InMemoryKeychain.h"
@@ -74,47 +75,8 @@ QByteArray sourceDocument(int pages)
     return bytes;
 }
 
-// The longest time between two turns of the event loop, seen by a 1 ms timer.
-class StallMonitor : public QObject
-{
-public:
-    StallMonitor()
-    {
-        m_timer.setInterval(1);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, this,
-                         [this] { m_longest = std::max(m_longest, m_clock.restart()); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_timer.start();
-    }
-    qint64 stop()
-    {
-        m_timer.stop();
-        return std::max(m_longest, m_clock.elapsed());
-    }
-    void mark() { m_clock.restart(); } // before a step timed on its own
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
-
-template<typename Predicate> bool waitFor(Predicate done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using BenchSupport::StallMonitor;
+using BenchSupport::waitFor;
 
 // CPU time of the calling thread, in milliseconds: what a step costs, apart from waiting for a
 // core on a busy machine.
