@@ -102,6 +102,19 @@ struct Outcome
     QString errors; // standard error
 };
 
+// A socket owned by `uid` where the runtime folder's bus would be, with no bus behind it.
+void placeDeadBus(const QString& runtime, uid_t uid, gid_t gid)
+{
+    const QByteArray busPath = QFile::encodeName(runtime + QStringLiteral("/bus"));
+    const int notABus = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, busPath.constData(), size_t(busPath.size()) + 1);
+    QCOMPARE(::bind(notABus, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(notABus);
+    QCOMPARE(::chown(busPath.constData(), uid, gid), 0);
+}
+
 } // namespace
 
 // Each run of the backend is as CUPS makes it: job-id user title copies options [file], the
@@ -519,15 +532,9 @@ void TestPrintBackend::becomesTheOwner()
     QVERIFY(QDir().mkdir(runtime));
     QCOMPARE(::chown(QFile::encodeName(runtime).constData(), uid, gid), 0);
     QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
-    // A socket of nobody's where the bus would be, with no bus behind it.
-    const QByteArray busPath = QFile::encodeName(runtime + QStringLiteral("/bus"));
-    const int notABus = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, busPath.constData(), size_t(busPath.size()) + 1);
-    QCOMPARE(::bind(notABus, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::close(notABus);
-    QCOMPARE(::chown(busPath.constData(), uid, gid), 0);
+    placeDeadBus(runtime, uid, gid);
+    if (QTest::currentTestFailed())
+        return;
 
     const Outcome outcome = runBackend({QStringLiteral("9"), QStringLiteral("nobody"),
                                         QStringLiteral("t"), QStringLiteral("1"), QString()},
@@ -573,14 +580,9 @@ void TestPrintBackend::dropsTheSchedulersGroups()
     QVERIFY(QDir().mkdir(runtime));
     QCOMPARE(::chown(QFile::encodeName(runtime).constData(), uid, gid), 0);
     QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
-    const QByteArray busPath = QFile::encodeName(runtime + QStringLiteral("/bus"));
-    const int notABus = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, busPath.constData(), size_t(busPath.size()) + 1);
-    QCOMPARE(::bind(notABus, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::close(notABus);
-    QCOMPARE(::chown(busPath.constData(), uid, gid), 0);
+    placeDeadBus(runtime, uid, gid);
+    if (QTest::currentTestFailed())
+        return;
 
     // The backend starts with that group among its supplementary groups, as the scheduler's.
     std::vector<gid_t> ownGroups(size_t(std::max(getgroups(0, nullptr), 0)));
