@@ -11,6 +11,7 @@
 #include "app/roles/PageList.h"
 #include "app/roles/Preview.h"
 #include "app/roles/PrintDeliveries.h"
+#include "app/views/DesktopManners.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/PopupBubble.h"
 #include "app/views/TWPDFCollectionView.h"
@@ -279,13 +280,16 @@ void AppDelegate::addPage(QObject* sender)
     if (m_openPanelChooser) {
         chosen = m_openPanelChooser(window);
     } else {
-        QFileDialog panel(window);
+        QFileDialog panel(window, AppStrings::localized("add_pdf_title"));
+        panel.setObjectName(QStringLiteral("addPDFPanel"));
         panel.setFileMode(QFileDialog::ExistingFile);
         panel.setOption(QFileDialog::ReadOnly); // no new folders
         panel.setNameFilter(QStringLiteral("PDF (*.pdf *.PDF)"));
         panel.setAcceptMode(QFileDialog::AcceptOpen);
+        panel.setDirectory(DesktopManners::fileDialogFolder());
         if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty())
             chosen = panel.selectedFiles().constFirst();
+        DesktopManners::rememberFileDialogChoice(chosen);
     }
     if (chosen.isEmpty())
         return;
