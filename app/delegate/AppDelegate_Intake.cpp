@@ -11,7 +11,6 @@
 #include "app/roles/PageList.h"
 #include "app/roles/Preview.h"
 #include "app/roles/PrintDeliveries.h"
-#include "app/views/DesktopManners.h"
 #include "app/views/DragDropPDFView.h"
 #include "app/views/PopupBubble.h"
 #include "app/views/TWPDFCollectionView.h"
@@ -286,10 +285,8 @@ void AppDelegate::addPage(QObject* sender)
         panel.setOption(QFileDialog::ReadOnly); // no new folders
         panel.setNameFilter(QStringLiteral("PDF (*.pdf *.PDF)"));
         panel.setAcceptMode(QFileDialog::AcceptOpen);
-        panel.setDirectory(DesktopManners::fileDialogFolder());
         if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty())
             chosen = panel.selectedFiles().constFirst();
-        DesktopManners::rememberFileDialogChoice(chosen);
     }
     if (chosen.isEmpty())
         return;

@@ -3,6 +3,7 @@
 #include "app/models/FaxHistoryModel.h"
 #include "app/roles/ReportFileWriter.h"
 #include "app/roles/ReportWindowController.h"
+#include "app/views/DesktopManners.h"
 #include "app/views/PopupBubble.h"
 #include "app/workflow/ReportJoin.h"
 #include "core/files/OBApplicationHelper.h"
@@ -502,6 +503,8 @@ void TestAppReports::exportReport()
         QVERIFY(notice);
         QVERIFY2(notice->text().contains(QDir::toNativeSeparators(copyFile)),
                  qPrintable(notice->text()));
+        // The next file dialog starts in the folder chosen.
+        QCOMPARE(DesktopManners::fileDialogFolder(), QDir(target.path()).absolutePath());
     } else {
         QVERIFY(!result.exists());
     }
