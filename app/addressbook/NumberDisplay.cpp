@@ -13,8 +13,18 @@ namespace {
 // National numbers are read as the send job reads them: in the sending line's country.
 QString dialingRegion()
 {
-    return PhoneNumbers::dialingRegion(
-        UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("localUri")));
+    // Read for every row of a search: the line is parsed again only when it changed.
+    static QString line;
+    static QString region;
+    const QString current =
+        UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("localUri"));
+    if (current.isEmpty())
+        return PhoneNumbers::currentRegion(); // follows the locale, which may change
+    if (current != line) {
+        line = current;
+        region = PhoneNumbers::dialingRegion(line);
+    }
+    return region;
 }
 
 // The names of the address book by number in E.164 form, made again after every change of the
