@@ -81,6 +81,11 @@ std::optional<QString> formatInternational(const QString& number, const QString&
     return parseAndFormat(number, region, PhoneNumberUtil::INTERNATIONAL);
 }
 
+std::optional<QString> formatNational(const QString& number, const QString& region)
+{
+    return parseAndFormat(number, region, PhoneNumberUtil::NATIONAL);
+}
+
 bool isPossibleNumber(const QString& number, const QString& region)
 {
     const PhoneNumberUtil* util = PhoneNumberUtil::GetInstance();

@@ -25,6 +25,9 @@ namespace PhoneNumbers {
 [[nodiscard]] std::optional<QString> formatE164(const QString& number, const QString& region);
 [[nodiscard]] std::optional<QString> formatInternational(const QString& number,
                                                          const QString& region = {});
+// The form dialled inside the number's own country ("030 55501234" for "+493055501234").
+[[nodiscard]] std::optional<QString> formatNational(const QString& number,
+                                                    const QString& region = {});
 
 // Whether `number`, read with `region` as formatE164() reads it, parses and has a length that
 // some number of its country can have ("12" parses in Germany, but no German number is that

@@ -86,8 +86,16 @@ bool Predicate::evaluate(const ValueForKey& valueForKey) const
         if (!value.isValid() || node.foldedText.isEmpty())
             return false;
         const QString folded = foldedForComparison(value.toString());
-        return node.kind == Node::Kind::BeginsWith ? folded.startsWith(node.foldedText)
-                                                   : folded.contains(node.foldedText);
+        if (node.kind == Node::Kind::Contains)
+            return folded.contains(node.foldedText);
+        // A word of the value: after its start, a blank or a hyphen.
+        for (qsizetype at = folded.indexOf(node.foldedText); at >= 0;
+             at = folded.indexOf(node.foldedText, at + 1)) {
+            if (at == 0 || folded.at(at - 1) == QLatin1Char(' ') ||
+                folded.at(at - 1) == QLatin1Char('-'))
+                return true;
+        }
+        return false;
     }
     case Node::Kind::Or:
         for (const Predicate& sub : node.subpredicates)

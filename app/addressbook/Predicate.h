@@ -10,7 +10,8 @@
 
 // A condition on the key-named values of an object, built in code. Comparisons:
 //   equal      "key = value"            equal values (texts case-sensitively)
-//   beginsWith "key beginswith[dc] t"   prefix, case- and diacritic-insensitive
+//   beginsWith "key beginswith[dc] t"   prefix of a word of the value (its start, or after a
+//                                       blank or hyphen), case- and diacritic-insensitive
 //   contains   "key contains[dc] t"     substring, likewise
 // An object without a value for the key satisfies no comparison but equality with an invalid
 // QVariant. An empty text is neither a prefix nor a substring of anything.

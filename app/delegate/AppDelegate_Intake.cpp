@@ -279,7 +279,8 @@ void AppDelegate::addPage(QObject* sender)
     if (m_openPanelChooser) {
         chosen = m_openPanelChooser(window);
     } else {
-        QFileDialog panel(window);
+        QFileDialog panel(window, AppStrings::localized("add_pdf_title"));
+        panel.setObjectName(QStringLiteral("addPDFPanel"));
         panel.setFileMode(QFileDialog::ExistingFile);
         panel.setOption(QFileDialog::ReadOnly); // no new folders
         panel.setNameFilter(QStringLiteral("PDF (*.pdf *.PDF)"));

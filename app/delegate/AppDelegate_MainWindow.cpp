@@ -111,8 +111,8 @@ void AppDelegate::validateUserInterfaceItems()
     QPdfDocument* document = pdfView->document();
     const bool hasDocument = document && document->status() == QPdfDocument::Status::Ready;
     const int pages = hasDocument ? document->pageCount() : 0;
-    // Without a document "delete page" stays allowed; the action then does nothing.
-    const bool canDelete = !hasDocument || pages >= 2;
+    // The last page stays: a fax has at least one. Without pages there is nothing to delete.
+    const bool canDelete = hasDocument && pages >= 2;
     // Nothing sends again while a send runs.
     const bool canSend =
         hasDocument && !O_callNumberTextField->objectValue().isEmpty() && !isSending();

@@ -21,6 +21,7 @@ MWPreferencesController* AppDelegate::preferencesController()
     MWPreferencesController* controller = MWPreferencesController::sharedController();
     if (!m_preferencesWired) {
         m_preferencesWired = true;
+        controller->setMainWindow(window);
         connect(controller, &MWPreferencesController::accountSetUpEnded, this,
                 [this, controller] { accountSetUpDidEnd(controller); });
     }

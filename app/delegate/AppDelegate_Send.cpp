@@ -4,6 +4,7 @@
 #include "ui_MainWindow.h"
 #include "ui_OutcomeNotificationView.h"
 
+#include "app/addressbook/NumberDisplay.h"
 #include "app/addressbook/PhoneBook.h"
 #include "app/base/AppStrings.h"
 #include "app/models/FaxHistoryModel.h"
@@ -223,7 +224,8 @@ void AppDelegate::sendingAllFaxCompleted(VLFaxConnection* connection)
 void AppDelegate::showRecipientSent(const QString& title, const QString& number, bool quitOnSuccess,
                                     bool quits)
 {
-    const QString notificationTitle = AppStrings::localized("fax_to").arg(number);
+    const QString notificationTitle =
+        AppStrings::localized("fax_to").arg(NumberDisplay::shown(number));
     statusLabel->setText(title);
     // Progress mode ends with the job's all-done message, not with one recipient's outcome.
     updateProgressLabel(title);
@@ -241,7 +243,8 @@ void AppDelegate::showRecipientSent(const QString& title, const QString& number,
 void AppDelegate::showRecipientFailed(const QString& title, const QString& number,
                                       const QString& reasonTitle)
 {
-    const QString notificationTitle = AppStrings::localized("fax_to").arg(number);
+    const QString notificationTitle =
+        AppStrings::localized("fax_to").arg(NumberDisplay::shown(number));
     showNotificationWithTitle(notificationTitle, title);
     // The cause (a connection failure in words, or the code) under the number.
     const QString body = reasonTitle.isEmpty()
@@ -262,9 +265,9 @@ void AppDelegate::showSendFinished(const SendWorkflow::Summary& summary)
     if (summary.summarised) {
         statusLabel->setText(summary.lastText);
         if (!summary.quits)
+            // The count is the header; the body names who did not get the fax, if anyone.
             showOutcomeBubble(
-                makeOutcomeView(summary.notSent.isEmpty(), summary.count,
-                                summary.notSent.isEmpty() ? summary.count : summary.notSent));
+                makeOutcomeView(summary.notSent.isEmpty(), summary.count, summary.notSent));
     }
     if (!summary.lastText.isEmpty())
         updateProgressLabel(summary.lastText);
@@ -283,7 +286,8 @@ void AppDelegate::reportCouldNotBeSaved(const Fax* fax)
     systemLog(QStringLiteral("The report of the fax to %1 could not be saved").arg(number));
     statusLabel->setText(text);
     updateProgressLabel(text);
-    showOutcomeBubble(makeOutcomeView(false, text, AppStrings::localized("fax_to").arg(number)));
+    showOutcomeBubble(makeOutcomeView(
+        false, text, AppStrings::localized("fax_to").arg(NumberDisplay::shown(number))));
 }
 
 void AppDelegate::showNotificationWithTitle(const QString& title, const QString& text)
@@ -311,6 +315,7 @@ QWidget* AppDelegate::makeOutcomeView(bool sent, const QString& title, const QSt
     form.outcomeIcon->setPixmap(icon.pixmap(QSize(iconSize, iconSize), view->devicePixelRatioF()));
     form.failedHeader->setText(title);
     form.failedBody->setText(body);
+    form.failedBody->setVisible(!body.isEmpty());
     form.showReportButton->setText(AppStrings::localized("show_report"));
     view->setAccessibleName(title);
     QPushButton* button = form.showReportButton;

@@ -1,5 +1,6 @@
 #include "app/models/FaxHistoryModel.h"
 
+#include "app/addressbook/NumberDisplay.h"
 #include "app/base/AppStrings.h"
 #include "core/store/Connection.h"
 #include "core/store/Fax.h"
@@ -11,9 +12,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -96,12 +99,77 @@ QString FaxHistoryModel::dateText(const QDateTime& date)
     return LocaleFormats::dateTimeText(date);
 }
 
+namespace {
+
+// The text without the blanks and marks that numbers are written with.
+QString squeezed(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        if (!c.isSpace() && c != QLatin1Char('-') && c != QLatin1Char('/') &&
+            c != QLatin1Char('(') && c != QLatin1Char(')') && c != QLatin1Char('.'))
+            result.append(c);
+    }
+    return result;
+}
+
+bool hasDigit(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
+}
+
+} // namespace
+
 bool FaxHistoryModel::matchesFilter(const Fax* fax, const QString& text)
 {
-    if (text.isEmpty())
+    const QString wanted = text.trimmed();
+    if (wanted.isEmpty())
         return true;
-    return fax->number().contains(text, Qt::CaseSensitive) ||
-           dateText(fax->date()).contains(text, Qt::CaseSensitive);
+    // What the list and the report show of the fax, in three parts: the number (as stored, in
+    // international and in national form), the date as listed, the person's name.
+    const QString number = fax->number();
+    const QStringList numbers = {number, NumberDisplay::formatted(number),
+                                 NumberDisplay::national(number)};
+    const QString date = dateText(fax->date());
+    const QString name = NumberDisplay::personName(number, fax->contact());
+    const auto partHas = [&](int part, const QString& phrase) {
+        switch (part) {
+        case 0: {
+            const QString digits = squeezed(phrase);
+            for (const QString& shown : numbers) {
+                if (shown.contains(phrase, Qt::CaseInsensitive) ||
+                    (hasDigit(digits) && squeezed(shown).contains(digits)))
+                    return true;
+            }
+            return false;
+        }
+        case 1:
+            return date.contains(phrase, Qt::CaseInsensitive);
+        default:
+            return name.contains(phrase, Qt::CaseInsensitive);
+        }
+    };
+    // The text as a whole in one part, or split at blanks into phrases that each stand in a
+    // part of their own ("Hartmann 030"): a date's words are not found in two dates.
+    const QStringList words = wanted.split(QRegularExpression(QStringLiteral("\\s+")));
+    constexpr int kParts = 3;
+    const std::function<bool(qsizetype, int)> matchFrom = [&](qsizetype from, int usedParts) {
+        if (from == words.size())
+            return true;
+        for (qsizetype end = from + 1; end <= words.size(); ++end) {
+            const QString phrase = words.mid(from, end - from).join(QLatin1Char(' '));
+            for (int part = 0; part < kParts; ++part) {
+                if (!(usedParts & (1 << part)) && partHas(part, phrase) &&
+                    matchFrom(end, usedParts | (1 << part)))
+                    return true;
+            }
+        }
+        return false;
+    };
+    if (words.size() > 12) // a pasted paragraph: as a whole only
+        return partHas(0, wanted) || partHas(1, wanted) || partHas(2, wanted);
+    return matchFrom(0, 0);
 }
 
 int FaxHistoryModel::rowCount(const QModelIndex& parent) const
@@ -152,7 +220,7 @@ QVariant FaxHistoryModel::data(const QModelIndex& index, int role) const
         return failedMark ? QVariant(AppStrings::localized("report_failed")) : QVariant();
     case Qt::AccessibleTextRole:
         if (failedMark)
-            return QStringLiteral("%1, %2").arg(fax->number(),
+            return QStringLiteral("%1, %2").arg(NumberDisplay::shown(fax->number(), fax->contact()),
                                                 AppStrings::localized("report_failed"));
         [[fallthrough]];
     case Qt::DisplayRole:
@@ -160,7 +228,7 @@ QVariant FaxHistoryModel::data(const QModelIndex& index, int role) const
         case DateColumn:
             return dateText(fax->date());
         case NumberColumn:
-            return fax->number();
+            return NumberDisplay::shown(fax->number(), fax->contact());
         case PagesColumn: {
             const std::optional<qint32> pages = fax->pages();
             return pages ? QVariant(*pages) : QVariant();

@@ -12,7 +12,8 @@ class VLManagedObjectContext;
 
 // The history list of the report window: every Fax of a context, newest first (faxes without a
 // date last; among faxes of one date the one recorded last first), optionally narrowed by a
-// search text. It follows the context's change reports row by row; only a new search text or
+// search text. Numbers are shown formatted, with the person's name where the address book has
+// one. It follows the context's change reports row by row; only a new search text or
 // reload() fetches the whole list again. A failed fax's row is drawn in its sentStateColor, and
 // its number carries an error mark and, for screen readers and as a tooltip, the word "Failed".
 class FaxHistoryModel : public QAbstractTableModel
@@ -39,8 +40,10 @@ public:
     // failed; the list is then empty.
     bool reload(VLError* error = nullptr);
 
-    // The search text: a fax is listed when its number contains the text (case-sensitive) or
-    // the date as the list shows it contains it. An empty text lists every fax.
+    // The search text: a fax is listed when what the list and its report show contains the
+    // text, ignoring case: the number as stored, in international or national form (blanks and
+    // dashes not counting), the date as listed, the name of the person. Words may be split
+    // among these ("Hartmann 030"), each part holding its own. An empty text lists every fax.
     void setFilterText(const QString& text);
     [[nodiscard]] QString filterText() const { return m_filterText; }
 

@@ -14,12 +14,25 @@ constexpr size_t kRecentFilters = 24;
 
 // The comparisons of a keystroke run tens of thousands of times over short texts: plain loops
 // over code units beat the general string search here. Both texts are folded already.
+inline bool isWordStart(const char16_t* value, size_t i)
+{
+    return i == 0 || value[i - 1] == u' ' || value[i - 1] == u'-';
+}
+
+// Whether a word of the value (after its start, a blank or a hyphen) begins with the text:
+// "Kanzlei Hartmann" begins with "hart" as "Hans-Peter" does with "peter".
 inline bool beginsWithFolded(const char16_t* value, size_t valueLength, const QString& text)
 {
     const size_t length = size_t(text.size());
-    return valueLength >= length &&
-           std::char_traits<char16_t>::compare(
-               value, reinterpret_cast<const char16_t*>(text.utf16()), length) == 0;
+    if (valueLength < length)
+        return false;
+    const auto* needle = reinterpret_cast<const char16_t*>(text.utf16());
+    const size_t last = valueLength - length;
+    for (size_t i = 0; i <= last; ++i)
+        if (isWordStart(value, i) && value[i] == needle[0] &&
+            std::char_traits<char16_t>::compare(value + i, needle, length) == 0)
+            return true;
+    return false;
 }
 
 inline bool containsFolded(const char16_t* value, size_t valueLength, const QString& text)

@@ -2,6 +2,7 @@
 
 #include "ui_ReportWindow.h"
 
+#include "app/addressbook/NumberDisplay.h"
 #include "app/base/AppStrings.h"
 #include "app/models/FaxHistoryModel.h"
 #include "app/roles/ReportFileWriter.h"
@@ -25,8 +26,10 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPdfDocument>
 #include <QPdfView>
+#include <QPushButton>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -249,8 +252,10 @@ void ReportWindowController::exportReport(QObject* sender)
     panel.setFileMode(QFileDialog::Directory);
     panel.setOption(QFileDialog::ShowDirsOnly, true);
     panel.setAcceptMode(QFileDialog::AcceptOpen);
+    panel.setDirectory(DesktopManners::fileDialogFolder());
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return;
+    DesktopManners::rememberFileDialogChoice(panel.selectedFiles().constFirst());
     if (!m_tableView->selectionModel()->hasSelection())
         return;
     const Fax* fax = faxForSender(sender);
@@ -284,6 +289,37 @@ void ReportWindowController::deleteReport(QObject* sender)
     Fax* fax = faxForSender(sender);
     if (!fax)
         return;
+    if (m_deleteQuestion)
+        m_deleteQuestion->close();
+    // A sheet on the report window: the list stays in view, and the window stays usable for
+    // other windows of the application.
+    auto* question = new QMessageBox(m_window);
+    question->setObjectName(QStringLiteral("deleteQuestion"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::WindowModal);
+    question->setIcon(QMessageBox::Warning);
+    question->setWindowTitle(AppStrings::localized("report_delete"));
+    question->setText(AppStrings::localized("report_delete_question")
+                          .arg(NumberDisplay::shown(fax->number(), fax->contact())));
+    question->setInformativeText(AppStrings::localized("report_delete_detail"));
+    QPushButton* remove =
+        question->addButton(AppStrings::localized("report_delete"), QMessageBox::DestructiveRole);
+    question->setDefaultButton(
+        question->addButton(AppStrings::localized("cancel"), QMessageBox::RejectRole));
+    m_deleteQuestion = question;
+    const QPointer<Fax> asked(fax);
+    connect(question, &QMessageBox::buttonClicked, this,
+            [this, remove, asked](QAbstractButton* button) {
+                // The fax may have gone while the question was open.
+                if (button == remove && asked && asked->managedObjectContext() &&
+                    !asked->isDeleted())
+                    removeReport(asked.data());
+            });
+    question->open();
+}
+
+void ReportWindowController::removeReport(Fax* fax)
+{
     QString folder;
     const QString path = ReportFileWriter::reportFilePathForFax(fax, &folder);
     {
@@ -300,6 +336,12 @@ void ReportWindowController::deleteReport(QObject* sender)
             if (path.isEmpty() || !isDeletableFile(path) || !file.remove())
                 systemLog(QStringLiteral("Faxreport konnte nicht gelöscht werden"));
         }
+    }
+    // The copy of the faxed pages kept for the report goes with it: nothing else refers to it.
+    if (!VLFaxFileManager::bareFileName(fax->file()).isEmpty()) {
+        QFile kept(VLFaxFileManager::filePathForTemporarySendFaxFile(fax->file()));
+        if (kept.exists() && !kept.remove())
+            systemLog(QStringLiteral("Error removing file at path: %1").arg(kept.errorString()));
     }
     VLManagedObjectContext* context = m_context();
     if (!context)

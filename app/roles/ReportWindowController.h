@@ -14,6 +14,7 @@ class Fax;
 class FaxHistoryModel;
 class QLineEdit;
 class QMenu;
+class QMessageBox;
 class QPdfView;
 class QTableView;
 class QWidget;
@@ -48,6 +49,8 @@ public:
     void openReportFile(QObject* sender);
     void revealReportInFinder(QObject* sender);
     void exportReport(QObject* sender);
+    // Asks first, in a sheet on the report window; the answer Delete removes the report file,
+    // the kept copy of the faxed pages and the record.
     void deleteReport(QObject* sender);
 
     // The window's parts; none before load().
@@ -58,6 +61,8 @@ public:
     [[nodiscard]] FaxHistoryModel* model() const { return m_model; }
 
 private:
+    void removeReport(Fax* fax);
+
     QWidget* m_mainWindow = nullptr;
     ContextProvider m_context;
     std::shared_ptr<Ui::ReportWindow> m_ui; // shared: its deleter is made where the type is known
@@ -67,5 +72,6 @@ private:
     QLineEdit* m_searchField = nullptr;
     FaxHistoryModel* m_model = nullptr;
     QMenu* m_menu = nullptr;
+    QPointer<QMessageBox> m_deleteQuestion;
     QPointer<Fax> m_clickedFax; // the fax of the row under the last context click
 };

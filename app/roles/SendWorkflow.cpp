@@ -1,5 +1,6 @@
 #include "app/roles/SendWorkflow.h"
 
+#include "app/addressbook/NumberDisplay.h"
 #include "app/base/AppStrings.h"
 #include "core/send/VLFaxConnection.h"
 #include "platform/UserDefaults.h"
@@ -109,7 +110,7 @@ void SendWorkflow::sendingAllFaxCompleted(VLFaxConnection* connection)
         QStringList failed;
         for (const SendOutcome& outcome : std::as_const(m_sendOutcomes)) {
             if (!outcome.sent)
-                failed.append(outcome.number);
+                failed.append(NumberDisplay::shown(outcome.number));
         }
         summary.summarised = true;
         summary.count = AppStrings::localized("fax_sent_count")

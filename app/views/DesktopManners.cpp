@@ -1,12 +1,17 @@
 #include "app/views/DesktopManners.h"
 
+#include "platform/UserDefaults.h"
+
 #include <QAccessible>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMetaObject>
 #include <QScreen>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QWidget>
 
@@ -193,6 +198,30 @@ void announceAlert(QWidget* widget)
         alertObserver()(widget);
     QAccessibleEvent alert(widget, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
+}
+
+namespace {
+const QString kLastFolderKey = QStringLiteral("lastDialogFolder");
+} // namespace
+
+QString fileDialogFolder()
+{
+    const QString last = UserDefaults::standardUserDefaults().stringForKey(kLastFolderKey);
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+void rememberFileDialogChoice(const QString& chosen)
+{
+    if (chosen.isEmpty())
+        return;
+    const QFileInfo info(chosen);
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    UserDefaults::standardUserDefaults().setObject(folder, kLastFolderKey);
 }
 
 } // namespace DesktopManners

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QRect>
+#include <QString>
 
 #include <functional>
 
@@ -31,6 +32,12 @@ void fitOnScreen(QWidget* window);
 
 // The contrast ratio of two colours as readability guidelines measure it: 1 (none) to 21.
 [[nodiscard]] qreal contrast(const QColor& a, const QColor& b);
+
+// The folder a file dialog starts in: the one the user last chose a file or folder in, else
+// the user's documents folder (never the folder the program was started from).
+[[nodiscard]] QString fileDialogFolder();
+// Keeps the folder of `chosen` (a file, or a folder itself) for the next file dialog.
+void rememberFileDialogChoice(const QString& chosen);
 
 // Tells assistive technology that `widget` has just come up as an alert, so a screen reader
 // reads it out without the user moving there.

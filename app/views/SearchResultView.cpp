@@ -1,5 +1,6 @@
 #include "app/views/SearchResultView.h"
 
+#include "app/addressbook/NumberDisplay.h"
 #include "app/base/AppStrings.h"
 #include "app/models/PhoneEntriesController.h"
 #include "app/views/DesktopManners.h"
@@ -176,15 +177,23 @@ int SearchResultView::count() const
     return m_entries ? m_entries->count() : 0;
 }
 
+namespace {
+// The number as the user reads it elsewhere, not in the unified form that searches compare.
+QString shownNumber(const PhoneBookEntry& entry)
+{
+    const QString stored = entry.value(PhoneBookEntry::Key::phoneNumber);
+    return stored.isEmpty() ? entry.unifiedPhoneNumber() : NumberDisplay::formatted(stored);
+}
+} // namespace
+
 QString SearchResultView::hitText(int index) const
 {
     if (index < 0 || index >= count())
         return {};
     const PhoneBookEntry& entry = *m_entries->arrangedObjectAt(index);
     QStringList parts;
-    for (const QString& part :
-         {entry.displayStringName(), entry.value(PhoneBookEntry::Key::phoneLabel),
-          entry.unifiedPhoneNumber()}) {
+    for (const QString& part : {entry.displayStringName(),
+                                entry.value(PhoneBookEntry::Key::phoneLabel), shownNumber(entry)}) {
         if (!part.isEmpty())
             parts.append(part);
     }
@@ -441,7 +450,7 @@ void SearchResultView::paintEvent(QPaintEvent* event)
             drawText(painter, QRectF(x0, y + 4, columns.label, kRowHeight),
                      entry.value(PhoneBookEntry::Key::phoneLabel), labelAttributes(), textColour);
             drawText(painter, QRectF(columns.numberX, y + 2, columns.numberWidth, kRowHeight),
-                     entry.unifiedPhoneNumber(), numberAttributes(), textColour);
+                     shownNumber(entry), numberAttributes(), textColour);
         }
     }
     Q_EMIT didDraw();

@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPropertyAnimation>
 #include <QShortcut>
@@ -30,6 +32,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -204,6 +208,22 @@ void MWPreferencesController::awakeFromNib()
         help->setAutoRaise(true);
     }
 
+    // The captions of the account and the page header make one column, and so do their fields.
+    const QList<QGridLayout*> forms{m_ui->accountLayout, m_ui->pageHeaderLayout};
+    int captionWidth = 0;
+    for (QLabel* caption : {m_ui->userNameCaption, m_ui->passwordCaption, m_ui->faxLineCaption,
+                            m_ui->faxIDCaption, m_ui->faxHeaderCaption})
+        captionWidth = std::max(captionWidth, caption->sizeHint().width());
+    int helpWidth = 0;
+    for (QToolButton* help :
+         {m_ui->accountHelpButton, m_ui->faxLineHelpButton, m_ui->pageHeaderHelpButton})
+        helpWidth = std::max(helpWidth, help->sizeHint().width());
+    for (QGridLayout* form : forms) {
+        form->setColumnMinimumWidth(0, captionWidth);
+        form->setColumnStretch(1, 1);
+        form->setColumnMinimumWidth(2, helpWidth);
+    }
+
     _preferencesWindow->installEventFilter(this);
     connectActions();
 
@@ -277,6 +297,7 @@ void MWPreferencesController::addPreferences()
     _isNewProfile = true;
     loadPreferences();
     pdfServiceSetup();
+    placeOverMainWindow();
     _preferencesWindow->show();
     _preferencesWindow->raise();
     _preferencesWindow->activateWindow();
@@ -288,9 +309,25 @@ void MWPreferencesController::openPreferenceWindow()
     _isNewProfile = false;
     loadPreferences();
     pdfServiceSetup();
+    placeOverMainWindow();
     _preferencesWindow->show();
     _preferencesWindow->raise();
     _preferencesWindow->activateWindow();
+}
+
+void MWPreferencesController::placeOverMainWindow()
+{
+    // An open window stays where the user put it.
+    if (!m_mainWindow || !m_mainWindow->isVisible() || _preferencesWindow->isVisible())
+        return;
+    // The size it will show with, so that its centre is where it is placed.
+    if (!_preferencesWindow->testAttribute(Qt::WA_Resized))
+        _preferencesWindow->adjustSize();
+    QRect frame(QPoint(), _preferencesWindow->size());
+    const QRect over = m_mainWindow->frameGeometry();
+    frame.moveCenter(over.center());
+    frame = DesktopManners::keptInside(frame, DesktopManners::availableAreaAt(over.center()));
+    _preferencesWindow->move(frame.topLeft());
 }
 
 void MWPreferencesController::loadPreferences()

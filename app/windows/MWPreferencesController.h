@@ -49,6 +49,8 @@ public:
     // Tests replace the folder panel; an empty function restores it.
     static void setFolderChooserForTesting(FolderChooser chooser);
 
+    // The window the preferences open over (centred on it) while it is shown.
+    void setMainWindow(QWidget* mainWindow) { m_mainWindow = mainWindow; }
     // Opening: for the first account set-up, or for ordinary use.
     void addPreferences();
     void openPreferenceWindow();
@@ -128,6 +130,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeOverMainWindow();
     MWPreferencesController();
     ~MWPreferencesController() override;
     void awakeFromNib();
@@ -154,6 +157,7 @@ private:
     QWidget* m_shownPane = nullptr;
     QPointer<QPropertyAnimation> m_paneAnimation;
     QPointer<QMessageBox> m_authSheet;
+    QPointer<QWidget> m_mainWindow;
     // Not owned: the client of the last balance request, while it lives.
     QPointer<CVRestConnection> m_balanceClient;
     // The keychain refused the password last stored; the window keeps it and stays open.

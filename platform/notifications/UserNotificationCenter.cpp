@@ -15,6 +15,9 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kDefaultAction = QStringLiteral("default");
+// The names under which the application installs its icon and its desktop entry.
+const QString kAppIcon = QStringLiteral("ormelind");
+const QString kDesktopEntry = QStringLiteral("ormelind");
 
 } // namespace
 
@@ -59,8 +62,11 @@ bool UserNotificationCenter::deliverNotification(const QString& title,
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     // The action's label is empty: servers that show actions as buttons show none for it.
-    call << QCoreApplication::applicationName() << uint(0) << QString() << title << informativeText
-         << QStringList{kDefaultAction, QString()} << QVariantMap() << int(-1);
+    // The icon by its theme name and the desktop entry by its base name: servers show the
+    // application's icon and group its notifications under its name.
+    const QVariantMap hints{{QStringLiteral("desktop-entry"), kDesktopEntry}};
+    call << QCoreApplication::applicationName() << uint(0) << kAppIcon << title << informativeText
+         << QStringList{kDefaultAction, QString()} << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* call) {

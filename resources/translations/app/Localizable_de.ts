@@ -339,9 +339,25 @@
         <source>report_delete</source>
         <translation>Löschen</translation>
     </message>
+    <message id="report_delete_question">
+        <source>report_delete_question</source>
+        <translation>Möchten Sie den Bericht des Faxes an %1 löschen?</translation>
+    </message>
+    <message id="report_delete_detail">
+        <source>report_delete_detail</source>
+        <translation>Die Berichtsdatei und die aufbewahrte Kopie der gefaxten Seiten werden entfernt. Dies lässt sich nicht rückgängig machen.</translation>
+    </message>
+    <message id="number_with_name">
+        <source>number_with_name</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message id="add_pdf_title">
+        <source>add_pdf_title</source>
+        <translation>PDF zum Fax hinzufügen</translation>
+    </message>
     <message id="search_report">
         <source>search_report</source>
-        <translation>Nummer oder Datum suchen</translation>
+        <translation>Nummer, Name oder Datum suchen</translation>
     </message>
     <message id="report_column_date">
         <source>report_column_date</source>

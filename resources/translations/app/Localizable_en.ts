@@ -339,9 +339,25 @@
         <source>report_delete</source>
         <translation>Delete</translation>
     </message>
+    <message id="report_delete_question">
+        <source>report_delete_question</source>
+        <translation>Delete the report of the fax to %1?</translation>
+    </message>
+    <message id="report_delete_detail">
+        <source>report_delete_detail</source>
+        <translation>The report file and the kept copy of the faxed pages are removed. This cannot be undone.</translation>
+    </message>
+    <message id="number_with_name">
+        <source>number_with_name</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message id="add_pdf_title">
+        <source>add_pdf_title</source>
+        <translation>Add a PDF to the Fax</translation>
+    </message>
     <message id="search_report">
         <source>search_report</source>
-        <translation>Search number or date</translation>
+        <translation>Search number, name or date</translation>
     </message>
     <message id="report_column_date">
         <source>report_column_date</source>

@@ -121,6 +121,8 @@ private Q_SLOTS:
     void personWithThreeNumbers();
     void predicates_data();
     void predicates();
+    void beginsWithAWord_data();
+    void beginsWithAWord();
     void photoFits_data();
     void photoFits();
     void photoCache();
@@ -428,6 +430,37 @@ void TestPhoneBook::predicates()
     const auto entries = PhoneBookEntry::entriesWithABRecords(
         {person(QStringLiteral("p"), QStringLiteral("Jürgen"), QStringLiteral("Müller"), {"1"})});
     QCOMPARE(predicate.evaluateWithObject(*entries.first()), expected);
+}
+
+void TestPhoneBook::beginsWithAWord_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("first word") << "companyName"
+                                << "kanz" << true;
+    QTest::newRow("a later word") << "companyName"
+                                  << "Hart" << true;
+    QTest::newRow("two words") << "companyName"
+                               << "kanzlei hart" << true;
+    QTest::newRow("inside a word") << "companyName"
+                                   << "mann" << false;
+    QTest::newRow("after a hyphen") << "firstName"
+                                    << "pet" << true;
+    QTest::newRow("word with its diacritics") << "lastName"
+                                              << "MULL" << true;
+}
+
+// A name or company is found by the beginning of any of its words.
+void TestPhoneBook::beginsWithAWord()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QFETCH(bool, expected);
+    const QVariantMap entry{{QStringLiteral("companyName"), QStringLiteral("Kanzlei Hartmann")},
+                            {QStringLiteral("firstName"), QStringLiteral("Hans-Peter")},
+                            {QStringLiteral("lastName"), QStringLiteral("von Müller")}};
+    QCOMPARE(Predicate::beginsWith(key, text).evaluateWithObject(entry), expected);
 }
 
 void TestPhoneBook::photoFits_data()

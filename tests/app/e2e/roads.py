@@ -306,6 +306,13 @@ def send_and_see_outcomes(world, expected, during=None, send_button=None):
     return faxes
 
 
+def shown_number(number):
+    """A Berlin number of these roads as the windows show it: "+49 30 55501234"."""
+    if number.startswith("+4930"):
+        return "+49 30 " + number[5:]
+    return number
+
+
 def check_reports(world, faxes, expected_pages):
     """Each fax has its report file, whose pages after the report's own are the faxed pages in
     the order sent."""
@@ -318,8 +325,9 @@ def check_reports(world, faxes, expected_pages):
               f"page(s) then {expected_pages}")
     world.key("ctrl+r")
     reports = world.window("Reports")
-    # A failed fax's cell names its number and says that it failed.
-    wait_for(lambda: all(reports.find(role="cell", contains=fax["number"]) for fax in faxes),
+    # A failed fax's cell names its number, as written elsewhere, and says that it failed.
+    wait_for(lambda: all(reports.find(role="cell", contains=shown_number(fax["number"]))
+                         for fax in faxes),
              "the faxes listed in the report window")
     world.shot("report-window")
 

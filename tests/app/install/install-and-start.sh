@@ -19,6 +19,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "install test: $*" >&2; exit 1; }
 for f in bin/ormelind \
          share/applications/ormelind.desktop \
+         share/metainfo/ormelind.metainfo.xml \
          share/icons/hicolor/48x48/apps/ormelind.png \
          share/icons/hicolor/256x256/apps/ormelind.png \
          share/ormelind/Localizable_en.qm share/ormelind/Localizable_de.qm \
@@ -34,6 +35,15 @@ grep -qx "Exec=$prefix/bin/ormelind" "$prefix/share/dbus-1/services/com.calnivo.
 [ -e "$prefix/share/ormelind/ormelind.ppd" ] || fail "missing share/ormelind/ormelind.ppd"
 [ ! -e "$prefix/lib/cups" ] || fail "a user prefix got a CUPS backend"
 grep -q '^MimeType=.*application/pdf;' "$prefix/share/applications/ormelind.desktop" || fail "desktop entry: MimeType"
+# The desktop entry and the software centres' description as the desktop's own tools read them:
+# no error, warning or hint (one main category, for one).
+problems=$(desktop-file-validate "$prefix/share/applications/ormelind.desktop" 2>&1) ||
+    fail "desktop entry: $problems"
+[ -z "$problems" ] || fail "desktop entry: $problems"
+appstreamcli validate --no-net "$prefix/share/metainfo/ormelind.metainfo.xml" >"$scratch/appstream.log" 2>&1 ||
+    fail "metainfo: $(cat "$scratch/appstream.log")"
+grep -q '<launchable type="desktop-id">ormelind.desktop</launchable>' "$prefix/share/metainfo/ormelind.metainfo.xml" ||
+    fail "metainfo: not launched by the desktop entry"
 
 export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data
 export QT_QPA_PLATFORM=offscreen

@@ -41,6 +41,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
@@ -63,10 +65,12 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <cerrno>
@@ -216,6 +220,7 @@ private Q_SLOTS:
     void dropOfRemoteAddressIsIgnored();
     void addPageFirstTakesThenAppends();
     void addPageAfterMenuResetTakesDocument();
+    void addPDFPanelIsTitledForItsTask();
     void addPageUnreadableChangesNothing();
     void deletePage_data();
     void deletePage();
@@ -591,6 +596,23 @@ void TestIntake::addPageFirstTakesThenAppends()
     d.addPage();
     QCOMPARE(pageCountOf(VLFaxFileManager::filePathForOriginale()), 3);
     QVERIFY(!d.isRenderingPreview());
+}
+
+// The Add PDF panel is titled for its task.
+void TestIntake::addPDFPanelIsTitledForItsTask()
+{
+    AppDelegate& d = delegate();
+    QString title;
+    QTimer::singleShot(0, qApp, [&title] {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(panel);
+        title = panel->windowTitle();
+        panel->reject();
+    });
+    QAction* add = d.window->findChild<QAction*>(QStringLiteral("actionAddPDF"));
+    QVERIFY(add);
+    add->trigger();
+    QCOMPARE(title, AppStrings::localized("add_pdf_title"));
 }
 
 void TestIntake::addPageAfterMenuResetTakesDocument()

@@ -1,4 +1,5 @@
 #include "app/delegate/AppDelegate.h"
+#include "app/views/DesktopManners.h"
 #include "app/windows/MWPreferencesController.h"
 #include "app/workflow/RealHomeDirectory.h"
 #include "core/files/OBApplicationHelper.h"
@@ -128,6 +129,8 @@ private Q_SLOTS:
     void lockedKeyringKeepsThePassword();
     void passwordStaysOutOfLogsAndSettings();
     void paneSwitchKeepsTopLeft();
+    void opensOverTheMainWindow();
+    void formColumnsLineUp();
     void helpLinks_data();
     void helpLinks();
     void reportFolder_data();
@@ -809,6 +812,63 @@ void PreferencesTest::paneSwitchKeepsTopLeft()
     // The two panes differ in height, so the window did change.
     QVERIFY(prefs()->generalView->sizeHint().height() !=
             prefs()->systemPreferenceView->sizeHint().height());
+}
+
+// Opened from the main window, the preferences come up centred over it (inside the screen),
+// not at the screen's corner; opened again, they stay where the user put them.
+void PreferencesTest::opensOverTheMainWindow()
+{
+    QMainWindow* main = m_delegate->window;
+    main->resize(500, 360);
+    main->move(60, 40);
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    QMainWindow* window = prefs()->_preferencesWindow;
+    QVERIFY(!window->isVisible());
+
+    auto* open = main->findChild<QAction*>(u"actionPreferences"_s);
+    QVERIFY(open);
+    open->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QRect area = DesktopManners::availableAreaAt(main->frameGeometry().center());
+    QRect expected = window->frameGeometry();
+    expected.moveCenter(main->frameGeometry().center());
+    expected = DesktopManners::keptInside(expected, area);
+    // Within a few pixels: fitting the window to the screen may trim it after it was placed.
+    QVERIFY2((window->frameGeometry().topLeft() - expected.topLeft()).manhattanLength() <= 8,
+             qPrintable(QStringLiteral("at %1,%2, expected %3,%4")
+                            .arg(window->x())
+                            .arg(window->y())
+                            .arg(expected.x())
+                            .arg(expected.y())));
+    QVERIFY(window->frameGeometry().contains(main->frameGeometry().center()));
+
+    window->move(expected.topLeft() + QPoint(7, 5));
+    const QPoint moved = window->pos();
+    open->trigger();
+    QCOMPARE(window->pos(), moved);
+    main->hide();
+}
+
+// The captions of the account and of the page header stand in one column, their fields in
+// the next, the help buttons after them.
+void PreferencesTest::formColumnsLineUp()
+{
+    QMainWindow* window = prefs()->_preferencesWindow;
+    prefs()->openPreferenceWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const auto inWindow = [window](QWidget* widget) {
+        return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    };
+    const QRect account = inWindow(prefs()->userName);
+    for (QWidget* field : std::initializer_list<QWidget*>{prefs()->password, prefs()->faxLinesPopup,
+                                                          prefs()->faxID, prefs()->faxHeader}) {
+        QCOMPARE(inWindow(field).left(), account.left());
+        QCOMPARE(inWindow(field).right(), account.right());
+    }
+    const QRect accountHelp = inWindow(window->findChild<QToolButton*>(u"accountHelpButton"_s));
+    const QRect headerHelp = inWindow(window->findChild<QToolButton*>(u"pageHeaderHelpButton"_s));
+    QCOMPARE(headerHelp.left(), accountHelp.left());
 }
 
 void PreferencesTest::helpLinks_data()

@@ -173,6 +173,7 @@ void TestRecipients::searchText_data()
     QTest::newRow("ends in a comma: nothing") << "Anna Berg," << QStringList();
     QTest::newRow("blank not trimmed") << " ann" << QStringList();
     QTest::newRow("inside a name: nothing") << "nnover" << QStringList();
+    QTest::newRow("a later word of the company") << "gmb" << QStringList{"Annex GmbH"};
     QTest::newRow("number as stored, unified form contained")
         << "030 1" << QStringList{"Eva Lang", "Otto Stein"};
     QTest::newRow("national form of an international number")

@@ -1,6 +1,7 @@
 // The result list under the recipient field: layout, hit test, window frame, columns, drawing.
 #include "RecipientFixtures.h"
 
+#include "app/addressbook/NumberDisplay.h"
 #include "app/models/PhoneEntriesController.h"
 #include "app/models/RecipientToken.h"
 #include "app/views/ResultChildWindow.h"
@@ -369,9 +370,12 @@ void TestResultList::rowsReadAloud()
         QCOMPARE(item->parent(), list);
         const PhoneBookEntry& entry = *controller.arrangedObjectAt(row);
         const QString name = item->text(QAccessible::Name);
+        // The number as written ("030 1001"), not its unified search form ("0301001").
+        const QString number =
+            NumberDisplay::formatted(entry.value(PhoneBookEntry::Key::phoneNumber));
+        QVERIFY(number.contains(QLatin1Char(' ')));
         for (const QString& part :
-             {entry.displayStringName(), entry.value(PhoneBookEntry::Key::phoneLabel),
-              entry.unifiedPhoneNumber()}) {
+             {entry.displayStringName(), entry.value(PhoneBookEntry::Key::phoneLabel), number}) {
             QVERIFY(!part.isEmpty());
             QVERIFY2(name.contains(part), qPrintable(name + QStringLiteral(" lacks ") + part));
         }

@@ -3,6 +3,7 @@
 #include "app/models/FaxHistoryModel.h"
 #include "app/roles/ReportFileWriter.h"
 #include "app/roles/ReportWindowController.h"
+#include "app/views/DesktopManners.h"
 #include "app/views/PopupBubble.h"
 #include "app/workflow/ReportJoin.h"
 #include "core/files/OBApplicationHelper.h"
@@ -36,12 +37,14 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfView>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <poppler-qt6.h>
 
@@ -132,6 +135,27 @@ void answerFolderPanel(const QString& folder)
     });
 }
 
+// Answers the question that Delete asks, a sheet on the report window: Delete, or Cancel.
+void answerDeleteQuestion(QWidget* reportWindow, bool remove)
+{
+    auto* question = reportWindow->findChild<QMessageBox*>(QStringLiteral("deleteQuestion"));
+    QVERIFY(question);
+    QTRY_VERIFY(question->isVisible());
+    QCOMPARE(question->windowModality(), Qt::WindowModal);
+    QCOMPARE(question->parentWidget(), reportWindow);
+    // Cancel is the default: Return alone deletes nothing.
+    QVERIFY(question->defaultButton());
+    QCOMPARE(question->buttonRole(question->defaultButton()), QMessageBox::RejectRole);
+    for (QAbstractButton* button : question->buttons()) {
+        const QMessageBox::ButtonRole role = question->buttonRole(button);
+        if (role == (remove ? QMessageBox::DestructiveRole : QMessageBox::RejectRole)) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    QFAIL("no such button");
+}
+
 } // namespace
 
 class TestAppReports : public QObject
@@ -154,6 +178,8 @@ private Q_SLOTS:
     void exportReport();
     void deleteReport_data();
     void deleteReport();
+    void deleteAsksFirst();
+    void numbersShownFormattedWithName();
     void contextMenuActsOnClickedRow();
     void contextMenuKeepsClickedFax();
     void segments();
@@ -167,11 +193,21 @@ private:
 
     std::unique_ptr<AppDelegate> m_delegate;
     QList<QUrl> m_opened;
+    QTemporaryDir m_addressBook;
 };
 
 void TestAppReports::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    // An address book of its own, with the person that one of the numbers belongs to.
+    QVERIFY(m_addressBook.isValid());
+    UserDefaults::standardUserDefaults().setObject(m_addressBook.path(),
+                                                   QStringLiteral("addressBookPath"));
+    QFile card(QDir(m_addressBook.path()).filePath(QStringLiteral("hartmann.vcf")));
+    QVERIFY(card.open(QIODevice::WriteOnly));
+    card.write("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:hartmann\r\nN:Hartmann;Anna;;;\r\n"
+               "ORG:Kanzlei Hartmann\r\nTEL;TYPE=WORK,FAX:+49 30 55501234\r\nEND:VCARD\r\n");
+    card.close();
     KeychainAccess::setStore(std::make_shared<InMemoryKeychain>());
     QVERIFY(context());
     Workspace::setOpenHandlerForTesting([this](const QUrl& url) {
@@ -260,11 +296,22 @@ void TestAppReports::search_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("numbers");
-    QTest::newRow("digits 49") << "49" << QStringList{"+4940555", "+4930123"};
-    QTest::newRow("case-sensitive, no match") << "x" << QStringList{};
+    QTest::newRow("digits 49") << "49" << QStringList{"+493055501234", "+4940555", "+4930123"};
+    QTest::newRow("no match") << "x" << QStringList{};
     QTest::newRow("date as listed")
         << FaxHistoryModel::dateText(kBase.addDays(3)).left(6) << QStringList{"+3312345"};
-    QTest::newRow("empty lists all") << "" << QStringList{"+3312345", "+4940555", "+4930123"};
+    QTest::newRow("empty lists all")
+        << "" << QStringList{"+3312345", "+493055501234", "+4940555", "+4930123"};
+    // What the list and the report show, not only the number as stored.
+    QTest::newRow("international form") << "+49 30 555" << QStringList{"+493055501234"};
+    QTest::newRow("national form") << "030 5550" << QStringList{"+493055501234"};
+    QTest::newRow("written with a dash") << "030-555 01" << QStringList{"+493055501234"};
+    QTest::newRow("the person's name") << "Hartmann" << QStringList{"+493055501234"};
+    QTest::newRow("the name in any case") << "anna" << QStringList{"+493055501234"};
+    QTest::newRow("name and number") << "Hartmann 030" << QStringList{"+493055501234"};
+    QTest::newRow("words of different faxes") << "Hartmann 040" << QStringList{};
+    QTest::newRow("the date's day")
+        << FaxHistoryModel::dateText(kBase.addDays(2)) << QStringList{"+493055501234"};
 }
 
 void TestAppReports::search()
@@ -273,13 +320,19 @@ void TestAppReports::search()
     QFETCH(QStringList, numbers);
     makeFax(QStringLiteral("+4930123"), kBase);
     makeFax(QStringLiteral("+4940555"), kBase.addDays(1));
+    makeFax(QStringLiteral("+493055501234"), kBase.addDays(2));
     makeFax(QStringLiteral("+3312345"), kBase.addDays(3));
     QVERIFY(context()->save());
     m_delegate->loadReportWindow();
-    m_delegate->reportWindowController()->searchField()->setText(QStringLiteral("zz"));
+    QLineEdit* field = m_delegate->reportWindowController()->searchField();
+    field->setText(QStringLiteral("zz"));
     QCOMPARE(m_delegate->reportWindowController()->model()->rowCount(), 0);
 
-    m_delegate->reportWindowController()->searchField()->setText(text);
+    // Typed by the user.
+    field->clear();
+    field->setFocus();
+    QTest::keyClicks(field, text);
+    QCOMPARE(field->text(), text);
     QStringList listed;
     for (const Fax* fax : m_delegate->reportWindowController()->model()->faxes())
         listed.append(fax->number());
@@ -450,6 +503,8 @@ void TestAppReports::exportReport()
         QVERIFY(notice);
         QVERIFY2(notice->text().contains(QDir::toNativeSeparators(copyFile)),
                  qPrintable(notice->text()));
+        // The next file dialog starts in the folder chosen.
+        QCOMPARE(DesktopManners::fileDialogFolder(), QDir(target.path()).absolutePath());
     } else {
         QVERIFY(!result.exists());
     }
@@ -506,13 +561,77 @@ void TestAppReports::deleteReport()
     QCOMPARE(allFaxes().size(), 2);
 
     select(0);
+    const QString keptCopy = VLFaxFileManager::filePathForTemporarySendFaxFile(fax->file());
+    const QString otherCopy = VLFaxFileManager::filePathForTemporarySendFaxFile(kept->file());
+    QVERIFY(QFile::exists(keptCopy));
     LogCapture log;
     m_delegate->deleteReport(nullptr);
+    answerDeleteQuestion(m_delegate->reportWindowController()->window(), true);
     QCOMPARE(log.lines(), logged);
     QVERIFY(!QFile::exists(path));
+    // The copy of the faxed pages goes with its report; another fax's stays.
+    QVERIFY(!QFile::exists(keptCopy));
+    QVERIFY(QFile::exists(otherCopy));
     QCOMPARE(allFaxes(), QList<Fax*>{kept});
     QTRY_COMPARE(m_delegate->reportWindowController()->model()->rowCount(), 1);
     QCOMPARE(m_delegate->reportWindowController()->model()->faxAtRow(0), kept);
+}
+
+// Delete asks first; Cancel keeps the report, its pages and its record.
+void TestAppReports::deleteAsksFirst()
+{
+    Fax* fax = makeFax(QStringLiteral("+493055501234"), kBase);
+    QVERIFY(context()->save());
+    writeReport(fax);
+    const QString path = AppDelegate::reportFilePathForFax(fax);
+    const QString keptCopy = VLFaxFileManager::filePathForTemporarySendFaxFile(fax->file());
+    m_delegate->showReportWindow();
+    QWidget* window = m_delegate->reportWindowController()->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    select(0);
+
+    // The Delete key in the list, as the user presses it.
+    QTableView* table = m_delegate->reportWindowController()->tableView();
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Delete);
+    auto* question = window->findChild<QMessageBox*>(QStringLiteral("deleteQuestion"));
+    QVERIFY(question);
+    // The question names the fax as the list shows it.
+    QVERIFY2(question->text().contains(QStringLiteral("Anna Hartmann")),
+             qPrintable(question->text()));
+    QVERIFY2(question->text().contains(QStringLiteral("+49 30 55501234")),
+             qPrintable(question->text()));
+    answerDeleteQuestion(window, false);
+    QCoreApplication::processEvents();
+    QCOMPARE(allFaxes(), QList<Fax*>{fax});
+    QVERIFY(QFile::exists(path));
+    QVERIFY(QFile::exists(keptCopy));
+
+    // The Delete button, then the answer Delete.
+    auto* button = window->findChild<QToolButton*>(QStringLiteral("deleteSegment"));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    answerDeleteQuestion(window, true);
+    QTRY_VERIFY(allFaxes().isEmpty());
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!QFile::exists(keptCopy));
+}
+
+// The list shows the number formatted and, where the address book has it, the person's name;
+// the store keeps the number as sent.
+void TestAppReports::numbersShownFormattedWithName()
+{
+    makeFax(QStringLiteral("+493055501234"), kBase.addDays(1));
+    makeFax(QStringLiteral("+494055501234"), kBase);
+    QVERIFY(context()->save());
+    m_delegate->loadReportWindow();
+    FaxHistoryModel* model = m_delegate->reportWindowController()->model();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->index(0, FaxHistoryModel::NumberColumn).data().toString(),
+             QStringLiteral("Anna Hartmann (+49 30 55501234)"));
+    QCOMPARE(model->index(1, FaxHistoryModel::NumberColumn).data().toString(),
+             QStringLiteral("+49 40 55501234"));
+    QCOMPARE(model->faxAtRow(0)->number(), QStringLiteral("+493055501234"));
 }
 
 void TestAppReports::contextMenuActsOnClickedRow()
@@ -573,6 +692,7 @@ void TestAppReports::contextMenuKeepsClickedFax()
     QVERIFY(QFile::exists(clickedReport));
     menu->actions().at(3)->trigger(); // Delete
     menu->close();
+    answerDeleteQuestion(m_delegate->reportWindowController()->window(), true);
     QCOMPARE(allFaxes().size(), 2);
     QVERIFY(allFaxes().contains(recorded));
     QVERIFY(allFaxes().contains(older));
@@ -592,6 +712,7 @@ void TestAppReports::segments()
     m_delegate->handleReportAction(0, nullptr);
     QCOMPARE(m_opened.size(), 1);
     m_delegate->handleReportAction(2, nullptr);
+    answerDeleteQuestion(m_delegate->reportWindowController()->window(), true);
     QVERIFY(allFaxes().isEmpty());
 }
 

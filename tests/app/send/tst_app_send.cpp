@@ -83,6 +83,8 @@ public:
         QString title;
         QString body;
         QStringList actions;
+        QString icon;
+        QVariantMap hints;
     };
 
     QList<Notification> notifications;
@@ -94,10 +96,9 @@ public Q_SLOTS:
     {
         Q_UNUSED(appName)
         Q_UNUSED(replacesID)
-        Q_UNUSED(icon)
-        Q_UNUSED(hints)
         Q_UNUSED(timeout)
-        notifications.append({uint(100 + notifications.size()), summary, body, actions});
+        notifications.append(
+            {uint(100 + notifications.size()), summary, body, actions, icon, hints});
         return notifications.constLast().id;
     }
     QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
@@ -518,9 +519,14 @@ void TestAppSend::oneTypedRecipientSent()
 
     QTRY_COMPARE(m_server.notifications.size(), 1);
     const NotificationServer::Notification& note = m_server.notifications.constFirst();
-    QCOMPARE(note.title, AppStrings::localized("fax_to").arg(QStringLiteral("0301234567")));
+    // The number as the user reads it elsewhere, not as typed or stored.
+    QCOMPARE(note.title, AppStrings::localized("fax_to").arg(QStringLiteral("+49 30 1234567")));
     QCOMPARE(note.body, sent);
     QVERIFY(note.actions.contains(QStringLiteral("default")));
+    // The desktop shows the application's icon and files the notification under its entry.
+    QCOMPARE(note.icon, QStringLiteral("ormelind"));
+    QCOMPARE(note.hints.value(QStringLiteral("desktop-entry")).toString(),
+             QStringLiteral("ormelind"));
 
     auto* bubble = qobject_cast<PopupBubble*>(m_delegate->popup.data());
     QVERIFY(bubble);
@@ -574,7 +580,7 @@ void TestAppSend::quitOnSuccessAfterLastRecipient()
              TableInBundle::coreLocalizedString("fax_succeeded"));
     QCOMPARE(m_server.notifications.at(1).body, AppStrings::localized("fax_succeeded_quit"));
     QCOMPARE(m_server.notifications.at(1).title,
-             AppStrings::localized("fax_to").arg(QStringLiteral("030 2222222")));
+             AppStrings::localized("fax_to").arg(QStringLiteral("+49 30 2222222")));
     // No bubble with "quitOnSuccess".
     QVERIFY(!m_delegate->popup);
 }
@@ -599,7 +605,7 @@ void TestAppSend::failure()
     QCOMPARE(m_delegate->progressLabelText->text(), failed);
     QTRY_COMPARE(m_server.notifications.size(), 1);
     QCOMPARE(m_server.notifications.constFirst().title,
-             AppStrings::localized("fax_to").arg(QStringLiteral("0301234567")));
+             AppStrings::localized("fax_to").arg(QStringLiteral("+49 30 1234567")));
     QCOMPARE(m_server.notifications.constFirst().body, failed);
     auto* bubble = qobject_cast<PopupBubble*>(m_delegate->popup.data());
     QVERIFY(bubble);
@@ -937,8 +943,9 @@ void TestAppSend::severalRecipientsToldTruly()
     auto* body = bubble->contentView()->findChild<QLabel*>(QStringLiteral("failedBody"));
     QVERIFY(header && body);
     QCOMPARE(header->text(), count);
-    if (!failed.isEmpty())
-        QCOMPARE(body->text(), notSent);
+    // Said once: the body names who did not get the fax, and is gone when all did.
+    QCOMPARE(body->text(), notSent);
+    QCOMPARE(body->isVisibleTo(bubble->contentView()), !failed.isEmpty());
     screenshot(QStringLiteral("summary-bubble"));
     QTRY_VERIFY_WITH_TIMEOUT(*past, kSendTimeoutMs);
     QCOMPARE(quit.count(), 0);

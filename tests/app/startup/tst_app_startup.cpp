@@ -537,8 +537,9 @@ void TestStartup::menuValidation_data()
     QTest::addColumn<bool>("canDelete");
     QTest::addColumn<bool>("canSend");
 
-    QTest::newRow("no document") << 0 << false << true << false;
-    QTest::newRow("no document, recipient") << 0 << true << true << false;
+    // Without pages there is nothing to delete.
+    QTest::newRow("no document") << 0 << false << false << false;
+    QTest::newRow("no document, recipient") << 0 << true << false << false;
     QTest::newRow("one page") << 1 << false << false << false;
     QTest::newRow("one page, recipient") << 1 << true << false << true;
     QTest::newRow("two pages") << 2 << false << true << false;
@@ -568,6 +569,9 @@ void TestStartup::menuValidation()
     delegate->validateUserInterfaceItems();
 
     QCOMPARE(delegate->deletePageMenuItem->isEnabled(), canDelete);
+    QCOMPARE(
+        delegate->window->findChild<QAction*>(QStringLiteral("toolbarItemDeletePage"))->isEnabled(),
+        canDelete);
     QCOMPARE(delegate->sendFaxMenuItem->isEnabled(), canSend);
     QCOMPARE(delegate->sendBtn->isEnabled(), canSend);
     delegate->pdfView->setDocument(nullptr);
